@@ -1,0 +1,63 @@
+// The dialogue: ask, correct, confirm, extract, and always end on a key press.
+#include <stdio.h>
+
+#include "misc.h"
+#include "platform/platform.h"
+#include "quorpatch.h"
+#include "resources.h"
+#include "wynpatch.h"
+
+namespace zq {
+
+// The program's own cancel routine: it reports and returns; the process goes
+// on to its closing steps.
+void abort() {
+  LineBreaker();
+  Say(1);
+}
+
+namespace {
+
+// The yes keys are the answer key and the same code plus 32 ('O' and 'o'),
+// both read as signed 8-bit codes and the sum not wrapped.
+bool IsYesKey(int key, char answer) {
+  if (key < 0) return false;  // no more keys can come
+  int code = static_cast<signed char>(key);
+  int answer_code = static_cast<signed char>(answer);
+  return code == answer_code || code == answer_code + 32;
+}
+
+}  // namespace
+
+}  // namespace zq
+
+int main(int, char**) {
+  using namespace zq;
+  // Copied out at once: every later lookup overwrites the buffer.
+  char answer = ReadString(18)[0];
+
+  host::ConsoleBegin();
+  printf("%s v%i.%i\n", "zelQuorlamPatch", 1, 1);
+  LineBreaker();
+  Say(2);
+  Say(3);
+  if (!IsYesKey(host::ReadKey(), answer) || !apply_wynpatch()) {
+    zq::abort();
+  } else {
+    Say(4);
+    int key;
+    do {
+      key = host::ReadKey();
+    } while (key >= 0 && !IsYesKey(key, answer));
+    // Input that ends before the confirmation never extracts.
+    if (key < 0)
+      zq::abort();
+    else
+      apply_quorpatch();
+  }
+  LineBreaker();
+  Say(5);
+  host::ReadKey();
+  host::ConsoleEnd();
+  return 0;
+}

@@ -1,0 +1,67 @@
+#include "resources.h"
+
+#include <stdio.h>
+
+#include "platform/platform.h"
+
+namespace zq {
+
+char buffer[2048];
+
+char* ReadString(int number) {
+  host::LoadText(number, buffer, sizeof buffer);
+  return buffer;
+}
+
+const unsigned char* OpenResource(int number, int& size) {
+  int found_size = 0;
+  // Payloads are numbered with 16 bits, as resource identifiers are.
+  const unsigned char* bytes = host::FindPayload(number & 0xFFFF, &found_size);
+  if (bytes == nullptr) return nullptr;
+  size = found_size;
+  return bytes;
+}
+
+void PrintFormat(const char* format, const char* text, const int* numbers,
+                 int number_count) {
+  int next_number = 0;
+  bool text_used = false;
+  const char* run = format;  // start of the literal run not yet printed
+  const char* p = format;
+  while (*p != '\0') {
+    if (p[0] != '%' || (p[1] != 's' && p[1] != 'i' && p[1] != '1')) {
+      ++p;
+      continue;
+    }
+    bool wants_text = p[1] == 's';
+    bool have = wants_text ? (!text_used && text != nullptr)
+                           : next_number < number_count;
+    if (!have) {
+      p += 2;
+      continue;
+    }
+    fwrite(run, 1, static_cast<size_t>(p - run), stdout);
+    if (wants_text) {
+      fputs(text, stdout);
+      text_used = true;
+    } else {
+      printf("%d", numbers[next_number++]);
+    }
+    p += 2;
+    run = p;
+  }
+  fwrite(run, 1, static_cast<size_t>(p - run), stdout);
+}
+
+void Say(int number) { PrintFormat(ReadString(number), nullptr, nullptr, 0); }
+
+void SayText(int number, const char* text) {
+  PrintFormat(ReadString(number), text, nullptr, 0);
+}
+
+void SayNumbers(int number, int first, int second, int count) {
+  int numbers[2] = {first, second};
+  PrintFormat(ReadString(number), nullptr, numbers, count);
+}
+
+}  // namespace zq
