@@ -1,0 +1,59 @@
+// Helpers shared by the unit tests.
+#ifndef ZQ_TEST_UTIL_H
+#define ZQ_TEST_UTIL_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform_fake.h"
+
+namespace zq_test {
+
+/// A catalogue whose texts show their number and placeholders, e.g.
+/// "{6 %s}", so output shows exactly which messages came with which values.
+inline void UseTaggedCatalogue() {
+  for (int n = 1; n <= 17; ++n) fake::texts[n] = "{" + std::to_string(n) + "}";
+  fake::texts[6] = "{6 %s}";
+  fake::texts[8] = "{8 %1}";
+  fake::texts[9] = "{9 %1 %1}";
+  fake::texts[14] = "{14 %1}";
+  fake::texts[15] = "{15 %s}";
+  fake::texts[16] = "{16 %s}";
+  fake::texts[17] = "{17 %i %i}";
+  fake::texts[18] = "O";
+}
+
+/// Output captured from standard output, with each separator line shown as
+/// "S".
+inline std::string Tagged(const std::string& out) {
+  std::string line = "\n" + std::string(50, '-') + "\n";
+  std::string result = out;
+  for (size_t at; (at = result.find(line)) != std::string::npos;) result.replace(at, line.size(), "S");
+  return result;
+}
+
+inline std::string Int32(int value) {
+  unsigned v = static_cast<unsigned>(value);
+  std::string s;
+  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  return s;
+}
+
+/// One archive entry as stored: name, terminator, size, data.
+inline std::string Entry(const std::string& name, const std::string& data) {
+  return name + std::string(1, '\0') + Int32(static_cast<int>(data.size())) + data;
+}
+
+/// A well-formed archive of the given entries.
+inline std::string Archive(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string archive = Int32(static_cast<int>(entries.size()));
+  for (const auto& e : entries) archive += Entry(e.first, e.second);
+  return archive;
+}
+
+}  // namespace zq_test
+
+#endif
