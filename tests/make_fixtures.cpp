@@ -1,0 +1,55 @@
+// Writes the payloads that the end-to-end tests build extra patchers with:
+// archives no packer would make, and correction blocks of 1 and 0 bytes.
+//
+//   make_fixtures OUTDIR
+#include <stdio.h>
+
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string Int32(int value) {
+  unsigned v = static_cast<unsigned>(value);
+  std::string s;
+  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  return s;
+}
+
+std::string Entry(const std::string& name, const std::string& data) {
+  return name + std::string(1, '\0') + Int32(static_cast<int>(data.size())) + data;
+}
+
+bool Write(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  std::string dir = argv[1];
+  // Every way out of the working directory, each followed by a good entry.
+  const std::vector<std::pair<std::string, std::string>> hostile = {
+      {"..\\outside.txt", "escaped"},
+      {"good\\one.txt", "one"},
+      {"sub\\..\\..\\outside.txt", "escaped"},
+      {"\\tmp\\zq-escape-probe.txt", "escaped"},
+      {"C:\\outside.txt", "escaped"},
+      {"sub/../../outside.txt", "escaped"},
+      {"sub\\one.txt.zq-part", "escaped"},
+      {"good\\two.txt", "two"},
+  };
+  std::string archive = Int32(static_cast<int>(hostile.size()));
+  for (const auto& e : hostile) archive += Entry(e.first, e.second);
+  // Says five entries, holds two.
+  std::string truncated = Int32(5) + Entry("t1.txt", "first") + Entry("t2.txt", "second");
+  bool ok = Write(dir + "/hostile.bin", archive) && Write(dir + "/truncated.bin", truncated) &&
+            Write(dir + "/block1.bin", "X") && Write(dir + "/block0.bin", "");
+  if (!ok) fprintf(stderr, "make_fixtures: cannot write to %s\n", dir.c_str());
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,59 @@
+// The catalogue's texts as the player must see them, byte for byte.
+#ifndef ZQ_TESTS_MESSAGES_H
+#define ZQ_TESTS_MESSAGES_H
+
+#include <string>
+
+namespace zq_e2e {
+
+inline const std::string kBanner = "zelQuorlamPatch v1.1\n";
+inline const std::string kSeparator = "\n" + std::string(50, '-') + "\n";
+
+inline const char* const kMessage[] = {
+    "",
+    "Annulation du patch\n",
+    "Les fichiers remplacés vont être sauvegardés en <fichier>.bak\n",
+    "\nVoulez-vous appliquer le patch? o/n\n",
+    "\nAvez-vous lu les informations çi-dessus? o/n\n",
+    "Appuyez sur une touche\n",
+    "Recherche du fichier à modifier: %s\n\n",
+    "Fichier trouvé\n",
+    "Correction de 1 octet à l'offset %1\n",
+    "Correction de %1 octets à l'offset %1\n",
+    "\n* Informations:\n",
+    "* Vous devez charger une partie avant d'entrer dans les cavernes sous la société.\n",
+    "* Les sauvegardes effectuées dans les caves avant l'application du patch plantent le jeu.\n",
+    "Fichier non trouvé\n",
+    "Extraction de %1 fichiers\n\n",
+    "Extraction Ok:\t%s\n",
+    "Ecriture impossible:\t%s\n",
+    "\n%i sur %i fichiers extraits avec succés\n",
+    "O",
+};
+
+/// Message `n` with its placeholders filled in order.
+inline std::string Msg(int n, const std::string& a = "", const std::string& b = "") {
+  std::string text = kMessage[n];
+  const std::string* values[] = {&a, &b};
+  int next = 0;
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && next < 2 &&
+        (text[i + 1] == 's' || text[i + 1] == 'i' || text[i + 1] == '1')) {
+      out += *values[next++];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+inline const std::string kOpening = kBanner + kSeparator + Msg(2) + Msg(3);
+inline const std::string kCancelled = kSeparator + Msg(1) + kSeparator + Msg(5);
+inline const std::string kTargetPath = "Quorlam\\maps\\sp_dax_3.bsp";
+inline const std::string kNotFound = kSeparator + Msg(6, kTargetPath) + Msg(13);
+
+}  // namespace zq_e2e
+
+#endif

@@ -1,0 +1,286 @@
+// Whole runs on sample installations: the correction, the extraction, the
+// backups, and every way a player's file could be put at risk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+
+#include "messages.h"
+#include "run_util.h"
+
+namespace {
+
+using namespace zq_e2e;
+
+const long long kOffset = 9260772;
+const char kTarget[] = "Quorlam/maps/sp_dax_3.bsp";
+
+struct StandIn {
+  std::string name;      // as stored, with '\'
+  std::string relative;  // with '/'
+  std::string content;
+};
+
+std::vector<StandIn> StandInFiles() {
+  std::vector<StandIn> files;
+  std::ifstream list(ZQ_STANDIN_LIST);
+  std::string line;
+  while (std::getline(list, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    StandIn f;
+    f.name = line.substr(line.find('\t') + 1);
+    f.relative = f.name;
+    for (char& c : f.relative)
+      if (c == '\\') c = '/';
+    f.content = ReadFile(std::string(ZQ_STANDIN_FILES) + "/" + f.relative);
+    // The installation spells the top directory as the target path does; the
+    // archive's names reach it whatever their case.
+    if (f.relative.rfind("quorlam/", 0) == 0) f.relative.replace(0, 7, "Quorlam");
+    files.push_back(f);
+  }
+  return files;
+}
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(size, '\0');
+  for (char& c : s) c = static_cast<char>(gen() | 1);  // never zero: a real map
+  return s;
+}
+
+std::string Block() { return ReadFile(ZQ_CORRECTION_BLOCK); }
+
+std::string Corrected(std::string original) {
+  std::string block = Block();
+  original.replace(kOffset, block.size(), block);
+  return original;
+}
+
+std::string CorrectionReport(const std::string& block_size = "129") {
+  return kSeparator + Msg(6, kTargetPath) + Msg(7) + Msg(9, block_size, std::to_string(kOffset)) +
+         Msg(10) + Msg(11) + Msg(12);
+}
+
+std::string FullOutput(const std::vector<StandIn>& files) {
+  std::string out = kOpening + CorrectionReport() + Msg(4) + kSeparator + Msg(14, "34");
+  for (const StandIn& f : files) out += Msg(15, f.name);
+  return out + Msg(17, "34", "34") + kSeparator + Msg(5);
+}
+
+class PatchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    files_ = StandInFiles();
+    target_ = RandomBytes(kOffset + 4000, 1);
+    WriteFile(dir_ / kTarget, target_);
+  }
+  TempDir dir_;
+  std::vector<StandIn> files_;
+  std::string target_;
+};
+
+TEST_F(PatchTest, ConfirmedRunCorrectsExtractsAndBacksUp) {
+  // Two files of the set are there already, one with an older backup.
+  WriteFile(dir_ / files_[0].relative, "installed before");
+  WriteFile(dir_ / (files_[0].relative + ".bak"), "older backup");
+  WriteFile(dir_ / files_[33].relative, "installed before too");
+  // 'n' and other keys at the second question are swallowed silently.
+  RunResult r = RunPatcher(ZQ_PROGRAM, dir_.path(), "onN\nxoz");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, FullOutput(files_));
+
+  EXPECT_EQ(ReadFile(dir_ / kTarget), Corrected(target_));
+  EXPECT_EQ(ReadFile(dir_ / (std::string(kTarget) + ".bak")), target_);
+  for (const StandIn& f : files_) EXPECT_EQ(ReadFile(dir_ / f.relative), f.content) << f.name;
+  EXPECT_EQ(ReadFile(dir_ / (files_[0].relative + ".bak")), "installed before");
+  EXPECT_EQ(ReadFile(dir_ / (files_[33].relative + ".bak")), "installed before too");
+  // Backups only beside what existed, nothing left over, one 'Quorlam'.
+  std::vector<std::string> tree = ListTree(dir_.path());
+  int backups = 0;
+  for (const std::string& p : tree) {
+    backups += p.size() > 4 && p.compare(p.size() - 4, 4, ".bak") == 0;
+    EXPECT_EQ(p.find(".zq-part"), std::string::npos) << p;
+    EXPECT_NE(p.rfind("quorlam", 0), 0u) << p;
+  }
+  EXPECT_EQ(backups, 3);
+}
+
+TEST_F(PatchTest, SecondRunBacksUpWhatTheFirstWrote) {
+  ASSERT_EQ(RunPatcher(ZQ_PROGRAM, dir_.path(), "oo").output, FullOutput(files_));
+  RunResult second = RunPatcher(ZQ_PROGRAM, dir_.path(), "oo");
+  EXPECT_EQ(second.output, FullOutput(files_));
+  EXPECT_EQ(ReadFile(dir_ / kTarget), Corrected(target_));
+  EXPECT_EQ(ReadFile(dir_ / (std::string(kTarget) + ".bak")), Corrected(target_));
+  for (const StandIn& f : files_) {
+    EXPECT_EQ(ReadFile(dir_ / f.relative), f.content);
+    EXPECT_EQ(ReadFile(dir_ / (f.relative + ".bak")), f.content);
+  }
+}
+
+TEST_F(PatchTest, InputEndingAtTheSecondQuestionNeverExtracts) {
+  RunResult r = RunPatcher(ZQ_PROGRAM, dir_.path(), "on");
+  EXPECT_EQ(r.output, kOpening + CorrectionReport() + Msg(4) + kCancelled);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(Exists(dir_ / files_[0].relative));
+}
+
+TEST_F(PatchTest, TargetsThatMustNotBeChangedCancelTheRun) {
+  struct Case {
+    const char* what;
+    void (*arrange)(const TempDir&, const std::string&);
+    bool backup_expected;
+  };
+  const Case cases[] = {
+      {"read-only", [](const TempDir& d, const std::string&) { chmod((d / kTarget).c_str(), 0444); },
+       true},
+      {"too short for the block",
+       [](const TempDir& d, const std::string& t) { WriteFile(d / kTarget, t.substr(0, kOffset + 128)); },
+       true},
+      {"a directory", [](const TempDir& d, const std::string&) {
+         unlink((d / kTarget).c_str());
+         mkdir((d / kTarget).c_str(), 0755);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / kTarget, target_);
+    c.arrange(dir, target_);
+    std::string before = Exists(dir / kTarget) ? "" : "?";
+    struct stat st;
+    stat((dir / kTarget).c_str(), &st);
+    if (S_ISREG(st.st_mode)) before = ReadFile(dir / kTarget);
+    std::string program = InstallProgram(ZQ_PROGRAM, dir.path());
+    GiveToUnprivileged(dir.path());
+    RunResult r = RunPatcher(program, dir.path(), "oo", true);
+    EXPECT_EQ(r.output, kOpening + kNotFound + kCancelled) << c.what;
+    if (S_ISREG(st.st_mode)) {
+      EXPECT_EQ(ReadFile(dir / kTarget), before) << c.what;
+    }
+    EXPECT_EQ(Exists(dir / (std::string(kTarget) + ".bak")), c.backup_expected) << c.what;
+    EXPECT_FALSE(Exists(dir / files_[0].relative)) << c.what;
+  }
+}
+
+TEST_F(PatchTest, ExistingNamesInAnotherCaseAreReusedNotDuplicated) {
+  TempDir dir;
+  WriteFile(dir / "QUORLAM/MAPS/SP_DAX_3.BSP", target_);
+  WriteFile(dir / "QUORLAM/Textures/CAVES/ROCK01.TGA", "old rock");
+  ASSERT_EQ(files_[6].name, "quorlam\\textures\\caves\\rock01.tga");
+  RunResult r = RunPatcher(ZQ_PROGRAM, dir.path(), "oo");
+  EXPECT_EQ(r.output, FullOutput(files_));
+  EXPECT_EQ(ReadFile(dir / "QUORLAM/MAPS/SP_DAX_3.BSP"), Corrected(target_));
+  EXPECT_EQ(ReadFile(dir / "QUORLAM/Textures/CAVES/ROCK01.TGA"), files_[6].content);
+  // A new name takes the spelling that the archive gives it.
+  EXPECT_EQ(ReadFile(dir / "QUORLAM/Textures/CAVES/rock01.tga.bak"), "old rock");
+  for (const std::string& p : ListTree(dir.path())) {
+    EXPECT_NE(p.rfind("quorlam", 0), 0u) << p;
+    EXPECT_NE(p.rfind("QUORLAM/maps", 0), 0u) << p;
+  }
+  // The second run replaces the same backups.
+  EXPECT_EQ(RunPatcher(ZQ_PROGRAM, dir.path(), "oo").output, FullOutput(files_));
+  EXPECT_EQ(ReadFile(dir / "QUORLAM/Textures/CAVES/rock01.tga.bak"), files_[6].content);
+  EXPECT_EQ(ReadFile(dir / "QUORLAM/MAPS/sp_dax_3.bsp.bak"), Corrected(target_));
+}
+
+// Files in the way are reported one by one; the entries after them are
+// written all the same, and the totals tell the truth.
+TEST_F(PatchTest, FilesThatCannotBeWrittenAreReportedAndKept) {
+  const StandIn& in_dir = files_[2];    // a directory stands where it goes
+  const StandIn& read_only = files_[4];
+  const StandIn& blocked_dir = files_[32];  // a file stands where its directory goes
+  const StandIn& bak_taken = files_[20];    // its backup name is a directory
+  MakeDirectories(dir_ / in_dir.relative);
+  WriteFile(dir_ / read_only.relative, "read-only original");
+  chmod((dir_ / read_only.relative).c_str(), 0444);
+  std::string blocker = blocked_dir.relative.substr(0, blocked_dir.relative.rfind('/'));
+  blocker = blocker.substr(0, blocker.rfind('/'));
+  WriteFile(dir_ / blocker, "a file named like a directory");
+  WriteFile(dir_ / bak_taken.relative, "kept original");
+  MakeDirectories(dir_ / (bak_taken.relative + ".bak"));
+
+  std::string program = InstallProgram(ZQ_PROGRAM, dir_.path());
+  GiveToUnprivileged(dir_.path());
+  RunResult r = RunPatcher(program, dir_.path(), "oo", true);
+
+  std::string expected = kOpening + CorrectionReport() + Msg(4) + kSeparator + Msg(14, "34");
+  for (const StandIn& f : files_) {
+    bool fails = &f == &in_dir || &f == &read_only || &f == &blocked_dir || &f == &bak_taken;
+    expected += Msg(fails ? 16 : 15, f.name);
+  }
+  expected += Msg(17, "30", "34") + kSeparator + Msg(5);
+  EXPECT_EQ(r.output, expected);
+  EXPECT_EQ(ReadFile(dir_ / read_only.relative), "read-only original");
+  EXPECT_EQ(ReadFile(dir_ / blocker), "a file named like a directory");
+  EXPECT_EQ(ReadFile(dir_ / bak_taken.relative), "kept original");
+  for (const StandIn& f : files_) {
+    bool fails = &f == &in_dir || &f == &read_only || &f == &blocked_dir || &f == &bak_taken;
+    if (!fails) {
+      EXPECT_EQ(ReadFile(dir_ / f.relative), f.content) << f.name;
+    }
+  }
+}
+
+TEST(Variants, BlocksOfOneAndZeroBytesHaveTheirOwnReports) {
+  std::string target = RandomBytes(kOffset + 10, 2);
+  {
+    TempDir dir;
+    WriteFile(dir / kTarget, target);
+    RunResult r = RunPatcher(ZQ_PROGRAM_BLOCK1, dir.path(), "n");
+    ASSERT_EQ(r.output, kOpening + kCancelled);
+    r = RunPatcher(ZQ_PROGRAM_BLOCK1, dir.path(), "o");
+    EXPECT_EQ(r.output, kOpening + kSeparator + Msg(6, kTargetPath) + Msg(7) +
+                            Msg(8, std::to_string(kOffset)) + Msg(10) + Msg(11) + Msg(12) + Msg(4) +
+                            kCancelled);
+    std::string expected = target;
+    expected[kOffset] = 'X';
+    EXPECT_EQ(ReadFile(dir / kTarget), expected);
+  }
+  {
+    TempDir dir;
+    WriteFile(dir / kTarget, target);
+    RunResult r = RunPatcher(ZQ_PROGRAM_BLOCK0, dir.path(), "o");
+    EXPECT_EQ(r.output, kOpening + kSeparator + Msg(6, kTargetPath) + Msg(7) +
+                            Msg(9, "0", std::to_string(kOffset)) + Msg(10) + Msg(11) + Msg(12) +
+                            Msg(4) + kCancelled);
+    EXPECT_EQ(ReadFile(dir / kTarget), target);
+  }
+}
+
+// Names that would leave the installation are refused; the sandbox around
+// it stays exactly as it was.
+TEST(Variants, HostileNamesNeverLeaveTheInstallation) {
+  TempDir sandbox;
+  WriteFile(sandbox / "outside.txt", "untouched");
+  std::string game = sandbox / "game";
+  WriteFile(game + "/" + kTarget, RandomBytes(kOffset + 200, 3));
+  unlink("/tmp/zq-escape-probe.txt");
+  RunResult r = RunPatcher(ZQ_PROGRAM_HOSTILE, game, "oo");
+  std::string expected = kOpening + CorrectionReport() + Msg(4) + kSeparator + Msg(14, "8") +
+                         Msg(16, "..\\outside.txt") + Msg(15, "good\\one.txt") +
+                         Msg(16, "sub\\..\\..\\outside.txt") + Msg(16, "\\tmp\\zq-escape-probe.txt") +
+                         Msg(16, "C:\\outside.txt") + Msg(16, "sub/../../outside.txt") +
+                         Msg(16, "sub\\one.txt.zq-part") + Msg(15, "good\\two.txt") + Msg(17, "2", "8") +
+                         kSeparator + Msg(5);
+  EXPECT_EQ(r.output, expected);
+  EXPECT_EQ(ReadFile(sandbox / "outside.txt"), "untouched");
+  EXPECT_FALSE(Exists("/tmp/zq-escape-probe.txt"));
+  EXPECT_EQ(ListTree(sandbox.path()),
+            std::vector<std::string>({"game/", "game/Quorlam/", "game/Quorlam/maps/",
+                                      "game/Quorlam/maps/sp_dax_3.bsp",
+                                      "game/Quorlam/maps/sp_dax_3.bsp.bak", "game/good/",
+                                      "game/good/one.txt", "game/good/two.txt", "outside.txt"}));
+}
+
+TEST(Variants, AnArchiveThatEndsEarlyStopsWithTheShortfall) {
+  TempDir dir;
+  WriteFile(dir / kTarget, RandomBytes(kOffset + 200, 4));
+  RunResult r = RunPatcher(ZQ_PROGRAM_TRUNCATED, dir.path(), "oo");
+  EXPECT_EQ(r.output, kOpening + CorrectionReport() + Msg(4) + kSeparator + Msg(14, "5") +
+                          Msg(15, "t1.txt") + Msg(15, "t2.txt") + Msg(17, "2", "5") + kSeparator +
+                          Msg(5));
+  EXPECT_EQ(ReadFile(dir / "t2.txt"), "second");
+}
+
+}  // namespace
