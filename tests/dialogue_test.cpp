@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "messages.h"
@@ -64,9 +65,21 @@ TEST(Dialogue, TakesAKeyFromATerminalWithoutEnterOrEcho) {
     }
     return true;
   };
+  // A key typed once the program waits for it: the question is on the
+  // screen and the terminal has been switched to take single keys.
+  auto waits_for_key = [&]() {
+    for (int i = 0; i < 1000; ++i) {
+      struct termios t;
+      if (tcgetattr(master, &t) == 0 && !(t.c_lflag & (ICANON | ECHO))) return true;
+      usleep(10000);
+    }
+    return false;
+  };
   ASSERT_TRUE(read_until("o/n"));
+  ASSERT_TRUE(waits_for_key());
   ASSERT_EQ(write(master, "x", 1), 1);  // no Enter
   ASSERT_TRUE(read_until("Appuyez sur une touche"));
+  ASSERT_TRUE(waits_for_key());
   ASSERT_EQ(write(master, "w", 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -111,9 +111,11 @@ void ConsoleEnd() {
 }
 
 int ReadKey() {
-  fflush(stdout);
   unsigned char byte = 0;
-  if (!g_stdin_is_terminal) return ReadByte(&byte) == 1 ? byte : -1;
+  if (!g_stdin_is_terminal) {
+    fflush(stdout);
+    return ReadByte(&byte) == 1 ? byte : -1;
+  }
 
   struct termios raw = g_saved_terminal;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
@@ -121,6 +123,9 @@ int ReadKey() {
   raw.c_cc[VTIME] = 0;
   g_terminal_is_raw = 1;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  // Echo is off before the question shows, so a key typed the moment it
+  // appears is not echoed either.
+  fflush(stdout);
   int got = ReadByte(&byte);
   if (got == 1) {
     // The rest of a key that sends several bytes (an escape sequence, or one

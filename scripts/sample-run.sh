@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the patcher, lays out a sample game installation in ./sample (a map
+# long enough for the correction, and a few of the patch's files already
+# there, so that backups happen) and runs the patcher there, as a player would.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target zelQuorlamPatch >/dev/null
+
+rm -rf sample
+mkdir -p sample/Quorlam/maps sample/Quorlam/textures/caves
+# A stand-in map of 10 MB: made of non-zero bytes, like a real one.
+head -c 10000000 /dev/zero | tr '\0' 'M' > sample/Quorlam/maps/sp_dax_3.bsp
+echo "old lights from the game's first release" > sample/Quorlam/maps/sp_dax_3_lights.lit
+echo "old rock texture" > sample/Quorlam/textures/caves/rock01.tga
+cp build/zelQuorlamPatch sample/
+
+echo "Sample installation in $(pwd)/sample; running the patcher there."
+echo
+cd sample
+./zelQuorlamPatch
+echo
+echo "Done. Look at $(pwd): the .bak files beside each changed file hold what was there before."
