@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -90,6 +91,35 @@ TEST(Dialogue, TakesAKeyFromATerminalWithoutEnterOrEcho) {
   // The terminal turns "\n" into "\r\n"; no key pressed shows anywhere.
   EXPECT_EQ(seen.find('x'), std::string::npos) << seen;
   EXPECT_EQ(seen.find('w'), std::string::npos) << seen;
+}
+
+// Ctrl-C at a question ends the run as in any terminal program, and the
+// terminal is left as it was found.
+TEST(Dialogue, CtrlCAtAQuestionRestoresTheTerminal) {
+  TempDir dir;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execl(ZQ_PROGRAM, ZQ_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  bool raw = false;
+  struct termios t;
+  for (int i = 0; i < 1000 && !raw; ++i) {
+    raw = tcgetattr(master, &t) == 0 && !(t.c_lflag & (ICANON | ECHO));
+    if (!raw) usleep(10000);
+  }
+  ASSERT_TRUE(raw);
+  ASSERT_EQ(write(master, "\x03", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  ASSERT_EQ(tcgetattr(master, &t), 0);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+  close(master);
+  EXPECT_TRUE(ListTree(dir.path()).empty());
 }
 
 }  // namespace

@@ -4,9 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <random>
 
+#include "installation.h"
 #include "messages.h"
 #include "run_util.h"
 
@@ -14,49 +13,7 @@ namespace {
 
 using namespace zq_e2e;
 
-const long long kOffset = 9260772;
-const char kTarget[] = "Quorlam/maps/sp_dax_3.bsp";
-
-struct StandIn {
-  std::string name;      // as stored, with '\'
-  std::string relative;  // with '/'
-  std::string content;
-};
-
-std::vector<StandIn> StandInFiles() {
-  std::vector<StandIn> files;
-  std::ifstream list(ZQ_STANDIN_LIST);
-  std::string line;
-  while (std::getline(list, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    StandIn f;
-    f.name = line.substr(line.find('\t') + 1);
-    f.relative = f.name;
-    for (char& c : f.relative)
-      if (c == '\\') c = '/';
-    f.content = ReadFile(std::string(ZQ_STANDIN_FILES) + "/" + f.relative);
-    // The installation spells the top directory as the target path does; the
-    // archive's names reach it whatever their case.
-    if (f.relative.rfind("quorlam/", 0) == 0) f.relative.replace(0, 7, "Quorlam");
-    files.push_back(f);
-  }
-  return files;
-}
-
-std::string RandomBytes(size_t size, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string s(size, '\0');
-  for (char& c : s) c = static_cast<char>(gen() | 1);  // never zero: a real map
-  return s;
-}
-
-std::string Block() { return ReadFile(ZQ_CORRECTION_BLOCK); }
-
-std::string Corrected(std::string original) {
-  std::string block = Block();
-  original.replace(kOffset, block.size(), block);
-  return original;
-}
+std::vector<StandIn> StandInFiles() { return LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES); }
 
 std::string CorrectionReport(const std::string& block_size = "129") {
   return kSeparator + Msg(6, kTargetPath) + Msg(7) + Msg(9, block_size, std::to_string(kOffset)) +

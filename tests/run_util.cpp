@@ -82,18 +82,14 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() { RemoveTree(path_); }
 
-RunResult RunPatcher(const std::string& program, const std::string& dir, const std::string& keys,
-              bool unprivileged, const std::vector<std::string>& args) {
+Child Spawn(const std::string& program, const std::string& dir, bool unprivileged,
+            const std::vector<std::string>& args) {
   int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
-    close(in[0]);
-    close(in[1]);
-    close(out[0]);
-    close(out[1]);
     if (chdir(dir.c_str()) != 0) _exit(126);
     if (unprivileged && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
@@ -108,19 +104,43 @@ RunResult RunPatcher(const std::string& program, const std::string& dir, const s
   close(in[0]);
   close(out[1]);
   signal(SIGPIPE, SIG_IGN);
-  // The program reads keys one at a time; a pipe buffer holds them all.
-  if (!keys.empty() && write(in[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-    throw std::runtime_error("writing keys failed");
-  close(in[1]);
-  RunResult result;
+  Child child;
+  child.pid = pid;
+  child.keys = in[1];
+  child.screen = out[0];
+  return child;
+}
+
+bool ReadUntil(Child& child, const std::string& wanted, std::string* seen) {
   char chunk[65536];
-  ssize_t n;
-  while ((n = read(out[0], chunk, sizeof chunk)) > 0) result.output.append(chunk, static_cast<size_t>(n));
-  close(out[0]);
+  while (seen->find(wanted) == std::string::npos) {
+    ssize_t n = read(child.screen, chunk, sizeof chunk);
+    if (n <= 0) return false;
+    seen->append(chunk, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+RunResult Finish(Child& child, std::string seen) {
+  if (child.keys >= 0) close(child.keys);
+  child.keys = -1;
+  RunResult result;
+  ReadUntil(child, std::string(1, '\0') + "never", &seen);
+  close(child.screen);
+  result.output = seen;
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(child.pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+RunResult RunPatcher(const std::string& program, const std::string& dir, const std::string& keys,
+                     bool unprivileged, const std::vector<std::string>& args) {
+  Child child = Spawn(program, dir, unprivileged, args);
+  // The program reads keys one at a time; a pipe buffer holds them all.
+  if (!keys.empty() && write(child.keys, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+    throw std::runtime_error("writing keys failed");
+  return Finish(child);
 }
 
 std::string InstallProgram(const std::string& program, const std::string& dir) {

@@ -31,6 +31,21 @@ struct RunResult {
 RunResult RunPatcher(const std::string& program, const std::string& dir, const std::string& keys,
               bool unprivileged = false, const std::vector<std::string>& args = {});
 
+/// A patcher started and still running: its keyboard and its screen.
+struct Child {
+  int pid = -1;
+  int keys = -1;    // write end of its standard input
+  int screen = -1;  // read end of its standard output
+};
+
+/// Starts `program` in `dir` without waiting for it.
+Child Spawn(const std::string& program, const std::string& dir, bool unprivileged = false,
+            const std::vector<std::string>& args = {});
+/// Reads the child's output until `wanted` has come (true) or the output ends.
+bool ReadUntil(Child& child, const std::string& wanted, std::string* seen);
+/// Closes the child's input, reads the rest of its output and waits for it.
+RunResult Finish(Child& child, std::string seen = "");
+
 /// Copies `program` into `dir` (so an unprivileged user can run it) and
 /// returns the copy's path.
 std::string InstallProgram(const std::string& program, const std::string& dir);

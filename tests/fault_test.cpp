@@ -1,0 +1,200 @@
+// Runs stopped part-way and disks that fill up: whatever happens, a player's
+// file is either as it was or wholly new, and its original stays on disk.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+
+#include "installation.h"
+#include "messages.h"
+#include "run_util.h"
+
+namespace {
+
+using namespace zq_e2e;
+
+const char kPart[] = ".zq-part";
+
+bool HasPartFiles(const std::string& dir) {
+  for (const std::string& p : ListTree(dir))
+    if (p.find(kPart) != std::string::npos) return true;
+  return false;
+}
+
+std::string OrNone(const std::string& path) { return Exists(path) ? ReadFile(path) : "<none>"; }
+
+class Interrupted : public testing::Test {
+ protected:
+  void SetUp() override {
+    files_ = LoadFileSet(ZQ_BULK_LIST, ZQ_BULK_FILES);
+    ASSERT_EQ(files_.size(), 240u);
+    target_ = RandomBytes(kOffset + 4000, 7);
+  }
+
+  // Every file exists before the run, with content of another length, so a
+  // file cut short is neither its original nor its new content.
+  std::string Original(size_t i) { return "original " + std::to_string(i) + std::string(20000 + 37 * i, 'o'); }
+
+  void Lay(const TempDir& dir) {
+    WriteFile(dir / kTarget, target_);
+    for (size_t i = 0; i < files_.size(); ++i) WriteFile(dir / files_[i].relative, Original(i));
+  }
+
+  // Starts a run and answers both questions; returns once the extraction has
+  // begun.
+  Child StartExtraction(const TempDir& dir) {
+    Child child = Spawn(ZQ_PROGRAM_BULK, dir.path());
+    std::string seen;
+    EXPECT_EQ(write(child.keys, "o", 1), 1);
+    EXPECT_TRUE(ReadUntil(child, "Avez-vous lu", &seen));
+    EXPECT_EQ(write(child.keys, "o", 1), 1);
+    return child;
+  }
+
+  // Files now holding their new content.
+  size_t CheckWholeWithOriginalKept(const TempDir& dir, const std::string& when) {
+    size_t replaced = 0;
+    std::string target = ReadFile(dir / kTarget);
+    EXPECT_EQ(target, Corrected(target_)) << when;
+    EXPECT_EQ(ReadFile(dir / (std::string(kTarget) + ".bak")), target_) << when;
+    for (size_t i = 0; i < files_.size(); ++i) {
+      std::string now = ReadFile(dir / files_[i].relative);
+      std::string bak = OrNone(dir / (files_[i].relative + ".bak"));
+      bool is_new = now == files_[i].content;
+      EXPECT_TRUE(is_new || now == Original(i)) << when << ": " << files_[i].name << " is cut";
+      EXPECT_TRUE(now == Original(i) || bak == Original(i)) << when << ": " << files_[i].name << " lost";
+      replaced += is_new;
+    }
+    return replaced;
+  }
+
+  std::vector<StandIn> files_;
+  std::string target_;
+};
+
+TEST_F(Interrupted, StoppedAtAnyMomentOfTheExtractionLosesNothing) {
+  auto clock = std::chrono::steady_clock::now;
+  long long whole_us;
+  {
+    TempDir dir;
+    Lay(dir);
+    Child child = StartExtraction(dir);
+    auto start = clock();
+    ASSERT_EQ(Finish(child).status, 0);
+    whole_us = std::chrono::duration_cast<std::chrono::microseconds>(clock() - start).count();
+  }
+  const int kTrials = 60;
+  int stopped_midway = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    // Every third stop is a polite SIGTERM, which waits for the file being
+    // written; the others are SIGKILL, which waits for nothing.
+    int sig = trial % 3 == 2 ? SIGTERM : SIGKILL;
+    std::string when = "trial " + std::to_string(trial) + (sig == SIGKILL ? " (KILL)" : " (TERM)");
+    TempDir dir;
+    Lay(dir);
+    Child child = StartExtraction(dir);
+    usleep(static_cast<useconds_t>(whole_us * trial / (kTrials - 10)));
+    kill(child.pid, sig);
+    RunResult stopped = Finish(child);
+    size_t replaced = CheckWholeWithOriginalKept(dir, when);
+    if (replaced > 0 && replaced < files_.size()) ++stopped_midway;
+    if (sig == SIGTERM && stopped.status == 128 + SIGTERM) {
+      EXPECT_FALSE(HasPartFiles(dir.path())) << when;
+    }
+    std::map<size_t, bool> was_original;
+    for (size_t i = 0; i < files_.size(); ++i)
+      was_original[i] = ReadFile(dir / files_[i].relative) == Original(i);
+
+    // A complete run afterwards finishes the job and leaves no debris; a
+    // file the stopped run had not reached still has its original backed up.
+    RunResult rerun = RunPatcher(ZQ_PROGRAM_BULK, dir.path(), "oo");
+    EXPECT_EQ(rerun.status, 0) << when;
+    EXPECT_NE(rerun.output.find(Msg(17, "240", "240")), std::string::npos) << when;
+    EXPECT_FALSE(HasPartFiles(dir.path())) << when;
+    for (size_t i = 0; i < files_.size(); ++i) {
+      EXPECT_EQ(ReadFile(dir / files_[i].relative), files_[i].content) << when;
+      std::string bak = ReadFile(dir / (files_[i].relative + ".bak"));
+      EXPECT_EQ(bak, was_original[i] ? Original(i) : files_[i].content) << when << " " << i;
+    }
+  }
+  // Not a vacuous pass: a good share of the stops fell inside the extraction.
+  EXPECT_GE(stopped_midway, 10) << "extraction took " << whole_us << " us";
+}
+
+// A small disk mounted for the test fills up part-way through the extraction.
+TEST(FullDisk, TotalsTellTheTruthAndNoFileIsCut) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+  TempDir dir;
+  // The map and its backup take 18.5 MB; what is left holds only part of the
+  // 1.7 MB file set.
+  if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=19m") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{dir.path()};
+  chmod(dir.path().c_str(), 0755);
+
+  std::vector<StandIn> files = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
+  std::string target = RandomBytes(kOffset + 4000, 9);
+  WriteFile(dir / kTarget, target);
+  std::map<std::string, std::string> before;
+  for (size_t i : {0u, 20u, 30u, 33u}) {
+    before[files[i].relative] = "installed " + files[i].name;
+    WriteFile(dir / files[i].relative, before[files[i].relative]);
+  }
+  RunResult r = RunPatcher(ZQ_PROGRAM, dir.path(), "oo");
+  EXPECT_EQ(r.status, 0);
+
+  int written = 0, refused = 0;
+  for (const StandIn& f : files) {
+    bool ok = r.output.find(Msg(15, f.name)) != std::string::npos;
+    bool failed = r.output.find(Msg(16, f.name)) != std::string::npos;
+    ASSERT_NE(ok, failed) << f.name;
+    written += ok;
+    refused += failed;
+    std::string now = OrNone(dir / f.relative);
+    auto had = before.find(f.relative);
+    if (ok) {
+      EXPECT_EQ(now, f.content) << f.name;
+    } else {
+      EXPECT_EQ(now, had == before.end() ? "<none>" : had->second) << f.name;
+    }
+    if (had != before.end() && now != had->second) {
+      EXPECT_EQ(ReadFile(dir / (f.relative + ".bak")), had->second) << f.name;
+    }
+  }
+  EXPECT_GT(written, 0);
+  EXPECT_GT(refused, 0) << "the disk never filled: the case did not happen";
+  EXPECT_NE(r.output.find(Msg(17, std::to_string(written), "34")), std::string::npos);
+  EXPECT_FALSE(HasPartFiles(dir.path()));
+  EXPECT_EQ(ReadFile(dir / kTarget), Corrected(target));
+}
+
+TEST(ReadOnlyFolder, ItsFilesAreReportedAndKept) {
+  TempDir dir;
+  std::vector<StandIn> files = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
+  WriteFile(dir / kTarget, RandomBytes(kOffset + 200, 5));
+  // Folder of entries 6 to 8: one file there already, the others new.
+  std::string folder = files[6].relative.substr(0, files[6].relative.rfind('/'));
+  WriteFile(dir / files[6].relative, "old rock");
+  std::string program = InstallProgram(ZQ_PROGRAM, dir.path());
+  GiveToUnprivileged(dir.path());
+  chmod((dir / folder).c_str(), 0555);
+  RunResult r = RunPatcher(program, dir.path(), "oo", true);
+  for (size_t i = 0; i < files.size(); ++i) {
+    bool in_folder = i >= 6 && i <= 8;
+    EXPECT_NE(r.output.find(Msg(in_folder ? 16 : 15, files[i].name)), std::string::npos) << files[i].name;
+  }
+  EXPECT_NE(r.output.find(Msg(17, "31", "34")), std::string::npos);
+  chmod((dir / folder).c_str(), 0755);
+  EXPECT_EQ(ReadFile(dir / files[6].relative), "old rock");
+  EXPECT_EQ(ListTree(dir / folder), std::vector<std::string>({"rock01.tga"}));
+}
+
+}  // namespace
