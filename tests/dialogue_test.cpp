@@ -43,19 +43,23 @@ TEST(Dialogue, YesWithoutTheTargetFileCancelsAfterTheSearch) {
   EXPECT_TRUE(ListTree(dir.path()).empty());
 }
 
-// A terminal hands over one key at a time, without Enter and without echo.
-TEST(Dialogue, TakesAKeyFromATerminalWithoutEnterOrEcho) {
-  TempDir dir;
+// The patcher started in a terminal of its own, run from `dir`.
+struct Terminal {
   int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    execl(ZQ_PROGRAM, ZQ_PROGRAM, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  pid_t pid = -1;
   std::string seen;
-  auto read_until = [&](const std::string& wanted) {
+
+  explicit Terminal(const std::string& dir) {
+    pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      execl(ZQ_PROGRAM, ZQ_PROGRAM, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Terminal() { close(master); }
+
+  bool ReadUntil(const std::string& wanted) {
     while (seen.find(wanted) == std::string::npos) {
       struct pollfd p = {master, POLLIN, 0};
       if (poll(&p, 1, 10000) <= 0) return false;
@@ -65,60 +69,58 @@ TEST(Dialogue, TakesAKeyFromATerminalWithoutEnterOrEcho) {
       seen.append(chunk, static_cast<size_t>(n));
     }
     return true;
-  };
-  // A key typed once the program waits for it: the question is on the
-  // screen and the terminal has been switched to take single keys.
-  auto waits_for_key = [&]() {
+  }
+
+  // True once the program waits for a key: the terminal then takes single
+  // keys without echo.
+  bool WaitsForKey() {
     for (int i = 0; i < 1000; ++i) {
       struct termios t;
       if (tcgetattr(master, &t) == 0 && !(t.c_lflag & (ICANON | ECHO))) return true;
       usleep(10000);
     }
     return false;
-  };
-  ASSERT_TRUE(read_until("o/n"));
-  ASSERT_TRUE(waits_for_key());
-  ASSERT_EQ(write(master, "x", 1), 1);  // no Enter
-  ASSERT_TRUE(read_until("Appuyez sur une touche"));
-  ASSERT_TRUE(waits_for_key());
-  ASSERT_EQ(write(master, "w", 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  read_until("never comes");  // drain what is left
-  close(master);
+  }
+
+  int Wait() {
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid ? status : -1;
+  }
+};
+
+// A terminal hands over one key at a time, without Enter and without echo.
+TEST(Dialogue, TakesAKeyFromATerminalWithoutEnterOrEcho) {
+  TempDir dir;
+  Terminal terminal(dir.path());
+  ASSERT_GE(terminal.pid, 0);
+  ASSERT_TRUE(terminal.ReadUntil("o/n"));
+  ASSERT_TRUE(terminal.WaitsForKey());
+  ASSERT_EQ(write(terminal.master, "x", 1), 1);  // no Enter
+  ASSERT_TRUE(terminal.ReadUntil("Appuyez sur une touche"));
+  ASSERT_TRUE(terminal.WaitsForKey());
+  ASSERT_EQ(write(terminal.master, "w", 1), 1);
+  int status = terminal.Wait();
+  terminal.ReadUntil("never comes");  // drain what is left
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_NE(seen.find("Annulation du patch"), std::string::npos);
+  EXPECT_NE(terminal.seen.find("Annulation du patch"), std::string::npos);
   // The terminal turns "\n" into "\r\n"; no key pressed shows anywhere.
-  EXPECT_EQ(seen.find('x'), std::string::npos) << seen;
-  EXPECT_EQ(seen.find('w'), std::string::npos) << seen;
+  EXPECT_EQ(terminal.seen.find('x'), std::string::npos) << terminal.seen;
+  EXPECT_EQ(terminal.seen.find('w'), std::string::npos) << terminal.seen;
 }
 
 // Ctrl-C at a question ends the run as in any terminal program, and the
 // terminal is left as it was found.
 TEST(Dialogue, CtrlCAtAQuestionRestoresTheTerminal) {
   TempDir dir;
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    execl(ZQ_PROGRAM, ZQ_PROGRAM, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  bool raw = false;
-  struct termios t;
-  for (int i = 0; i < 1000 && !raw; ++i) {
-    raw = tcgetattr(master, &t) == 0 && !(t.c_lflag & (ICANON | ECHO));
-    if (!raw) usleep(10000);
-  }
-  ASSERT_TRUE(raw);
-  ASSERT_EQ(write(master, "\x03", 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  Terminal terminal(dir.path());
+  ASSERT_GE(terminal.pid, 0);
+  ASSERT_TRUE(terminal.WaitsForKey());
+  ASSERT_EQ(write(terminal.master, "\x03", 1), 1);
+  int status = terminal.Wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
-  ASSERT_EQ(tcgetattr(master, &t), 0);
+  struct termios t;
+  ASSERT_EQ(tcgetattr(terminal.master, &t), 0);
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
-  close(master);
   EXPECT_TRUE(ListTree(dir.path()).empty());
 }
 
