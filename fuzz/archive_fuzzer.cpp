@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& effect : fake::effects) {
     std::string paths = effect.substr(effect.find(' ') + 1);
     // The extraction copies only a name to that name plus ".bak", so a copy
-    // reads "A -> A.bak", whatever A holds.
-    if (effect.rfind("copy ", 0) == 0) paths.resize((paths.size() - 8) / 2);
+    // reads "share A -> A.bak", whatever A holds.
+    if (effect.rfind("share ", 0) == 0) paths.resize((paths.size() - 8) / 2);
     if (Escapes(paths)) __builtin_trap();
   }
   return 0;

@@ -23,10 +23,10 @@ bool BackupName(const char* path, char* out) {
   return true;
 }
 
-BackupOutcome Backup(char* path) {
-  char backup_name[2048];
-  if (!BackupName(path, backup_name)) return kBackupFailed;
-  switch (host::CopyFile(path, backup_name)) {
+namespace {
+
+BackupOutcome Outcome(host::CopyResult result) {
+  switch (result) {
     case host::kCopied:
       return kBackupMade;
     case host::kNoSource:
@@ -35,6 +35,20 @@ BackupOutcome Backup(char* path) {
       break;
   }
   return kBackupFailed;
+}
+
+}  // namespace
+
+BackupOutcome Backup(char* path) {
+  char backup_name[2048];
+  if (!BackupName(path, backup_name)) return kBackupFailed;
+  return Outcome(host::CopyFile(path, backup_name));
+}
+
+BackupOutcome BackupBeforeReplace(char* path) {
+  char backup_name[2048];
+  if (!BackupName(path, backup_name)) return kBackupFailed;
+  return Outcome(host::CopyFileForReplace(path, backup_name));
 }
 
 void CreateDir(char* path) {

@@ -17,6 +17,10 @@ enum BackupOutcome { kBackupMade, kNothingToBackUp, kBackupFailed };
 /// may exist but its copy was not made (a path over the limit included).
 BackupOutcome Backup(char* path);
 
+/// As Backup, for a file that the caller then replaces whole (never rewrites
+/// in place), which lets the host keep the old bytes rather than copy them.
+BackupOutcome BackupBeforeReplace(char* path);
+
 /// Builds `path` + ".bak" in `out` (2048 bytes); false, and `out` left empty,
 /// when it does not fit.
 bool BackupName(const char* path, char* out);

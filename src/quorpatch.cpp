@@ -18,7 +18,7 @@ bool ExtractEntry(Entry* e) {
   if (!IsSafeName(e->name, e->name_length)) return false;
   CreateDir(e->name);
   // A file that exists and cannot be saved first is not replaced.
-  if (Backup(e->name) == kBackupFailed) return false;
+  if (BackupBeforeReplace(e->name) == kBackupFailed) return false;
   int file = host::BeginReplace(e->name);
   if (file < 0) return false;
   if (!host::WriteAll(file, e->data, e->size)) {

@@ -37,14 +37,14 @@ TEST_F(QuorpatchTest, WritesEachEntryWithItsDirectoriesAndBackup) {
                                "mkdir game",
                                "mkdir game\\new dir",
                                "mkdir game\\new dir\\deep er",
-                               "copy game\\new dir\\deep er\\f.txt -> game\\new dir\\deep er\\f.txt.bak",
+                               "share game\\new dir\\deep er\\f.txt -> game\\new dir\\deep er\\f.txt.bak",
                                "replace game\\new dir\\deep er\\f.txt",
                                "commit game\\new dir\\deep er\\f.txt",
                                "mkdir game",
-                               "copy game\\old.txt -> game\\old.txt.bak",
+                               "share game\\old.txt -> game\\old.txt.bak",
                                "replace game\\old.txt",
                                "commit game\\old.txt",
-                               "copy top.txt -> top.txt.bak",
+                               "share top.txt -> top.txt.bak",
                                "replace top.txt",
                                "commit top.txt",
                            }));
@@ -82,7 +82,7 @@ TEST_F(QuorpatchTest, RefusesNamesThatLeaveTheWorkingDirectory) {
     SetUp();
     std::string out = Run(Archive({{name, "evil"}, {"good.txt", "fine"}}));
     EXPECT_EQ(out, "S{14 2}{16 " + name.substr(0, 2047) + "}{15 good.txt}{17 1 2}") << name;
-    EXPECT_EQ(fake::effects, Effects({"copy good.txt -> good.txt.bak", "replace good.txt",
+    EXPECT_EQ(fake::effects, Effects({"share good.txt -> good.txt.bak", "replace good.txt",
                                       "commit good.txt"}))
         << name;
     EXPECT_EQ(fake::files["good.txt"].data, "fine");
@@ -101,29 +101,29 @@ TEST_F(QuorpatchTest, AnEntryThatCannotBeWrittenIsSkippedAndTheRestGoOn) {
   };
   const Case cases[] = {
       {"read-only file", [] { fake::AddFile("d\\x", "mine", true); },
-       {"mkdir d", "copy d\\x -> d\\x.bak", "replace d\\x"}, "mine"},
+       {"mkdir d", "share d\\x -> d\\x.bak", "replace d\\x"}, "mine"},
       {"directory in the way", [] { fake::AddDirectory("d\\x"); },
-       {"mkdir d", "copy d\\x -> d\\x.bak"}, ""},
+       {"mkdir d", "share d\\x -> d\\x.bak"}, ""},
       {"file where a directory should be", [] { fake::AddFile("d", "a file"); },
-       {"mkdir d", "copy d\\x -> d\\x.bak", "replace d\\x"}, nullptr},
+       {"mkdir d", "share d\\x -> d\\x.bak", "replace d\\x"}, nullptr},
       {"backup impossible",
        [] {
          fake::AddFile("d\\x", "mine");
          fake::failing_copies.insert("d\\x.bak");
        },
-       {"mkdir d", "copy d\\x -> d\\x.bak"}, "mine"},
+       {"mkdir d", "share d\\x -> d\\x.bak"}, "mine"},
       {"write fails",
        [] {
          fake::AddFile("d\\x", "mine");
          fake::failing_writes.insert("d\\x");
        },
-       {"mkdir d", "copy d\\x -> d\\x.bak", "replace d\\x", "abandon d\\x"}, "mine"},
+       {"mkdir d", "share d\\x -> d\\x.bak", "replace d\\x", "abandon d\\x"}, "mine"},
       {"close fails",
        [] {
          fake::AddFile("d\\x", "mine");
          fake::failing_closes.insert("d\\x");
        },
-       {"mkdir d", "copy d\\x -> d\\x.bak", "replace d\\x", "commit d\\x"}, "mine"},
+       {"mkdir d", "share d\\x -> d\\x.bak", "replace d\\x", "commit d\\x"}, "mine"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -131,7 +131,7 @@ TEST_F(QuorpatchTest, AnEntryThatCannotBeWrittenIsSkippedAndTheRestGoOn) {
     std::string out = Run(Archive({{"d\\x", "new"}, {"y", "why"}}));
     EXPECT_EQ(out, "S{14 2}{16 d\\x}{15 y}{17 1 2}") << c.what;
     Effects expected = c.effects;
-    for (const char* e : {"copy y -> y.bak", "replace y", "commit y"}) expected.push_back(e);
+    for (const char* e : {"share y -> y.bak", "replace y", "commit y"}) expected.push_back(e);
     EXPECT_EQ(fake::effects, expected) << c.what;
     if (c.kept != nullptr) {
       EXPECT_EQ(fake::files["d\\x"].data, c.kept) << c.what;

@@ -21,9 +21,13 @@ using namespace zq_e2e;
 const char kPart[] = ".zq-part";
 
 bool HasPartFiles(const std::string& dir) {
-  for (const std::string& p : ListTree(dir))
-    if (p.find(kPart) != std::string::npos) return true;
-  return false;
+  bool found = false;
+  for (const std::string& p : ListTree(dir)) {
+    if (p.find(kPart) == std::string::npos) continue;
+    ADD_FAILURE() << "left over: " << p;
+    found = true;
+  }
+  return found;
 }
 
 std::string OrNone(const std::string& path) { return Exists(path) ? ReadFile(path) : "<none>"; }

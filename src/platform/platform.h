@@ -39,6 +39,10 @@ enum CopyResult { kCopied, kNoSource, kCopyFailed };
 /// Gives `to` the whole content of the existing file `from`, replacing a file
 /// of that name; `to` is never left half-written.
 CopyResult CopyFile(const char* from, const char* to);
+/// As CopyFile, for a `from` that the caller is about to replace whole with
+/// BeginReplace: `to` may share `from`'s bytes instead of copying them. When
+/// that replacement does not happen, `to` is made a copy of its own.
+CopyResult CopyFileForReplace(const char* from, const char* to);
 /// Creates the one directory `path` with default access rights; false when
 /// something of that name exists or its parent is missing.
 bool MakeDirectory(const char* path);

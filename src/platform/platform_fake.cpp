@@ -119,8 +119,10 @@ int LoadText(int number, char* out, int out_size) {
   return static_cast<int>(text.size());
 }
 
-CopyResult CopyFile(const char* from, const char* to) {
-  effects.push_back(std::string("copy ") + from + " -> " + to);
+namespace {
+
+CopyResult Copy(const char* verb, const char* from, const char* to) {
+  effects.push_back(std::string(verb) + " " + from + " -> " + to);
   auto source = files.find(from);
   if (source == files.end()) return kNoSource;
   if (source->second.directory || IsDirectory(to) || !IsDirectory(Parent(to)) ||
@@ -130,6 +132,12 @@ CopyResult CopyFile(const char* from, const char* to) {
   files[to] = copy;
   return kCopied;
 }
+
+}  // namespace
+
+CopyResult CopyFile(const char* from, const char* to) { return Copy("copy", from, to); }
+
+CopyResult CopyFileForReplace(const char* from, const char* to) { return Copy("share", from, to); }
 
 bool MakeDirectory(const char* path) {
   effects.push_back(std::string("mkdir ") + path);

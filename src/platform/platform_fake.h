@@ -20,7 +20,8 @@ struct Node {
 /// working directory and always exists.
 extern std::map<std::string, Node> files;
 /// Every effect attempted, e.g. "mkdir a\b", "copy a -> a.bak",
-/// "replace x", "commit x", "abandon x", "update x", "write x @5 3", "close x".
+/// "share x -> x.bak" (a copy for a file about to be
+/// replaced), "replace x", "commit x", "abandon x", "update x", "write x @5 3", "close x".
 extern std::vector<std::string> effects;
 /// Keys that ReadKey hands out; -1 once they are used up.
 extern std::vector<int> keys;

@@ -3,10 +3,15 @@
 // Embedded data comes from symbols that the build's payload object defines.
 // Paths arrive with '\' separators from an installation made on a system
 // that ignores letter case, so each component is matched against what is on
-// disk ignoring ASCII case; directory listings are read once and kept.
-// A file is never rewritten where it lies: its new content goes to a
-// neighbour that is renamed over it once complete, and the interrupting
-// signals are held meanwhile so that no file is left between states.
+// disk ignoring ASCII case; each directory is listed once and the listing
+// kept up to date with what the run creates.
+//
+// A file is never rewritten where it lies (but for the correction's few
+// bytes): its new content is written beside it, without a name when the file
+// is new, and takes its place in one step once complete. A backup of a file
+// about to be replaced is a second link to its bytes, which the replacement
+// then leaves to the backup alone. Interrupting signals that arrive while a
+// file is between states wait until it is whole.
 #include "platform.h"
 
 #include <errno.h>
@@ -14,13 +19,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <stdint.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 extern "C" {
@@ -44,28 +53,41 @@ const int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 bool g_stdin_is_terminal = false;
 struct termios g_saved_terminal;
 volatile sig_atomic_t g_terminal_is_raw = 0;
-int g_hold_depth = 0;
-sigset_t g_mask_before_hold;
+// While a file is between states, an interrupting signal only leaves a note
+// here; it is honoured as soon as the file is whole again.
+volatile sig_atomic_t g_hold_depth = 0;
+volatile sig_atomic_t g_held_signal = 0;
 
-void RestoreTerminalThenDie(int signal_number) {
+// Ends the process as `signal_number` would have without us, the terminal
+// put back first.
+void DieOf(int signal_number) {
   if (g_terminal_is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
-  // The handler was reset on entry, so this ends the process as the signal
-  // would have without us.
+  struct sigaction fallback;
+  memset(&fallback, 0, sizeof fallback);
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal_number, &fallback, nullptr);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   raise(signal_number);
 }
 
-void HoldSignals() {
-  if (g_hold_depth++ > 0) return;
-  sigset_t held;
-  sigemptyset(&held);
-  for (int s : kHeldSignals) sigaddset(&held, s);
-  sigprocmask(SIG_BLOCK, &held, &g_mask_before_hold);
+void OnInterrupt(int signal_number) {
+  if (g_hold_depth > 0) {
+    g_held_signal = signal_number;
+    return;
+  }
+  DieOf(signal_number);
 }
 
-// A signal that came while held is delivered here, once the file is whole.
+void HoldSignals() { g_hold_depth = g_hold_depth + 1; }
+
 void ReleaseSignals() {
-  if (g_hold_depth <= 0 || --g_hold_depth > 0) return;
-  sigprocmask(SIG_SETMASK, &g_mask_before_hold, nullptr);
+  if (g_hold_depth <= 0) return;
+  g_hold_depth = g_hold_depth - 1;
+  if (g_hold_depth == 0 && g_held_signal != 0) DieOf(g_held_signal);
 }
 
 // Reads one byte, retrying when a signal that we survive interrupts it.
@@ -92,8 +114,8 @@ void ConsoleBegin() {
                         tcgetattr(STDIN_FILENO, &g_saved_terminal) == 0;
   struct sigaction action;
   memset(&action, 0, sizeof action);
-  action.sa_handler = RestoreTerminalThenDie;
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  action.sa_handler = OnInterrupt;
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (int s : kHeldSignals) {
     struct sigaction before;
@@ -274,12 +296,24 @@ void NoteCreated(const DiskPath& path) {
   names.push_back(path.leaf);
 }
 
+// Directories known to exist: asking to create one again changes nothing.
+std::unordered_set<std::string> g_known_dirs;
+
+// True when the directory's listing is at hand and has no such name: the
+// file does not exist, and nothing need ask the disk. Whatever is done on
+// that belief never replaces a file (see CommitReplace).
+bool KnownAbsent(const DiskPath& path) {
+  auto listing = g_listings.find(path.dir);
+  if (listing == g_listings.end()) return false;
+  auto found = listing->second.find(Fold(path.leaf));
+  return found == listing->second.end() || found->second.empty();
+}
+
 std::string ResolveName(const std::string& dir, const std::string& name) {
   if (name.empty() || name == "." || name == "..") return name;
   auto listing = g_listings.find(dir);
   if (listing == g_listings.end()) {
-    struct stat st;
-    if (lstat(Join(dir, name).c_str(), &st) == 0) return name;
+    // One scan of the directory answers every later name in it.
     LoadListing(dir);
     listing = g_listings.find(dir);
   }
@@ -306,7 +340,7 @@ std::string ResolveDir(const std::string& given) {
   return resolved;
 }
 
-DiskPath Resolve(const char* path) {
+DiskPath ResolveAnew(const char* path) {
   std::string given = path;
   DiskPath out;
   size_t cut = given.rfind('\\');
@@ -320,10 +354,33 @@ DiskPath Resolve(const char* path) {
   return out;
 }
 
+mode_t CreationMask() {
+  static const mode_t mask = [] {
+    mode_t m = umask(0);
+    umask(m);
+    return m;
+  }();
+  return mask;
+}
+
+// Each file is resolved several times in a row (its backup, its
+// replacement); the last answer is kept.
+DiskPath Resolve(const char* path) {
+  static std::string last_given;
+  static DiskPath last;
+  if (last_given != path) {
+    last = ResolveAnew(path);
+    last_given = path;
+  }
+  return last;
+}
+
 // Opens a fresh neighbour file for new content. A leftover of a killed run is
 // removed first rather than opened, so whatever stands under that name (even
 // a link) is never written through.
 int CreatePart(const std::string& part, mode_t mode) {
+  int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd >= 0 || errno != EEXIST) return fd;
   unlink(part.c_str());
   return open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 }
@@ -361,9 +418,38 @@ bool CopyContent(int in, int out) {
   }
 }
 
+// How a complete neighbour takes the place of its file.
+enum Placing {
+  kMayReplace,    // whatever is there goes (a plain rename)
+  kMustBeAbsent,  // never replaces anything
+  kSwapWithFile,  // there is a file there: swap the two, then drop the old
+};
+
+// Renaming over an existing file makes some file systems (ext4) write the
+// new file out at once, one small write per file; swapping the two names
+// and dropping the old one does not, and is just as atomic.
+bool Place(const std::string& part, const std::string& target, Placing placing) {
+  const char* from = part.c_str();
+  const char* to = target.c_str();
+  if (placing == kMustBeAbsent) {
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    struct stat st;  // a file system that cannot promise it: look first
+    return lstat(to, &st) != 0 && rename(from, to) == 0;
+  }
+  if (placing == kSwapWithFile) {
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
+      unlink(from);  // the replaced file, now under the neighbour's name
+      return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+  }
+  return rename(from, to) == 0;
+}
+
 // Puts a complete neighbour in place; the neighbour is gone either way.
-bool MoveIntoPlace(int fd, const std::string& part, const DiskPath& target) {
-  bool ok = close(fd) == 0 && rename(part.c_str(), target.full.c_str()) == 0;
+bool MoveIntoPlace(int fd, const std::string& part, const DiskPath& target, Placing placing) {
+  bool ok = close(fd) == 0 && Place(part, target.full, placing);
   if (!ok) {
     unlink(part.c_str());
     return false;
@@ -372,12 +458,43 @@ bool MoveIntoPlace(int fd, const std::string& part, const DiskPath& target) {
   return true;
 }
 
+// Whether a file made with O_TMPFILE can be given a name (through /proc).
+bool CanNameUnnamedFiles() {
+  static const bool can = access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+// Gives a complete unnamed file its name, which must be free; the unnamed
+// file is gone either way.
+bool NameUnnamed(int fd, const DiskPath& target) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  bool ok = linkat(AT_FDCWD, path, AT_FDCWD, target.full.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  if (close(fd) != 0 && ok) {
+    unlink(target.full.c_str());
+    ok = false;
+  }
+  if (ok) NoteCreated(target);
+  return ok;
+}
+
 struct OpenFile {
   int fd = -1;
   bool replacing = false;
+  bool target_absent = false;  // commit must not replace anything
+  bool unnamed = false;        // made with O_TMPFILE: no name until commit
   DiskPath target;
   std::string part;
 };
+
+// A backup that shares its file's bytes (a second link to the same file)
+// until that file is replaced. Only one file is replaced at a time.
+struct SharedBackup {
+  bool pending = false;
+  std::string file;  // on disk
+  std::string from, to;  // as the caller named them
+};
+SharedBackup g_shared;
 OpenFile g_files[4];
 
 int TakeSlot() {
@@ -395,6 +512,7 @@ OpenFile* Slot(int file) {
 
 CopyResult CopyFile(const char* from, const char* to) {
   DiskPath source = Resolve(from);
+  if (KnownAbsent(source)) return kNoSource;
   DiskPath target = Resolve(to);
   int in = open(source.full.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno == ENOENT || errno == ENOTDIR ? kNoSource : kCopyFailed;
@@ -410,7 +528,7 @@ CopyResult CopyFile(const char* from, const char* to) {
   if (ok) {
     ok = CopyContent(in, out) && fchmod(out, st.st_mode & 07777) == 0;
     if (ok) {
-      ok = MoveIntoPlace(out, part, target);
+      ok = MoveIntoPlace(out, part, target, kMayReplace);
     } else {
       close(out);
       unlink(part.c_str());
@@ -421,10 +539,67 @@ CopyResult CopyFile(const char* from, const char* to) {
   return ok ? kCopied : kCopyFailed;
 }
 
-bool MakeDirectory(const char* path) {
-  DiskPath target = Resolve(path);
-  if (mkdir(target.full.c_str(), 0777) != 0) return false;
+namespace {
+
+// The replacement that a shared backup waited for will not happen: give the
+// backup bytes of its own, so that a later change of the file in place
+// cannot reach it.
+void Unshare(const std::string& file) {
+  if (!g_shared.pending || g_shared.file != file) return;
+  g_shared.pending = false;
+  CopyFile(g_shared.from.c_str(), g_shared.to.c_str());
+}
+
+}  // namespace
+
+CopyResult CopyFileForReplace(const char* from, const char* to) {
+  DiskPath source = Resolve(from);
+  if (KnownAbsent(source)) return kNoSource;
+  if (g_shared.pending) Unshare(g_shared.file);
+  DiskPath target = Resolve(to);
+  // The backup becomes a second name for the file's bytes: the replacement
+  // gives the file new bytes and leaves these to the backup. An older backup
+  // goes only once the link is known to be possible; until the new link is
+  // made there is no backup, but the file itself is still as it was.
+  const char* file = source.full.c_str();
+  const char* backup = target.full.c_str();
+  int linked = linkat(AT_FDCWD, file, AT_FDCWD, backup, AT_SYMLINK_FOLLOW);
+  if (linked != 0 && errno == EEXIST && unlink(backup) == 0)
+    linked = linkat(AT_FDCWD, file, AT_FDCWD, backup, AT_SYMLINK_FOLLOW);
+  if (linked != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return kNoSource;
+    return CopyFile(from, to);  // no links here, not a plain file, or a folder in the way
+  }
   NoteCreated(target);
+  g_shared.pending = true;
+  g_shared.file = source.full;
+  g_shared.from = from;
+  g_shared.to = to;
+  return kCopied;
+}
+
+bool MakeDirectory(const char* path) {
+  // Every file asks for all its ancestors: answer those already known
+  // without resolving them again.
+  static std::unordered_set<std::string> known_by_given_name;
+  if (known_by_given_name.count(path)) return false;
+  DiskPath target = ResolveAnew(path);
+  if (g_known_dirs.count(target.full)) {
+    known_by_given_name.insert(path);
+    return false;
+  }
+  if (mkdir(target.full.c_str(), 0777) != 0) {
+    struct stat st;
+    if (errno == EEXIST && stat(target.full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      g_known_dirs.insert(target.full);
+      known_by_given_name.insert(path);
+    }
+    return false;
+  }
+  NoteCreated(target);
+  g_known_dirs.insert(target.full);
+  known_by_given_name.insert(path);
+  g_listings[target.full];  // new, so empty: names in it need no look-up
   return true;
 }
 
@@ -479,29 +654,50 @@ int BeginReplace(const char* path) {
   int slot = TakeSlot();
   if (slot < 0) return -1;
   DiskPath target = Resolve(path);
+  bool absent = KnownAbsent(target);
   struct stat st;
-  bool exists = lstat(target.full.c_str(), &st) == 0;
+  bool exists = !absent && lstat(target.full.c_str(), &st) == 0;
   if (exists) {
     // What could not be opened for writing is not replaced either.
-    if (S_ISDIR(st.st_mode)) return -1;
-    if (faccessat(AT_FDCWD, target.full.c_str(), W_OK, AT_EACCESS) != 0) return -1;
+    static const bool is_root = geteuid() == 0;
+    bool writable = !S_ISDIR(st.st_mode) &&
+                    (is_root || faccessat(AT_FDCWD, target.full.c_str(), W_OK, AT_EACCESS) == 0);
+    if (!writable) {
+      Unshare(target.full);
+      return -1;
+    }
     if (S_ISLNK(st.st_mode) && stat(target.full.c_str(), &st) != 0) exists = false;
   }
   HoldSignals();
   std::string part = target.full + kPartSuffix;
-  int fd = CreatePart(part, exists ? 0600 : 0666);
+  mode_t mode = exists ? (st.st_mode & 07777) : 0666;
+  // A new file is written without a name and named once complete, so that
+  // no unfinished file is ever seen, nor left behind by a run that is killed.
+  int fd = -1;
+  bool unnamed = false;
+  if (!exists && CanNameUnnamedFiles()) {
+    fd = open(target.dir.empty() ? "." : target.dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    unnamed = fd >= 0;
+  }
+  if (fd < 0) fd = CreatePart(part, mode & 0777);
   if (fd < 0) {
     ReleaseSignals();
+    Unshare(target.full);
     return -1;
   }
   if (exists) {
-    if (geteuid() == 0 && fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Ownership is kept where possible; the content matters more.
+    static const uid_t uid = geteuid();
+    static const gid_t gid = getegid();
+    if ((st.st_uid != uid || st.st_gid != gid) && fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Ownership is kept where the user may keep it; the content matters more.
     }
-    fchmod(fd, st.st_mode & 07777);
+    // The creation mask may have cleared bits that the replaced file had.
+    if ((mode & ~CreationMask()) != mode) fchmod(fd, mode);
   }
   g_files[slot].fd = fd;
   g_files[slot].replacing = true;
+  g_files[slot].target_absent = !exists;
+  g_files[slot].unnamed = unnamed;
   g_files[slot].target = target;
   g_files[slot].part = part;
   return slot;
@@ -510,16 +706,33 @@ int BeginReplace(const char* path) {
 bool WriteAll(int file, const void* data, int size) {
   OpenFile* f = Slot(file);
   if (f == nullptr || !f->replacing || size < 0) return false;
-  return WriteFully(f->fd, static_cast<const unsigned char*>(data),
-                    static_cast<size_t>(size));
+  const unsigned char* bytes = static_cast<const unsigned char*>(data);
+  bool ok = WriteFully(f->fd, bytes, static_cast<size_t>(size));
+  // The payload is read once, in order: the pages of a large entry need not
+  // stay in this process once written, so memory stays flat however large
+  // the file set. (They are unchanged file pages: dropping them loses
+  // nothing.)
+  if (size >= (1 << 20)) {
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t first = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
+    uintptr_t last = (reinterpret_cast<uintptr_t>(bytes) + static_cast<uintptr_t>(size)) & ~(page - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  }
+  return ok;
 }
 
 bool CommitReplace(int file) {
   OpenFile* f = Slot(file);
   if (f == nullptr || !f->replacing) return false;
-  bool ok = MoveIntoPlace(f->fd, f->part, f->target);
+  // A file believed absent is never replaced: if one appeared meanwhile, it
+  // has no backup and stays as it is.
+  bool ok = f->unnamed ? NameUnnamed(f->fd, f->target)
+                       : MoveIntoPlace(f->fd, f->part, f->target,
+                                       f->target_absent ? kMustBeAbsent : kSwapWithFile);
   f->fd = -1;
   ReleaseSignals();
+  if (ok && g_shared.file == f->target.full) g_shared.pending = false;
+  if (!ok) Unshare(f->target.full);
   return ok;
 }
 
@@ -527,9 +740,10 @@ void AbandonReplace(int file) {
   OpenFile* f = Slot(file);
   if (f == nullptr || !f->replacing) return;
   close(f->fd);
-  unlink(f->part.c_str());
+  if (!f->unnamed) unlink(f->part.c_str());
   f->fd = -1;
   ReleaseSignals();
+  Unshare(f->target.full);
 }
 
 }  // namespace host

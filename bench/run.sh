@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Times whole patch runs side by side with the same job done by cp, dd and
+# tar (bench/peer.sh), for three file sets, and reports medians, the ratio of
+# medians, peak memory and the executable's size without its payloads.
+#
+#   bash bench/run.sh            # BENCH_RUNS=N sets the runs per command
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+for tool in hyperfine /usr/bin/time; do
+  if ! command -v "$tool" >/dev/null; then
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq hyperfine time
+  fi
+done
+
+root=$(pwd)
+work=${BENCH_DIR:-$root/build-bench}
+runs=${BENCH_RUNS:-10}
+block=$root/payload/correction.txt
+mkdir -p "$work"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target zq-standin zq-pack >/dev/null
+
+# The three file sets, as "size<TAB>name" lists.
+make_lists() {
+  cp payload/standin/files.txt "$work/standin.txt"
+  {
+    for i in $(seq 1 10000); do printf '4096\tquorlam\\many\\file%05d.dat\n' "$i"; done
+    for i in $(seq 1 10000); do printf '4096\tquorlam\\spread\\d%03d\\file%05d.dat\n' $((i % 100)) "$i"; done
+  } >"$work/small.txt"
+  for i in $(seq 1 10); do printf '20971520\tquorlam\\large\\file%02d.dat\n' "$i"; done >"$work/large.txt"
+}
+make_lists
+
+# A game installation before the patch: a 10 MB map of non-zero bytes.
+template=$work/template
+rm -rf "$template"
+mkdir -p "$template/Quorlam/maps"
+head -c 10485760 /dev/zero | tr '\0' 'M' >"$template/Quorlam/maps/sp_dax_3.bsp"
+
+median() { grep -o '"median": *[0-9.e-]*' "$1" | sed -n "${2}p" | sed 's/.*: *//'; }
+
+report=$work/report.txt
+: >"$report"
+for set in standin small large; do
+  dir=$work/$set
+  rm -rf "$dir"
+  build/tools/zq-standin "$work/$set.txt" "$dir" >/dev/null
+  build/tools/zq-pack pack "$dir/manifest.txt" "$dir/archive.bin"
+  # The same files for tar, under the installation's own spelling.
+  mv "$dir/files/quorlam" "$dir/files/Quorlam"
+  tar -C "$dir/files" -cf "$dir/archive.tar" .
+
+  start=$(date +%s.%N)
+  cmake -S . -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DZQ_TESTS=OFF \
+        -DPATCH_ARCHIVE="$dir/archive.bin" >/dev/null
+  cmake --build "$dir/build" -j"$(nproc)" --target zelQuorlamPatch >/dev/null
+  build_s=$(echo "$(date +%s.%N) - $start" | bc)
+  prog=$dir/build/zelQuorlamPatch
+  payload_bytes=$(( $(stat -c %s "$block") + $(stat -c %s "$dir/archive.bin") + $(stat -c %s "$dir/build/payload/messages.utf16") ))
+  code_bytes=$(( $(stat -c %s "$prog") - payload_bytes ))
+
+  # The installation after a first patch, for the second-run timings.
+  rm -rf "$dir/after" && cp -a "$template" "$dir/after"
+  (cd "$dir/after" && printf oo | "$prog" >/dev/null)
+
+  inst=$dir/inst
+  fresh="rm -rf $inst && cp -a $template $inst && sync -f $inst"
+  second="rm -rf $inst && cp -a $dir/after $inst && sync -f $inst"
+  hyperfine -N --runs "$runs" --warmup 1 --export-json "$dir/fresh.json" --prepare "bash -c '$fresh'" \
+    "bash -c 'cd $inst && printf oo | $prog >/dev/null'" \
+    "bash -c 'cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar fresh'" >/dev/null
+  hyperfine -N --runs "$runs" --warmup 1 --export-json "$dir/second.json" --prepare "bash -c '$second'" \
+    "bash -c 'cd $inst && printf oo | $prog >/dev/null'" \
+    "bash -c 'cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar second'" >/dev/null
+
+  bash -c "$fresh"
+  rss_prog=$(cd "$inst" && printf oo | /usr/bin/time -f %M "$prog" 2>&1 >/dev/null | tail -1)
+  bash -c "$fresh"
+  rss_peer=$(cd "$inst" && /usr/bin/time -f %M bash "$root/bench/peer.sh" "$block" "$dir/archive.tar" fresh 2>&1 | tail -1)
+  rm -rf "$inst"
+
+  fp=$(median "$dir/fresh.json" 1); fq=$(median "$dir/fresh.json" 2)
+  sp=$(median "$dir/second.json" 1); sq=$(median "$dir/second.json" 2)
+  {
+    printf '%s: %s bytes of archive, build %.1f s, executable without payloads %d bytes\n' \
+      "$set" "$(stat -c %s "$dir/archive.bin")" "$build_s" "$code_bytes"
+    printf '  fresh:  patcher %.4f s, peer %.4f s, ratio %.2f\n' "$fp" "$fq" "$(echo "$fp / $fq" | bc -l)"
+    printf '  second: patcher %.4f s, peer %.4f s, ratio %.2f\n' "$sp" "$sq" "$(echo "$sp / $sq" | bc -l)"
+    printf '  peak RSS: patcher %s KiB, peer (largest process) %s KiB\n' "$rss_prog" "$rss_peer"
+  } | tee -a "$report"
+done
+echo "Report: $report"
