@@ -1,24 +1,37 @@
-# Installs what building and testing need, when it is missing (as root, from
-# Debian's packages). Sourced by the other scripts.
+# Installs what building needs, and with ZQ_SETUP_TESTS=1 what the tests
+# need too, when it is missing (as root, from Debian's packages). Sourced by
+# the other scripts.
+zq_install() {
+  apt-get update -qq || true
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
+}
+
 zq_missing=()
 command -v cmake >/dev/null || zq_missing+=(cmake)
 command -v g++ >/dev/null || zq_missing+=(g++)
 command -v make >/dev/null || zq_missing+=(make)
-command -v clang++ >/dev/null || zq_missing+=(clang)
 [ -e /usr/include/gtest/gtest.h ] || zq_missing+=(libgtest-dev)
+if [ "${ZQ_SETUP_TESTS:-}" = 1 ]; then
+  command -v clang++ >/dev/null || zq_missing+=(clang)
+fi
 if ((${#zq_missing[@]})); then
   if [ "$(id -u)" = 0 ]; then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${zq_missing[@]}"
+    zq_install "${zq_missing[@]}"
   else
     echo "Please install: ${zq_missing[*]}" >&2
     exit 1
   fi
 fi
-# libFuzzer's run time, for the fuzzing run.
-if [ "$(id -u)" = 0 ] && ! echo 'int LLVMFuzzerTestOneInput(const char*,long){return 0;}' |
-     clang -x c -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libclang-rt-14-dev ||
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libclang-rt-dev
+
+if [ "${ZQ_SETUP_TESTS:-}" = 1 ] && [ "$(id -u)" = 0 ]; then
+  # libFuzzer's run time, for the fuzzing run.
+  if ! echo 'int LLVMFuzzerTestOneInput(const char*,long){return 0;}' |
+       clang -x c -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
+    zq_install libclang-rt-14-dev || zq_install libclang-rt-dev || true
+  fi
+  # MinGW-w64 and Wine, for the Windows program and its tests.
+  if ! { command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; }; then
+    zq_install g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 ||
+      echo "MinGW-w64 or Wine could not be installed: the Windows tests will be skipped." >&2
+  fi
 fi

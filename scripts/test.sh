@@ -1,14 +1,37 @@
 #!/usr/bin/env bash
-# Builds everything twice (a plain build, and one under AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test of both.
+# Builds everything and runs every test:
+#   - the Windows program, cross-built with MinGW-w64, its tests run under Wine;
+#   - the Linux program and its tests (which also drive the Windows program
+#     under Wine);
+#   - both again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   - a bounded fuzzing run of the archive reading and extraction.
+# Where MinGW-w64 or Wine cannot be had, their tests are reported as skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/setup.sh
+ZQ_SETUP_TESTS=1 source scripts/setup.sh
 
 jobs=$(nproc)
-for variant in "build RelWithDebInfo OFF" "build-sanitize Debug ON"; do
-  read -r dir type sanitize <<<"$variant"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DZQ_SANITIZE="$sanitize"
+export WINEDEBUG=-all
+export WINEPREFIX=${WINEPREFIX:-$PWD/build-windows/wineprefix}
+
+windows_program=""
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  cmake -S . -B build-windows --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+  cmake --build build-windows -j"$jobs"
+  windows_program=$PWD/build-windows/zelQuorlamPatch.exe
+  if command -v wine >/dev/null; then
+    ctest --test-dir build-windows --output-on-failure -j"$jobs"
+  else
+    echo "Wine is not installed: the Windows tests are skipped."
+  fi
+else
+  echo "MinGW-w64 is not installed: the Windows program is not built and its tests are skipped."
+fi
+
+for variant in "build RelWithDebInfo OFF $windows_program" "build-sanitize Debug ON $windows_program"; do
+  read -r dir type sanitize windows <<<"$variant"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DZQ_SANITIZE="$sanitize" \
+        -DZQ_WINDOWS_PROGRAM="${windows:-}"
   cmake --build "$dir" -j"$jobs"
   ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 done

@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +73,16 @@ void ChownTree(const std::string& path) {
   }
 }
 
+// In a child: becomes `program` with `args`, or ends with status 127.
+[[noreturn]] void Exec(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
 }  // namespace
 
 TempDir::TempDir() {
@@ -94,12 +107,7 @@ Child Spawn(const std::string& program, const std::string& dir, bool unprivilege
     if (unprivileged && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    Exec(program, args);
   }
   close(in[0]);
   close(out[1]);
@@ -141,6 +149,50 @@ RunResult RunPatcher(const std::string& program, const std::string& dir, const s
   if (!keys.empty() && write(child.keys, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
     throw std::runtime_error("writing keys failed");
   return Finish(child);
+}
+
+Terminal::Terminal(const std::string& program, const std::string& dir,
+                   const std::vector<std::string>& args, int columns) {
+  struct winsize size = {50, static_cast<unsigned short>(columns), 0, 0};
+  pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    Exec(program, args);
+  }
+}
+
+Terminal::~Terminal() {
+  if (master >= 0) close(master);
+}
+
+bool Terminal::ReadUntil(const std::string& wanted, std::string (*visible)(const std::string&)) {
+  while ((visible != nullptr ? visible(seen) : seen).find(wanted) == std::string::npos) {
+    struct pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 30000) <= 0) return false;
+    char chunk[4096];
+    ssize_t n = read(master, chunk, sizeof chunk);
+    if (n <= 0) return false;
+    seen.append(chunk, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool Terminal::WaitsForKey() {
+  for (int i = 0; i < 3000; ++i) {
+    struct termios t;
+    if (tcgetattr(master, &t) == 0 && !(t.c_lflag & (ICANON | ECHO))) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+bool Terminal::Type(const std::string& keys) {
+  return write(master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+}
+
+int Terminal::Wait() {
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid ? status : -1;
 }
 
 std::string InstallProgram(const std::string& program, const std::string& dir) {

@@ -46,6 +46,27 @@ bool ReadUntil(Child& child, const std::string& wanted, std::string* seen);
 /// Closes the child's input, reads the rest of its output and waits for it.
 RunResult Finish(Child& child, std::string seen = "");
 
+/// A program started in a terminal of its own (a pseudo-terminal), run from
+/// `dir`, as a player starts it from a console.
+struct Terminal {
+  Terminal(const std::string& program, const std::string& dir,
+           const std::vector<std::string>& args = {}, int columns = 80);
+  ~Terminal();
+  /// Reads what the program shows until `visible(screen)` holds `wanted`.
+  bool ReadUntil(const std::string& wanted, std::string (*visible)(const std::string&) = nullptr);
+  /// True once the program waits for a key: the terminal then takes single
+  /// keys without echo. Keys typed before that would be echoed by the
+  /// terminal itself.
+  bool WaitsForKey();
+  bool Type(const std::string& keys);
+  /// Waits for the program to end; its wait status.
+  int Wait();
+
+  int master = -1;
+  int pid = -1;
+  std::string seen;
+};
+
 /// Copies `program` into `dir` (so an unprivileged user can run it) and
 /// returns the copy's path.
 std::string InstallProgram(const std::string& program, const std::string& dir);
