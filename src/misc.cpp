@@ -25,8 +25,10 @@ bool BackupName(const char* path, char* out) {
 
 namespace {
 
-BackupOutcome Outcome(host::CopyResult result) {
-  switch (result) {
+BackupOutcome BackupWith(host::CopyResult (*copy)(const char*, const char*), char* path) {
+  char backup_name[2048];
+  if (!BackupName(path, backup_name)) return kBackupFailed;
+  switch (copy(path, backup_name)) {
     case host::kCopied:
       return kBackupMade;
     case host::kNoSource:
@@ -39,17 +41,9 @@ BackupOutcome Outcome(host::CopyResult result) {
 
 }  // namespace
 
-BackupOutcome Backup(char* path) {
-  char backup_name[2048];
-  if (!BackupName(path, backup_name)) return kBackupFailed;
-  return Outcome(host::CopyFile(path, backup_name));
-}
+BackupOutcome Backup(char* path) { return BackupWith(host::CopyFile, path); }
 
-BackupOutcome BackupBeforeReplace(char* path) {
-  char backup_name[2048];
-  if (!BackupName(path, backup_name)) return kBackupFailed;
-  return Outcome(host::CopyFileForReplace(path, backup_name));
-}
+BackupOutcome BackupBeforeReplace(char* path) { return BackupWith(host::CopyFileForReplace, path); }
 
 void CreateDir(char* path) {
   char work[2048];

@@ -20,13 +20,11 @@ using namespace zq_e2e;
 
 const char kPart[] = ".zq-part";
 
-bool HasPartFiles(const std::string& dir) {
-  bool found = false;
-  for (const std::string& p : ListTree(dir)) {
-    if (p.find(kPart) == std::string::npos) continue;
-    ADD_FAILURE() << "left over: " << p;
-    found = true;
-  }
+// Unfinished files left in `dir`, one a line.
+std::string Leftovers(const std::string& dir) {
+  std::string found;
+  for (const std::string& p : ListTree(dir))
+    if (p.find(kPart) != std::string::npos) found += p + "\n";
   return found;
 }
 
@@ -108,7 +106,7 @@ TEST_F(Interrupted, StoppedAtAnyMomentOfTheExtractionLosesNothing) {
     size_t replaced = CheckWholeWithOriginalKept(dir, when);
     if (replaced > 0 && replaced < files_.size()) ++stopped_midway;
     if (sig == SIGTERM && stopped.status == 128 + SIGTERM) {
-      EXPECT_FALSE(HasPartFiles(dir.path())) << when;
+      EXPECT_EQ(Leftovers(dir.path()), "") << when;
     }
     std::map<size_t, bool> was_original;
     for (size_t i = 0; i < files_.size(); ++i)
@@ -119,7 +117,7 @@ TEST_F(Interrupted, StoppedAtAnyMomentOfTheExtractionLosesNothing) {
     RunResult rerun = RunPatcher(ZQ_PROGRAM_BULK, dir.path(), "oo");
     EXPECT_EQ(rerun.status, 0) << when;
     EXPECT_NE(rerun.output.find(Msg(17, "240", "240")), std::string::npos) << when;
-    EXPECT_FALSE(HasPartFiles(dir.path())) << when;
+    EXPECT_EQ(Leftovers(dir.path()), "") << when;
     for (size_t i = 0; i < files_.size(); ++i) {
       EXPECT_EQ(ReadFile(dir / files_[i].relative), files_[i].content) << when;
       std::string bak = ReadFile(dir / (files_[i].relative + ".bak"));
@@ -176,7 +174,7 @@ TEST(FullDisk, TotalsTellTheTruthAndNoFileIsCut) {
   EXPECT_GT(written, 0);
   EXPECT_GT(refused, 0) << "the disk never filled: the case did not happen";
   EXPECT_NE(r.output.find(Msg(17, std::to_string(written), "34")), std::string::npos);
-  EXPECT_FALSE(HasPartFiles(dir.path()));
+  EXPECT_EQ(Leftovers(dir.path()), "");
   EXPECT_EQ(ReadFile(dir / kTarget), Corrected(target));
 }
 

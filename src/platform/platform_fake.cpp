@@ -23,7 +23,6 @@ size_t next_key = 0;
 struct Handle {
   bool open = false;
   bool replacing = false;
-  bool write_failed = false;
   std::string path;
   std::string content;
 };

@@ -258,9 +258,8 @@ struct DiskPath {
   std::string full;
 };
 
-// Names in a directory, by their ASCII-lower-case form; filled on the first
-// name that is not found spelled exactly, and kept up to date with what this
-// run creates.
+// Names in a directory, by their ASCII-lower-case form; read on the first
+// look-up in that directory and kept up to date with what this run creates.
 std::unordered_map<std::string, std::unordered_map<std::string, std::vector<std::string>>>
     g_listings;
 // Directories already resolved: given form -> form on disk.
@@ -295,9 +294,6 @@ void NoteCreated(const DiskPath& path) {
     if (n == path.leaf) return;
   names.push_back(path.leaf);
 }
-
-// Directories known to exist: asking to create one again changes nothing.
-std::unordered_set<std::string> g_known_dirs;
 
 // True when the directory's listing is at hand and has no such name: the
 // file does not exist, and nothing need ask the disk. Whatever is done on
@@ -376,8 +372,8 @@ DiskPath Resolve(const char* path) {
 }
 
 // Opens a fresh neighbour file for new content. A leftover of a killed run is
-// removed first rather than opened, so whatever stands under that name (even
-// a link) is never written through.
+// removed rather than opened, so whatever stands under that name (even a
+// link) is never written through.
 int CreatePart(const std::string& part, mode_t mode) {
   int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd >= 0 || errno != EEXIST) return fd;
@@ -579,26 +575,19 @@ CopyResult CopyFileForReplace(const char* from, const char* to) {
 }
 
 bool MakeDirectory(const char* path) {
-  // Every file asks for all its ancestors: answer those already known
-  // without resolving them again.
-  static std::unordered_set<std::string> known_by_given_name;
-  if (known_by_given_name.count(path)) return false;
+  // Every file asks for all its ancestors: those known to exist are answered
+  // without asking the disk again.
+  static std::unordered_set<std::string> known_dirs;
+  if (known_dirs.count(path)) return false;
   DiskPath target = ResolveAnew(path);
-  if (g_known_dirs.count(target.full)) {
-    known_by_given_name.insert(path);
-    return false;
-  }
   if (mkdir(target.full.c_str(), 0777) != 0) {
     struct stat st;
-    if (errno == EEXIST && stat(target.full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      g_known_dirs.insert(target.full);
-      known_by_given_name.insert(path);
-    }
+    if (errno == EEXIST && stat(target.full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      known_dirs.insert(path);
     return false;
   }
   NoteCreated(target);
-  g_known_dirs.insert(target.full);
-  known_by_given_name.insert(path);
+  known_dirs.insert(path);
   g_listings[target.full];  // new, so empty: names in it need no look-up
   return true;
 }
@@ -625,20 +614,9 @@ int OpenForUpdate(const char* path, long long* length) {
 bool WriteAt(int file, long long offset, const void* data, int size) {
   OpenFile* f = Slot(file);
   if (f == nullptr || f->replacing || size < 0) return false;
-  const unsigned char* p = static_cast<const unsigned char*>(data);
-  size_t left = static_cast<size_t>(size);
   off_t at = static_cast<off_t>(offset);
-  while (left > 0) {
-    ssize_t n = pwrite(f->fd, p, left, at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    at += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
+  return lseek(f->fd, at, SEEK_SET) == at &&
+         WriteFully(f->fd, static_cast<const unsigned char*>(data), static_cast<size_t>(size));
 }
 
 bool CloseFile(int file) {
