@@ -2,27 +2,37 @@
 // code calls only these and the C library; each operating system has one
 // implementation, picked by the build, and the unit tests link a recording fake.
 //
-// Every path given here is in the installation's own form: relative to the
-// working directory, '\' as the only separator. The host maps it to its file
-// system (on a case-sensitive disk, an existing name that differs only in
-// ASCII letter case is the one used).
+// Text and paths given here are UTF-8. A path is relative to the working
+// directory with '\' as the only separator; the host maps it to its file
+// system (where the disk tells letter case apart, an existing name that
+// differs only in case, accented letters included, is the one used, an exact
+// spelling first).
+//
+// A file change is one operation with one outcome: a player's file is either
+// as it was, or wholly new with its old content saved beside it. Nothing is
+// carried from one call to the next but what is on the disk.
 #ifndef ZQ_PLATFORM_H
 #define ZQ_PLATFORM_H
 
 namespace zq {
 namespace host {
 
-/// Suffix of the name under which a file's new content is written before it
-/// is moved into place; a name ending in it is never a game file.
+/// Suffix of the names under which new content and new backups are written
+/// before they are moved into place; a name ending in it is never a game file.
 extern const char kPartSuffix[];
 
-/// Prepares the console for the run: narrow text readable as written,
-/// interrupting signals that leave the terminal as it was.
+/// Prepares the console for the run: text shown as written, interrupting
+/// signals (Ctrl-C, a closed window) that leave the console as it was.
 void ConsoleBegin();
-/// Puts the console back as ConsoleBegin found it.
+/// Puts the console back as ConsoleBegin found it, everything shown.
 void ConsoleEnd();
-/// Flushes standard output, then reads one key press without echo and
-/// without Enter; returns its first byte (0 to 255), or -1 when no more keys
+/// Shows `size` bytes of UTF-8 text on standard output, in order.
+void WriteText(const char* text, int size);
+/// Shows everything written so far, then drops the keys typed at a console or
+/// terminal that no read has taken yet (from a pipe, every byte stays a key).
+void DropTypeAhead();
+/// Shows everything written so far, then reads one key press without echo
+/// and without Enter; returns its code (0 to 255), or -1 when no more keys
 /// can come.
 int ReadKey();
 
@@ -30,42 +40,56 @@ int ReadKey();
 /// to the end of the run, or null when there is none; `*size` receives the
 /// length only when the payload is found.
 const unsigned char* FindPayload(int number, int* size);
-/// Copies catalogue text `number` into `out` as narrow NUL-terminated text of
-/// at most `out_size - 1` bytes (the empty text when the number has none);
-/// returns the number of bytes copied.
+/// Copies catalogue text `number` into `out` as UTF-8 of at most
+/// `out_size - 1` bytes and a NUL, never a character cut in two (the empty
+/// text when the number has none); returns the number of bytes copied.
 int LoadText(int number, char* out, int out_size);
 
-enum CopyResult { kCopied, kNoSource, kCopyFailed };
-/// Gives `to` the whole content of the existing file `from`, replacing a file
-/// of that name; `to` is never left half-written.
-CopyResult CopyFile(const char* from, const char* to);
-/// As CopyFile, for a `from` that the caller is about to replace whole with
-/// BeginReplace: `to` may share `from`'s bytes instead of copying them. When
-/// that replacement does not happen, `to` is made a copy of its own.
-CopyResult CopyFileForReplace(const char* from, const char* to);
 /// Creates the one directory `path` with default access rights; false when
 /// something of that name exists or its parent is missing.
 bool MakeDirectory(const char* path);
 
-/// Opens the existing regular file `path` for update in place (never creates
-/// or truncates); returns a handle, or -1. `*length` receives its size.
-int OpenForUpdate(const char* path, long long* length);
-/// Writes `size` bytes at `offset` of a file opened for update; false when
-/// any of them did not reach the file.
-bool WriteAt(int file, long long offset, const void* data, int size);
-/// Closes a file opened for update; false when the close reported a failure.
-bool CloseFile(int file);
+/// How the change of one file ended.
+enum Change {
+  kChangedWithBackup,  // the file is new, its old content is its backup
+  kChangedNoBackup,    // there was no file: the new one stands alone
+  kUnchanged,          // the file and any older backup are exactly as they were
+};
 
-/// Starts a new content for `path`, written beside it; returns a handle, or
-/// -1 when `path` cannot be written (read-only, a directory, no parent).
-int BeginReplace(const char* path);
-/// Appends `size` bytes to a new content; false when they did not all land.
-bool WriteAll(int file, const void* data, int size);
-/// Moves a complete new content into place, keeping the permission bits of
-/// the file it replaces; false leaves `path` as it was.
-bool CommitReplace(int file);
-/// Drops a new content that will not be committed; `path` stays as it was.
-void AbandonReplace(int file);
+/// One file to be given a new content, whole.
+struct Replacement {
+  const char* path;
+  const char* backup;  // where the old content goes: `path` + ".bak"
+  const unsigned char* data;
+  int size;
+  Change outcome;  // set by ReplaceFiles
+};
+
+/// Gives each file its new content, in order. An existing file's content
+/// first becomes its backup, replacing an older backup in one step; a file
+/// whose backup cannot be made, or that cannot be written, stays unchanged.
+/// A file absent when looked at never replaces one that appeared since. All
+/// new contents and copied backups reach the disk before any file changes;
+/// no backup shares its storage with its file afterwards.
+void ReplaceFiles(Replacement* files, int count);
+
+/// How the in-place update of a file ended.
+enum Update {
+  kUpdated,         // saved as its backup, then written and on disk
+  kUpdateNoFile,    // missing, or not open to writing (a backup may be made)
+  kUpdateNoBackup,  // there, but its backup could not be made: untouched
+  kUpdateTooShort,  // shorter than `offset` + `size`: untouched
+  kUpdateFailed,    // a write failed: put back from its backup
+};
+
+/// Saves the existing file `path` as `backup` (replacing an older one in one
+/// step), then writes `size` bytes at `offset` where the file lies, never
+/// making it longer, and puts them on disk before returning.
+Update UpdateInPlace(const char* path, const char* backup, long long offset,
+                     const unsigned char* data, int size);
+
+/// Puts everything this run changed on disk.
+void Flush();
 
 }  // namespace host
 }  // namespace zq

@@ -1,0 +1,27 @@
+// The archive's names as the disk and the screen want them. Names are stored
+// in Windows-1252, the code page of the Windows the patch was made on; the
+// program hands the host UTF-8, and matches names ignoring letter case as
+// Windows does, accented letters included.
+#ifndef ZQ_NAMES_H
+#define ZQ_NAMES_H
+
+namespace zq {
+
+/// Room for the UTF-8 form of any stored name and its terminator: each
+/// stored byte becomes at most three.
+const int kUtf8PathSize = 3 * 2048;
+
+/// Writes the UTF-8 form of the Windows-1252 text `name` to `out`
+/// (`out_size` bytes, terminator included); false, and `out` empty, when it
+/// does not fit.
+bool NameToUtf8(const char* name, char* out, int out_size);
+
+/// Writes to `out` the form that all spellings of the UTF-8 text `text`
+/// (`length` bytes) share when letter case is ignored as Windows ignores it;
+/// bytes that are not UTF-8 stay as they are. Returns the length written, or
+/// -1 when it does not fit in `out_size` bytes (no terminator is written).
+int FoldCase(const char* text, int length, char* out, int out_size);
+
+}  // namespace zq
+
+#endif
