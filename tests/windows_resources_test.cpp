@@ -1,34 +1,45 @@
-// What the Windows program carries: the catalogue in its string table, the
-// payloads as "CUSTOM" resources, and the version record, all read through
-// the Win32 calls the program uses.
+// What the Windows program carries: the catalogue in its string table (read
+// as UTF-8), the payloads as "CUSTOM" resources, and the version record, all
+// read through the Win32 calls the program uses, every resource in French.
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <string.h>
 
 #include <string>
 #include <vector>
 
 #include "archive.h"
+#include "platform/platform.h"
 #include "messages.h"
 #include "resources.h"
 
 namespace {
 
-// A UTF-8 text as LoadStringA delivers it: in the ANSI code page.
-std::string InAnsiCodePage(const std::string& utf8) {
-  int wide_length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  std::vector<wchar_t> wide(static_cast<size_t>(wide_length));
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), wide_length);
-  int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
-  std::vector<char> narrow(static_cast<size_t>(length));
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, narrow.data(), length, nullptr, nullptr);
-  return narrow.data();
+TEST(WindowsResources, EveryCatalogueTextReadsAsWritten) {
+  for (int n = 1; n <= 18; ++n) EXPECT_STREQ(zq::ReadString(n), zq_e2e::kMessage[n]) << n;
+  EXPECT_EQ(std::string(zq::ReadString(2)).find("remplac\xc3\xa9s"), 13u);  // é in UTF-8
+  for (int n : {0, 19, -1, 70000}) EXPECT_STREQ(zq::ReadString(n), "") << n;
 }
 
-TEST(WindowsResources, EveryCatalogueTextReadsAsWritten) {
-  for (int n = 1; n <= 18; ++n)
-    EXPECT_EQ(std::string(zq::ReadString(n)), InAnsiCodePage(zq_e2e::kMessage[n])) << n;
-  EXPECT_EQ(std::string(zq::ReadString(2)).find("remplac\xe9s"), 13u);  // é in code page 1252
-  for (int n : {0, 19}) EXPECT_STREQ(zq::ReadString(n), "") << n;
+// A text that does not fit is cut between two characters, never inside one.
+TEST(WindowsResources, ATextCutShortKeepsWholeCharacters) {
+  // Message 2: "Les fichiers remplacés vont être ...": 'é' is bytes 20 and 21.
+  struct Case {
+    int out_size;
+    const char* expected;
+  } cases[] = {
+      {1, ""}, {21, "Les fichiers remplac"}, {22, "Les fichiers remplac"},
+      {23, "Les fichiers remplac\xc3\xa9"}, {24, "Les fichiers remplac\xc3\xa9s"},
+  };
+  for (const Case& c : cases) {
+    char out[64];
+    memset(out, 'x', sizeof out);
+    int n = zq::host::LoadText(2, out, c.out_size);
+    EXPECT_STREQ(out, c.expected) << c.out_size;
+    EXPECT_EQ(n, static_cast<int>(strlen(c.expected))) << c.out_size;
+  }
+  EXPECT_EQ(zq::host::LoadText(2, nullptr, 0), 0);
 }
 
 TEST(WindowsResources, PayloadsAreFoundByNumber) {
@@ -81,6 +92,39 @@ TEST(WindowsResources, TheProgramCarriesItsVersionRecord) {
     bool found = VerQueryValueA(record.data(), key.c_str(), reinterpret_cast<void**>(&value), &length);
     EXPECT_EQ(found && length > 0 ? std::string(value) : std::string(), t.second) << t.first;
   }
+}
+
+// Every resource has the language the version record declares: French
+// (France), and that one only.
+TEST(WindowsResources, EveryResourceIsFrench) {
+  std::string path = WindowsPath(ZQ_PROGRAM);
+  std::wstring program(path.begin(), path.end());
+  HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(module, nullptr);
+  // Types by number: RT_STRING 6, RT_VERSION 16, RT_MANIFEST 24.
+  struct Resource {
+    const wchar_t* type;
+    const wchar_t* name;
+    const char* what;
+  } resources[] = {
+      {MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(1), "strings 0-15"},
+      {MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(2), "strings 16-31"},
+      {L"CUSTOM", MAKEINTRESOURCEW(100), "correction block"}, {L"CUSTOM", MAKEINTRESOURCEW(101), "archive"},
+      {MAKEINTRESOURCEW(16), MAKEINTRESOURCEW(1), "version record"},
+      {MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1), "manifest"},
+  };
+  for (const Resource& r : resources) {
+    std::vector<WORD> languages;
+    EnumResourceLanguagesW(
+        module, r.type, r.name,
+        [](HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR list) -> BOOL {
+          reinterpret_cast<std::vector<WORD>*>(list)->push_back(language);
+          return TRUE;
+        },
+        reinterpret_cast<LONG_PTR>(&languages));
+    EXPECT_EQ(languages, std::vector<WORD>{MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH)}) << r.what;
+  }
+  FreeLibrary(module);
 }
 
 }  // namespace

@@ -1,10 +1,22 @@
 // The Windows program, run under Wine: the same dialogue and the same files
 // as the Linux program, with Windows line endings and the ANSI code page on
-// a pipe, and accents intact on a console.
+// a pipe, accents intact on a console whatever its code page, keys read one
+// press at a time, and files whole whatever comes in the way (a read-only
+// file, another process holding a file, a console closed part-way).
+//
+// Every test runs in this build's Wine prefix and a locale it sets itself:
+// Wine takes its code pages from the locale (C.UTF-8: ANSI code page 1252,
+// the terminal in UTF-8), so the caller's must not decide what it sees.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "installation.h"
 #include "messages.h"
@@ -13,6 +25,10 @@
 namespace {
 
 using namespace zq_e2e;
+
+// The low byte of STATUS_CONTROL_C_EXIT (0xC000013A): the program ended
+// itself as interrupted. The helper's forced end (0xDEAD) gives 0xAD.
+const int kInterruptedStatus = 0x3A;
 
 std::string FindWine() {
   const char* path = getenv("PATH");
@@ -28,25 +44,33 @@ std::string FindWine() {
   return "";
 }
 
-class WineTest : public testing::Test {
- protected:
-  void SetUp() override {
-    program_ = ZQ_WINDOWS_PROGRAM;
-    if (program_.empty() || !Exists(program_))
-      GTEST_SKIP() << "no Windows program built (configure with -DZQ_WINDOWS_PROGRAM=...)";
-    wine_ = FindWine();
-    if (wine_.empty()) GTEST_SKIP() << "Wine is not installed";
-    setenv("WINEDEBUG", "-all", 1);
-    if (getenv("WINEPREFIX") == nullptr) setenv("WINEPREFIX", ZQ_WINE_PREFIX, 1);
-  }
+void UseLocale(const std::string& locale, const std::string& locale_dir = "") {
+  setenv("LANG", locale.c_str(), 1);
+  setenv("LC_ALL", locale.c_str(), 1);
+  if (locale_dir.empty())
+    unsetenv("LOCPATH");
+  else
+    setenv("LOCPATH", locale_dir.c_str(), 1);
+}
 
-  RunResult RunOnPipe(const std::string& dir, const std::string& keys) {
-    return RunPatcher(wine_, dir, keys, false, {program_});
+// A folder holding the glibc locale `locale` (e.g. "ru_RU.UTF-8"), made from
+// the sources of Debian's `locales` package with no change to the system;
+// empty when it cannot be made. Wine needs it to write UTF-8 to a terminal.
+std::string LocaleDir(const std::string& locale) {
+  std::string dir = std::string(ZQ_WINE_PREFIX) + "-locales";
+  std::string made = dir + "/" + locale;
+  if (Exists(made + "/LC_CTYPE")) return dir;
+  MakeDirectories(dir);
+  std::string source = locale.substr(0, locale.find('.'));
+  pid_t pid = fork();
+  if (pid == 0) {
+    execlp("localedef", "localedef", "-i", source.c_str(), "-f", "UTF-8", made.c_str(), nullptr);
+    _exit(127);
   }
-
-  std::string program_;
-  std::string wine_;
-};
+  int status = 0;
+  waitpid(pid, &status, 0);  // warnings give status 1 with a usable locale
+  return Exists(made + "/LC_CTYPE") ? dir : "";
+}
 
 // What a Windows program writes to a pipe: CR LF line breaks, and the ANSI
 // code page (1252, where the catalogue's accented letters have the same
@@ -84,6 +108,97 @@ std::string VisibleText(const std::string& screen) {
   return out;
 }
 
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void SleepMs(int ms) {
+  struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+// Reads what the terminal shows for `ms` milliseconds.
+void Watch(Terminal& terminal, int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+    if (left <= 0) return;
+    struct pollfd p = {terminal.master, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) continue;
+    char chunk[4096];
+    ssize_t n = read(terminal.master, chunk, sizeof chunk);
+    if (n <= 0) return;
+    terminal.seen.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+// Waits for `prompt` on the screen, then types `keys` as a player does: a
+// moment after the question shows (the program drops what was typed before
+// the question, and a program as fast as this test could type in between).
+bool Answer(Terminal& terminal, const std::string& prompt, const std::string& keys) {
+  if (!terminal.ReadUntil(prompt, VisibleText)) return false;
+  SleepMs(400);
+  return terminal.Type(keys);
+}
+
+bool StillRunning(const Terminal& terminal) {
+  int status;
+  return waitpid(terminal.pid, &status, WNOHANG) == 0;
+}
+
+std::string Leftovers(const std::string& dir) {
+  std::string found;
+  for (const std::string& p : ListTree(dir))
+    if (Has(p, ".zq-part")) found += p + "\n";
+  return found;
+}
+
+std::string OrNone(const std::string& path) { return Exists(path) ? ReadFile(path) : "<none>"; }
+
+class WineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = ZQ_WINDOWS_PROGRAM;
+    if (program_.empty() || !Exists(program_))
+      GTEST_SKIP() << "no Windows program built (configure with -DZQ_WINDOWS_PROGRAM=...)";
+    wine_ = FindWine();
+    if (wine_.empty()) GTEST_SKIP() << "Wine is not installed";
+    setenv("WINEDEBUG", "-all", 1);
+    setenv("WINEPREFIX", ZQ_WINE_PREFIX, 1);
+    unsetenv("LANGUAGE");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    UseLocale("C.UTF-8");
+    files_ = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
+  }
+
+  // A Windows program built beside the patcher (see tests/CMakeLists.txt).
+  std::string Beside(const std::string& name) {
+    std::string path = program_.substr(0, program_.rfind('/') + 1) + name;
+    return Exists(path) ? path : "";
+  }
+
+  RunResult RunOnPipe(const std::string& dir, const std::string& keys) {
+    return RunPatcher(wine_, dir, keys, false, {program_});
+  }
+
+  // A whole run at a console: yes, yes, a key; returns what the screen showed.
+  std::string PatchOnAConsole(const std::string& dir) {
+    Terminal terminal(wine_, dir, {program_}, 250);  // wide: no line wraps
+    EXPECT_GE(terminal.pid, 0);
+    EXPECT_TRUE(Answer(terminal, "patch?o/n", "o"));
+    EXPECT_TRUE(Answer(terminal, "dessus?o/n", "o"));
+    EXPECT_TRUE(Answer(terminal, "touche", "k"));
+    int status = terminal.Wait();
+    terminal.ReadUntil("never comes");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return terminal.seen;
+  }
+
+  std::string program_;
+  std::string wine_;
+  std::vector<StandIn> files_;
+};
+
 TEST_F(WineTest, DialoguePathsOnAPipe) {
   TempDir dir;
   RunResult cancelled = RunOnPipe(dir.path(), "n");
@@ -98,19 +213,18 @@ TEST_F(WineTest, DialoguePathsOnAPipe) {
 // The same installation patched by both programs ends up the same, file for
 // file and backup for backup, and both say the same, line for line.
 TEST_F(WineTest, PatchesAnInstallationAsTheLinuxProgramDoes) {
-  std::vector<StandIn> files = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
   std::string target = RandomBytes(kOffset + 3000, 11);
   TempDir on_windows, on_linux;
   for (const TempDir* dir : {&on_windows, &on_linux}) {
     WriteFile(*dir / kTarget, target);
-    WriteFile(*dir / files[5].relative, "installed before");
-    WriteFile(*dir / (files[5].relative + ".bak"), "older backup");
+    WriteFile(*dir / files_[5].relative, "installed before");
+    WriteFile(*dir / (files_[5].relative + ".bak"), "older backup");
   }
   RunResult windows = RunOnPipe(on_windows.path(), "onxo");
   RunResult native = RunPatcher(ZQ_PROGRAM, on_linux.path(), "onxo");
   EXPECT_EQ(windows.status, 0);
   EXPECT_EQ(windows.output, AsWindowsWrites(native.output));
-  EXPECT_NE(native.output.find(Msg(17, "34", "34")), std::string::npos);
+  EXPECT_TRUE(Has(native.output, Msg(17, "34", "34")));
 
   std::vector<std::string> tree = ListTree(on_linux.path());
   EXPECT_EQ(ListTree(on_windows.path()), tree);
@@ -118,50 +232,254 @@ TEST_F(WineTest, PatchesAnInstallationAsTheLinuxProgramDoes) {
     if (p.back() == '/') continue;
     EXPECT_EQ(ReadFile(on_windows / p), ReadFile(on_linux / p)) << p;
   }
-  EXPECT_EQ(ReadFile(on_windows / kTarget), Corrected(target));
-  EXPECT_EQ(ReadFile(on_windows / (std::string(kTarget) + ".bak")), target);
-  EXPECT_EQ(ReadFile(on_windows / (files[5].relative + ".bak")), "installed before");
+  EXPECT_TRUE(ReadFile(on_windows / kTarget) == Corrected(target));
+  EXPECT_TRUE(ReadFile(on_windows / (std::string(kTarget) + ".bak")) == target);
+  EXPECT_EQ(ReadFile(on_windows / (files_[5].relative + ".bak")), "installed before");
 }
 
 TEST_F(WineTest, FilesInTheWayAreReportedAndKept) {
-  std::vector<StandIn> files = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
   TempDir dir;
   WriteFile(dir / kTarget, RandomBytes(kOffset + 200, 12));
-  MakeDirectories(dir / files[3].relative);  // a folder where a file goes
+  MakeDirectories(dir / files_[3].relative);  // a folder where a file goes
   RunResult r = RunOnPipe(dir.path(), "oo");
-  EXPECT_NE(r.output.find(AsWindowsWrites(Msg(16, files[3].name))), std::string::npos);
-  EXPECT_NE(r.output.find(AsWindowsWrites(Msg(17, "33", "34"))), std::string::npos);
-  for (const std::string& p : ListTree(dir.path())) EXPECT_EQ(p.find(".zq-part"), std::string::npos) << p;
+  EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(16, files_[3].name))));
+  EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(17, "33", "34"))));
+  EXPECT_EQ(Leftovers(dir.path()), "");
 }
 
 // On a console, one key at a time without Enter and without echo, and the
 // accented letters shown as such.
 TEST_F(WineTest, OnAConsoleKeysNeedNoEnterAndAccentsShow) {
-  std::vector<StandIn> files = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
   TempDir dir;
   WriteFile(dir / kTarget, RandomBytes(kOffset + 200, 13));
-  Terminal terminal(wine_, dir.path(), {program_}, 250);  // wide: no line wraps
-  ASSERT_GE(terminal.pid, 0);
-  ASSERT_TRUE(terminal.ReadUntil("patch?o/n", VisibleText));
-  ASSERT_TRUE(terminal.WaitsForKey());
-  ASSERT_TRUE(terminal.Type("o"));
-  ASSERT_TRUE(terminal.ReadUntil("dessus?o/n", VisibleText));
-  ASSERT_TRUE(terminal.WaitsForKey());
-  ASSERT_TRUE(terminal.Type("o"));
-  ASSERT_TRUE(terminal.ReadUntil("touche", VisibleText));
-  ASSERT_TRUE(terminal.WaitsForKey());
-  ASSERT_TRUE(terminal.Type("k"));
-  int status = terminal.Wait();
-  terminal.ReadUntil("never comes");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  std::string screen = terminal.seen;
-
+  std::string screen = PatchOnAConsole(dir.path());
   RunResult native = RunPatcher(ZQ_PROGRAM, dir.path(), "oo");  // the same lines, a second time
   std::string expected = VisibleText(native.output);
   EXPECT_EQ(VisibleText(screen), expected);
-  EXPECT_NE(expected.find("remplacés"), std::string::npos);
-  EXPECT_NE(expected.find("succés"), std::string::npos);
-  for (const StandIn& f : files) EXPECT_EQ(ReadFile(dir / (f.relative + ".bak")), f.content) << f.name;
+  EXPECT_TRUE(Has(expected, "remplacés"));
+  EXPECT_TRUE(Has(expected, "succés"));
+  for (const StandIn& f : files_) EXPECT_EQ(ReadFile(dir / (f.relative + ".bak")), f.content) << f.name;
+}
+
+// Under a locale whose ANSI code page has no 'é' nor 'ç', the console still
+// shows them: the text reaches it as UTF-16. Redirected, the text is in that
+// code page, as a Windows program's narrow text is.
+TEST_F(WineTest, AccentsShowOnAConsoleWhateverTheCodePage) {
+  for (const char* locale : {"ru_RU.UTF-8" /* code page 1251 */, "ja_JP.UTF-8" /* 932 */}) {
+    std::string locale_dir = LocaleDir(locale);
+    if (locale_dir.empty()) GTEST_SKIP() << "cannot make the locale " << locale << " (localedef, locales)";
+    UseLocale(locale, locale_dir);
+    TempDir dir;
+    RunResult piped = RunOnPipe(dir.path(), "n");
+    EXPECT_EQ(piped.status, 0) << locale;
+    EXPECT_FALSE(Has(piped.output, "remplac\xe9s")) << locale << ": not the 1252 code page";
+    EXPECT_TRUE(Has(piped.output, "Voulez-vous appliquer le patch? o/n\r\n")) << locale;
+
+    WriteFile(dir / kTarget, RandomBytes(kOffset + 200, 14));
+    std::string screen = VisibleText(PatchOnAConsole(dir.path()));
+    std::string expected = VisibleText(RunPatcher(ZQ_PROGRAM, dir.path(), "oo").output);
+    EXPECT_EQ(screen, expected) << locale;
+    for (const char* word : {"remplacés", "succés", "çi-dessus"}) EXPECT_TRUE(Has(screen, word)) << locale << " " << word;
+  }
+}
+
+// Keys typed before a question shows do not answer it; the closing key is
+// one typed once "Appuyez sur une touche" shows.
+TEST_F(WineTest, KeysTypedAheadAnswerNothing) {
+  TempDir dir;
+  std::string target = RandomBytes(kOffset + 200, 15);
+  WriteFile(dir / kTarget, target);
+  Terminal terminal(wine_, dir.path(), {program_}, 250);
+  ASSERT_GE(terminal.pid, 0);
+  ASSERT_TRUE(terminal.Type("oo"));  // before anything shows
+  ASSERT_TRUE(terminal.ReadUntil("patch?o/n", VisibleText));
+  Watch(terminal, 1500);
+  EXPECT_FALSE(Has(VisibleText(terminal.seen), "Recherche")) << "the first question was answered ahead";
+  EXPECT_TRUE(ReadFile(dir / kTarget) == target);
+
+  SleepMs(100);
+  ASSERT_TRUE(terminal.Type("oo"));  // one yes, and one typed ahead of the second question
+  ASSERT_TRUE(terminal.ReadUntil("dessus?o/n", VisibleText));
+  Watch(terminal, 1500);
+  EXPECT_FALSE(Has(VisibleText(terminal.seen), "Extraction")) << "the second question was answered ahead";
+  EXPECT_FALSE(Exists(dir / files_[0].relative));
+
+  ASSERT_TRUE(terminal.Type("o\r"));  // yes, and Enter typed ahead of the closing key
+  ASSERT_TRUE(terminal.ReadUntil("touche", VisibleText));
+  Watch(terminal, 1500);
+  EXPECT_TRUE(StillRunning(terminal)) << "the closing key was typed ahead";
+  ASSERT_TRUE(terminal.Type("k"));
+  int status = terminal.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(Has(VisibleText(terminal.seen), VisibleText(Msg(17, "34", "34"))));
+  EXPECT_TRUE(ReadFile(dir / kTarget) == Corrected(target));
+}
+
+// A cursor key (no character) and 'à' (0xE0 in Windows-1252, the code that
+// prefixes cursor keys in _getch) are each one press that says no: the key
+// after them is read as itself. A cursor key closes the run at the end.
+TEST_F(WineTest, CursorKeysAndAccentedKeysAreOnePressEach) {
+  TempDir dir;
+  WriteFile(dir / kTarget, RandomBytes(kOffset + 200, 16));
+  Terminal terminal(wine_, dir.path(), {program_}, 250);
+  ASSERT_GE(terminal.pid, 0);
+  ASSERT_TRUE(Answer(terminal, "patch?o/n", "o"));
+  ASSERT_TRUE(Answer(terminal, "dessus?o/n", "\x1b[A"));  // up
+  SleepMs(300);
+  ASSERT_TRUE(terminal.Type("\xc3\xa0"));  // à
+  SleepMs(300);
+  ASSERT_TRUE(terminal.Type("o"));
+  ASSERT_TRUE(Answer(terminal, "touche", "\x1b[B"));  // down
+  int status = terminal.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(Has(VisibleText(terminal.seen), VisibleText(Msg(17, "34", "34"))));
+}
+
+// Ctrl-C at a question ends the run as interrupted, never taken as a key:
+// nothing more is changed, and the terminal is as it was.
+TEST_F(WineTest, CtrlCAtTheSecondQuestionEndsTheRun) {
+  TempDir dir;
+  WriteFile(dir / kTarget, RandomBytes(kOffset + 200, 17));
+  Terminal terminal(wine_, dir.path(), {program_}, 250);
+  ASSERT_GE(terminal.pid, 0);
+  ASSERT_TRUE(Answer(terminal, "patch?o/n", "o"));
+  ASSERT_TRUE(Answer(terminal, "dessus?o/n", "\x03"));
+  int status = -1;
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    Watch(terminal, 50);
+    SleepMs(50);
+    ended = waitpid(terminal.pid, &status, WNOHANG) == terminal.pid;
+  }
+  ASSERT_TRUE(ended) << "Ctrl-C did not end the run";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kInterruptedStatus) << status;
+  EXPECT_FALSE(Has(VisibleText(terminal.seen), "Extraction"));
+  EXPECT_FALSE(Exists(dir / files_[0].relative));
+  struct termios t;
+  ASSERT_EQ(tcgetattr(terminal.master, &t), 0);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO)) << "terminal left raw";
+}
+
+// A read-only map is not written, but its backup is made, and the backup is
+// the program's own file: not read-only, so the next run replaces it. Run as
+// an unprivileged user, for whom Wine honours read-only files.
+TEST_F(WineTest, AReadOnlyMapPatchedTwiceKeepsAReplaceableBackup) {
+  TempDir dir;
+  std::string program = dir / "zelQuorlamPatch.exe";
+  WriteFile(program, ReadFile(program_));
+  chmod(program.c_str(), 0755);
+  std::string home = getenv("HOME") != nullptr ? getenv("HOME") : "";
+  if (geteuid() == 0) {
+    // An unprivileged user needs a Wine prefix of its own.
+    std::string own = std::string(ZQ_WINE_PREFIX) + "-nobody";
+    MakeDirectories(own);
+    GiveToUnprivileged(own);
+    setenv("WINEPREFIX", (own + "/prefix").c_str(), 1);
+    setenv("HOME", own.c_str(), 1);
+  }
+  std::string backup = dir / (std::string(kTarget) + ".bak");
+  for (int run = 1; run <= 2; ++run) {
+    std::string target = RandomBytes(kOffset + 200, 20 + run);  // the map changed between runs
+    chmod((dir / kTarget).c_str(), 0644);
+    WriteFile(dir / kTarget, target);
+    chmod((dir / kTarget).c_str(), 0444);
+    GiveToUnprivileged(dir.path());
+    RunResult r = RunPatcher(wine_, dir.path(), "oo", true, {program});
+    EXPECT_EQ(r.status, 0) << run;
+    EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(13) + kCancelled))) << run << r.output;
+    EXPECT_TRUE(ReadFile(dir / kTarget) == target) << run;
+    EXPECT_TRUE(OrNone(backup) == target) << run;
+    struct stat st;
+    ASSERT_EQ(stat(backup.c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IWUSR) << run << ": the backup is read-only";
+  }
+  EXPECT_EQ(Leftovers(dir.path()), "");
+  if (!home.empty()) setenv("HOME", home.c_str(), 1);
+}
+
+// Another Windows process holds a file of the archive without sharing it: for
+// a moment, the change waits for it; for longer than about two seconds, the
+// file is reported and left as it was, and the run goes on.
+TEST_F(WineTest, AFileHeldByAnotherProcess) {
+  std::string helper = Beside("zq_test_helper.exe");
+  if (helper.empty()) GTEST_SKIP() << "no zq_test_helper.exe beside the program";
+  const StandIn& held = files_[0];
+  struct Case {
+    const char* hold_ms;
+    bool replaced;
+  } cases[] = {{"800", true}, {"6000", false}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / kTarget, RandomBytes(kOffset + 200, 18));
+    WriteFile(dir / held.relative, "installed before");
+    Child patcher = Spawn(wine_, dir.path(), false, {program_});
+    std::string said;
+    ASSERT_TRUE(ReadUntil(patcher, "patch? o/n", &said));
+    Child holder = Spawn(wine_, dir.path(), false, {helper, "hold", held.name, c.hold_ms});
+    std::string holder_said;
+    ASSERT_TRUE(ReadUntil(holder, "held", &holder_said)) << holder_said;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(write(patcher.keys, "oo", 2), 2);
+    RunResult r = Finish(patcher, said);
+    auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    Finish(holder);
+    EXPECT_EQ(r.status, 0) << c.hold_ms;
+    if (c.replaced) {
+      EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(15, held.name)))) << r.output;
+      EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(17, "34", "34"))));
+      EXPECT_EQ(ReadFile(dir / held.relative), held.content);
+      EXPECT_EQ(OrNone(dir / (held.relative + ".bak")), "installed before");
+    } else {
+      EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(16, held.name)))) << r.output;
+      EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(17, "33", "34"))));
+      EXPECT_EQ(ReadFile(dir / held.relative), "installed before");
+      EXPECT_EQ(OrNone(dir / (held.relative + ".bak")), "<none>");
+      EXPECT_LT(spent.count(), 5500) << "waited for the file to be released";
+    }
+    EXPECT_EQ(Leftovers(dir.path()), "") << c.hold_ms;
+  }
+}
+
+// The console is closed part-way through the extraction, as Windows closes
+// it (the close event, then, once the program's handler returns, the end by
+// force). The program holds the close until the file it is changing is
+// whole, then ends itself: every file is its original or wholly new with its
+// original as its backup, and nothing is left beside them.
+TEST_F(WineTest, ClosingTheConsoleMidwayLeavesEveryFileWhole) {
+  std::string helper = Beside("zq_test_helper.exe");
+  std::string bulk = Beside("zelQuorlamPatch_bulk.exe");
+  if (helper.empty() || bulk.empty()) GTEST_SKIP() << "no zq_test_helper.exe or zelQuorlamPatch_bulk.exe";
+  std::vector<StandIn> files = LoadFileSet(ZQ_BULK_LIST, ZQ_BULK_FILES);
+  ASSERT_EQ(files.size(), 480u);
+  auto original = [](size_t i) { return "original " + std::to_string(i) + std::string(20000 + 37 * i, 'o'); };
+  std::string target = RandomBytes(kOffset + 200, 19);
+  for (int delay_ms : {150, 500, 900}) {
+    TempDir dir;
+    WriteFile(dir / kTarget, target);
+    for (size_t i = 0; i < files.size(); ++i) WriteFile(dir / files[i].relative, original(i));
+    Child patcher = Spawn(wine_, dir.path(), false, {bulk});
+    std::string said;
+    ASSERT_TRUE(ReadUntil(patcher, "patch? o/n", &said));
+    ASSERT_EQ(write(patcher.keys, "oo", 2), 2);
+    ASSERT_TRUE(ReadUntil(patcher, "Extraction de", &said));
+    SleepMs(delay_ms);
+    RunResult closed = RunPatcher(wine_, dir.path(), "", false, {helper, "close", "zelQuorlamPatch_bulk.exe"});
+    EXPECT_TRUE(Has(closed.output, "closed")) << closed.output;
+    RunResult r = Finish(patcher, said);
+    EXPECT_EQ(r.status, kInterruptedStatus) << delay_ms << " ms: not ended by itself";
+    EXPECT_EQ(Leftovers(dir.path()), "") << delay_ms << " ms";
+    size_t replaced = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+      std::string now = ReadFile(dir / files[i].relative);
+      std::string bak = OrNone(dir / (files[i].relative + ".bak"));
+      bool is_new = now == files[i].content;
+      EXPECT_TRUE(is_new ? bak == original(i) : (now == original(i) && bak == "<none>"))
+          << delay_ms << " ms: " << files[i].name;
+      replaced += is_new;
+    }
+    EXPECT_TRUE(ReadFile(dir / kTarget) == Corrected(target)) << delay_ms << " ms";
+    EXPECT_LT(replaced, files.size()) << delay_ms << " ms: the close came after the extraction";
+  }
 }
 
 }  // namespace

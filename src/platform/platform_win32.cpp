@@ -234,15 +234,21 @@ int Windows1252Code(wchar_t c) {
 
 void ConsoleBegin() {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-  // Cursor keys come as key events, not as escape sequences of characters.
   HANDLE in = StandardInput();
   DWORD mode = 0;
-  if (GetConsoleMode(in, &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_INPUT) &&
-      SetConsoleMode(in, mode & ~ENABLE_VIRTUAL_TERMINAL_INPUT)) {
+  if (!GetConsoleMode(in, &mode)) return;
+  // Cursor keys come as key events, not as escape sequences of characters.
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_INPUT) && SetConsoleMode(in, mode & ~ENABLE_VIRTUAL_TERMINAL_INPUT)) {
     g_console_input = in;
     g_input_mode_before = mode;
     InterlockedExchange(&g_input_mode_changed, 1);
   }
+  // A look at the input, taking nothing: a console that passes on keys from
+  // a terminal (Wine's) starts taking them only once a program first looks,
+  // and keys typed meanwhile must reach its buffer for DropTypeAhead to drop.
+  INPUT_RECORD record;
+  DWORD seen = 0;
+  PeekConsoleInputW(in, &record, 1, &seen);
 }
 
 void ConsoleEnd() {

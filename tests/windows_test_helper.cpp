@@ -1,0 +1,84 @@
+// Another Windows process, for the Wine tests to run beside the patcher in
+// the same Wine prefix:
+//
+//   zq_test_helper hold PATH MS
+//     opens the file PATH without sharing it (as a virus scanner or the
+//     indexer may), prints "held", keeps it open MS milliseconds, then exits.
+//   zq_test_helper close IMAGE
+//     closes the console of the running process IMAGE as Windows does when a
+//     console window is closed: CTRL_CLOSE_EVENT delivered on a new thread of
+//     that process (at kernelbase's CtrlRoutine, where the system starts it),
+//     then, once the handlers have returned or five seconds have passed, the
+//     process ended by force with exit code 0xDEAD. Prints "closed".
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+int Hold(const char* path, int milliseconds) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    printf("cannot open %s: %lu\n", path, GetLastError());
+    return 1;
+  }
+  printf("held\n");
+  fflush(stdout);
+  Sleep(static_cast<DWORD>(milliseconds));
+  CloseHandle(file);
+  return 0;
+}
+
+DWORD FindProcess(const char* image) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  DWORD found = 0;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+    if (lstrcmpiA(entry.szExeFile, image) == 0) found = entry.th32ProcessID;
+  CloseHandle(snapshot);
+  return found;
+}
+
+int Close(const char* image) {
+  DWORD id = FindProcess(image);
+  HANDLE process = id != 0 ? OpenProcess(PROCESS_ALL_ACCESS, FALSE, id) : nullptr;
+  if (process == nullptr) {
+    printf("no process %s\n", image);
+    return 1;
+  }
+  HMODULE kernelbase = GetModuleHandleA("kernelbase.dll");
+  FARPROC routine = kernelbase != nullptr ? GetProcAddress(kernelbase, "CtrlRoutine") : nullptr;
+  if (routine == nullptr) {
+    printf("no CtrlRoutine\n");
+    return 1;
+  }
+  HANDLE thread = CreateRemoteThread(process, nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(routine)),
+                                     reinterpret_cast<void*>(static_cast<DWORD_PTR>(CTRL_CLOSE_EVENT)), 0,
+                                     nullptr);
+  if (thread == nullptr) {
+    printf("no thread: %lu\n", GetLastError());
+    return 1;
+  }
+  // The handlers return, or the process ends by itself, or time runs out.
+  HANDLE either[2] = {thread, process};
+  WaitForMultipleObjects(2, either, FALSE, 5000);
+  // A thread ended by the process's own end signals a moment before the
+  // process does.
+  if (WaitForSingleObject(process, 100) == WAIT_TIMEOUT) TerminateProcess(process, 0xDEAD);
+  printf("closed\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && strcmp(argv[1], "hold") == 0) return Hold(argv[2], atoi(argv[3]));
+  if (argc == 3 && strcmp(argv[1], "close") == 0) return Close(argv[2]);
+  fprintf(stderr, "usage: zq_test_helper hold PATH MS | close IMAGE\n");
+  return 2;
+}
