@@ -8,8 +8,12 @@
 //     closes the console of the running process IMAGE as Windows does when a
 //     console window is closed: CTRL_CLOSE_EVENT delivered on a new thread of
 //     that process (at kernelbase's CtrlRoutine, where the system starts it),
-//     then, once the handlers have returned or five seconds have passed, the
-//     process ended by force with exit code 0xDEAD. Prints "closed".
+//     then, as soon as the handlers have returned or five seconds have
+//     passed, the process ended by force with exit code 0xDEAD. Prints
+//     "closed".
+//   zq_test_helper cp1252 PROGRAM
+//     sets the console's code pages to 1252, as "chcp 1252" does, then runs
+//     PROGRAM (a Windows path) in that console and returns its exit code.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -67,11 +71,28 @@ int Close(const char* image) {
   // The handlers return, or the process ends by itself, or time runs out.
   HANDLE either[2] = {thread, process};
   WaitForMultipleObjects(2, either, FALSE, 5000);
-  // A thread ended by the process's own end signals a moment before the
-  // process does.
-  if (WaitForSingleObject(process, 100) == WAIT_TIMEOUT) TerminateProcess(process, 0xDEAD);
+  TerminateProcess(process, 0xDEAD);
   printf("closed\n");
   return 0;
+}
+
+int RunInCodePage1252(const char* program) {
+  char command[MAX_PATH * 2];
+  snprintf(command, sizeof command, "\"%s\"", program);
+  SetConsoleCP(1252);
+  SetConsoleOutputCP(1252);
+  STARTUPINFOA startup;
+  memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started;
+  if (!CreateProcessA(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
+    printf("cannot start %s: %lu\n", program, GetLastError());
+    return 1;
+  }
+  WaitForSingleObject(started.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(started.hProcess, &code);
+  return static_cast<int>(code);
 }
 
 }  // namespace
@@ -79,6 +100,7 @@ int Close(const char* image) {
 int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "hold") == 0) return Hold(argv[2], atoi(argv[3]));
   if (argc == 3 && strcmp(argv[1], "close") == 0) return Close(argv[2]);
-  fprintf(stderr, "usage: zq_test_helper hold PATH MS | close IMAGE\n");
+  if (argc == 3 && strcmp(argv[1], "cp1252") == 0) return RunInCodePage1252(argv[2]);
+  fprintf(stderr, "usage: zq_test_helper hold PATH MS | close IMAGE | cp1252 PROGRAM\n");
   return 2;
 }

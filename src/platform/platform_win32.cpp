@@ -205,6 +205,12 @@ int g_pending_size = 0;
 
 HANDLE StandardInput() { return GetStdHandle(STD_INPUT_HANDLE); }
 
+// When ConsoleBegin first looked at the console's input, and how long keys
+// typed before a question may take to reach the console (see DropTypeAhead).
+ULONGLONG g_first_look = 0;
+const DWORD kSettleMs = 40;
+const ULONGLONG kFirstKeysMs = 200;
+
 // A key event repeated by the keyboard (wRepeatCount) is that many presses.
 int g_repeated_key = 0;
 int g_repeats_left = 0;
@@ -249,6 +255,7 @@ void ConsoleBegin() {
   INPUT_RECORD record;
   DWORD seen = 0;
   PeekConsoleInputW(in, &record, 1, &seen);
+  g_first_look = GetTickCount64();
 }
 
 void ConsoleEnd() {
@@ -285,6 +292,19 @@ void DropTypeAhead() {
   // Text is written as it comes: all of it shows already.
   HANDLE in = StandardInput();
   if (!IsConsole(in)) return;
+  // A console fed by a terminal (Wine's) takes keys from it a moment after
+  // they were typed, and its first ones up to about a tenth of a second after
+  // the program first looked: keys that come in that soon after a drop were
+  // typed before the question showed, and go too. No one answers a question
+  // within kSettleMs of seeing it. Bounded, for a key held down.
+  for (int round = 0; round < 50; ++round) {
+    FlushConsoleInputBuffer(in);
+    DWORD wait = kSettleMs;
+    ULONGLONG since = GetTickCount64() - g_first_look;
+    if (g_first_look != 0 && since < kFirstKeysMs && kFirstKeysMs - since > wait)
+      wait = static_cast<DWORD>(kFirstKeysMs - since);
+    if (WaitForSingleObject(in, wait) != WAIT_OBJECT_0) break;
+  }
   FlushConsoleInputBuffer(in);
   g_repeats_left = 0;
 }
