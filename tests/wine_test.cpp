@@ -152,6 +152,16 @@ std::string Leftovers(const std::string& dir) {
   return found;
 }
 
+// Whether a user other than the owner can pass through every folder above
+// `path`.
+bool OthersCanReach(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    struct stat st;
+    if (stat(path.substr(0, slash).c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+  }
+  return true;
+}
+
 std::string OrNone(const std::string& path) { return Exists(path) ? ReadFile(path) : "<none>"; }
 
 class WineTest : public testing::Test {
@@ -378,8 +388,10 @@ TEST_F(WineTest, AReadOnlyMapPatchedTwiceKeepsAReplaceableBackup) {
   chmod(program.c_str(), 0755);
   std::string home = getenv("HOME") != nullptr ? getenv("HOME") : "";
   if (geteuid() == 0) {
-    // An unprivileged user needs a Wine prefix of its own.
+    // An unprivileged user needs a Wine prefix of its own, in a folder it
+    // can reach.
     std::string own = std::string(ZQ_WINE_PREFIX) + "-nobody";
+    if (!OthersCanReach(own)) own = "/tmp/zq-wine-nobody";
     MakeDirectories(own);
     GiveToUnprivileged(own);
     setenv("WINEPREFIX", (own + "/prefix").c_str(), 1);

@@ -155,8 +155,10 @@ bool WriteBytes(HANDLE handle, const char* data, DWORD size) {
 
 const int kTextChunk = 4096;  // bytes of UTF-8 converted at a time
 wchar_t g_wide[kTextChunk];
-char g_ansi[2 * kTextChunk];      // a character takes at most two bytes in an ANSI code page
-char g_ansi_crlf[4 * kTextChunk];  // and each '\n' one more
+// A UTF-16 unit takes at most three bytes in an ANSI code page (65001, UTF-8,
+// where Windows offers it as the ANSI code page); each '\n' then one more.
+char g_ansi[3 * kTextChunk];
+char g_ansi_crlf[6 * kTextChunk];
 
 void WriteWhole(const char* text, int size) {
   HANDLE out = StandardOutput();
@@ -513,7 +515,7 @@ void Remove(const wchar_t* path) {
   SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
   Retry retry;
   while (!DeleteFileW(path))
-    if (!retry.Again(GetLastError(), nullptr)) return;
+    if (!retry.Again(GetLastError(), path)) return;
 }
 
 bool WriteFully(HANDLE handle, const unsigned char* data, size_t size) {
