@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,7 +59,7 @@ bool OnPath(const std::string& program) {
   _exit(127);
 }
 
-// The mount points in this process's view, as the kernel lists them.
+// Whether `path` is a mount point, as this process sees them.
 bool IsMountPoint(const std::string& path) {
   std::ifstream info("/proc/self/mountinfo");
   std::string line;
@@ -96,6 +97,16 @@ std::string ReadLog(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return Trimmed(s.str());
+}
+
+// fusefat answers a write to a full disk with EPERM: ask the file system
+// whether `piece` more bytes could fit at all.
+bool IsFull(int fd, long long piece) {
+  int error = errno;
+  struct statvfs v;
+  bool full = fstatvfs(fd, &v) == 0 && static_cast<long long>(v.f_bavail * v.f_frsize) < piece;
+  errno = error;
+  return full;
 }
 
 }  // namespace
@@ -317,7 +328,7 @@ Filler::Filler(const std::string& dir, long long leave) : path_(dir + "/filler.b
           continue;
         }
         if (errno == EINTR) continue;
-        if (errno == ENOSPC) break;
+        if (errno == ENOSPC || IsFull(fd, piece)) break;
         if (errno != EOPNOTSUPP && errno != ENOSYS) {
           error_ = std::string("fallocate: ") + strerror(errno);
           break;
@@ -331,7 +342,7 @@ Filler::Filler(const std::string& dir, long long leave) : path_(dir + "/filler.b
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
-      if (n == 0 || errno == ENOSPC) break;
+      if (n == 0 || errno == ENOSPC || IsFull(fd, piece)) break;
       error_ = std::string("write: ") + strerror(errno);
       break;
     }

@@ -1,13 +1,16 @@
 // The patcher on the disks players keep their games on. Each case runs on
-// every file system of the table below, on a small disk made for it: the
-// calls the patcher makes (links, swapped names, unnamed files, copies,
-// modes) are not all there on all of them, and a player's files and
-// backups must come out right either way.
+// every file system of the table below, on a small disk made for it: hard
+// links, atomic renames, unnamed files, permission changes and the way a
+// full disk is reported all differ between them, and a player's files and
+// backups must come out right on every one.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include <map>
 #include <memory>
@@ -32,6 +35,9 @@ const FileSystemKind kFileSystems[] = {
     // Layers on a tmpfs: the installation is laid in a lower layer, so the
     // patcher's changes are copies up.
     {"overlayfs", Driver::kOverlay, 48, {}, "overlay", {}, "", "", ""},
+    // The FUSE daemons stay in the foreground, so that their end tells when
+    // the image is complete: ntfs-3g through no_detach, exfat-fuse only
+    // through -d (its debug output goes to a log).
     {"ntfs_3g", Driver::kFuse, 48, {"mkntfs", "-F", "-Q", "-q", "{image}"}, "ntfs-3g", {},
      "allow_other,no_detach", "", "uid=65534,gid=65534"},
     {"lowntfs_3g", Driver::kFuse, 48, {"mkntfs", "-F", "-Q", "-q", "{image}"}, "lowntfs-3g", {},
@@ -39,7 +45,8 @@ const FileSystemKind kFileSystems[] = {
     // As root, exfat-fuse serves only block devices: a loop device.
     {"exfat_fuse", Driver::kFuse, 48, {"mkfs.exfat", "{image}"}, "mount.exfat-fuse", {"-d"}, "allow_other", "",
      "uid=65534,gid=65534", true},
-    // fusefat keeps long names and their case; it mounts read-only unless told.
+    // FAT16 at this size. fusefat keeps long names and their case; it mounts
+    // read-only unless told.
     {"fat_fusefat", Driver::kFuse, 48, {"mkfs.vfat", "{image}"}, "fusefat", {"-f"}, "allow_other", "rw+",
      "uid=65534,gid=65534"},
 };
@@ -74,11 +81,58 @@ std::string Words(const std::string& content, const StandIn& f) {
   return std::to_string(content.size()) + " bytes of something else";
 }
 
-std::string MapWords(const std::string& content, const std::string& original) {
-  if (content == kNone) return "nothing";
-  if (content == Corrected(original)) return "the corrected map";
-  if (content == original) return "the original map";
-  return std::to_string(content.size()) + " bytes of something else";
+// Whether the file at `path` holds exactly `expected`. Read in pieces: the
+// map is 9 MB, and whole copies of it would cost more than the runs.
+bool Holds(const std::string& path, const std::string& expected) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  static std::vector<char> piece(1 << 20);
+  size_t at = 0;
+  bool same = true;
+  for (;;) {
+    ssize_t n = read(fd, piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      same = n == 0 && at == expected.size();
+      break;
+    }
+    size_t got = static_cast<size_t>(n);
+    if (got > expected.size() - at || memcmp(piece.data(), expected.data() + at, got) != 0) {
+      same = false;
+      break;
+    }
+    at += got;
+  }
+  close(fd);
+  return same;
+}
+
+// The first byte of a file as it is on the disk, or -1. Some FUSE drivers
+// (ntfs-3g) let the kernel keep a file's pages across opens, and a second
+// name of the same file has pages of its own: drop them, so that a change
+// made through the other name shows.
+int FirstByte(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  unsigned char byte;
+  bool got = fd >= 0 && pread(fd, &byte, 1, 0) == 1;
+  if (fd >= 0) close(fd);
+  return got ? byte : -1;
+}
+
+// A stand-in map: bytes that are never zero, as in a real one, and that
+// follow no short pattern.
+std::string MapBytes(size_t size) {
+  std::string bytes(size, '\0');
+  uint64_t state = 0x5a51;
+  for (size_t i = 0; i < size; i += 8) {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    for (size_t k = 0; k < 8 && i + k < size; ++k) bytes[i + k] = static_cast<char>((z >> (8 * k)) | 1);
+  }
+  return bytes;
 }
 
 class FileSystems : public testing::TestWithParam<FileSystemKind> {
@@ -89,7 +143,8 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
     if (geteuid() != 0) GTEST_SKIP() << "making and mounting disks needs root";
     files_ = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
     ASSERT_EQ(files_.size(), 34u);
-    map_ = RandomBytes(kOffset + 4000, 17);
+    map_ = MapBytes(kOffset + 4000);
+    corrected_ = Corrected(map_);
     disk_ = std::make_unique<Disk>(GetParam());
     std::string why = disk_->Create({});
     if (!why.empty()) GTEST_SKIP() << GetParam().name << " cannot be had here: " << why;
@@ -157,31 +212,44 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
   // What a file of the set and its backup hold, in words.
   std::string FileWords(const StandIn& f) const { return Words(OrNone(Path(f.relative)), f); }
   std::string BackupWords(const StandIn& f) const { return Words(OrNone(Path(f.relative + ".bak")), f); }
-  std::string MapNow() const { return MapWords(OrNone(Path(kTarget)), map_); }
-  std::string MapBackup() const { return MapWords(OrNone(Path(std::string(kTarget) + ".bak")), map_); }
+  std::string MapWords(const std::string& path) const {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "nothing";
+    if (Holds(path, corrected_)) return "the corrected map";
+    if (Holds(path, map_)) return "the original map";
+    return std::to_string(st.st_size) + " bytes of something else";
+  }
+  std::string MapNow() const { return MapWords(Path(kTarget)); }
+  std::string MapBackup() const { return MapWords(Path(std::string(kTarget) + ".bak")); }
 
-  // A backup that is a second name of its file would change with the file;
-  // write to each file and see that no backup follows. (Inode numbers alone
-  // do not tell on every FUSE driver.) Ends the case: the files are changed.
+  // A backup that is a second name of its file would change with the file,
+  // as when the map is corrected in place. Change each file's first byte in
+  // place and see that no backup's first byte follows; where the driver
+  // gives true inode numbers, a shared one tells too (not every FUSE driver
+  // does). Ends the case: the files are changed.
   void ExpectBackupsHaveBytesOfTheirOwn() {
     std::string shared;
     for (const std::string& p : ListTree(dir_)) {
       if (!EndsWith(p, ".bak")) continue;
       std::string file = Path(p.substr(0, p.size() - 4));
       struct stat live, bak;
-      if (lstat(file.c_str(), &live) != 0 || !S_ISREG(live.st_mode) || lstat(Path(p).c_str(), &bak) != 0)
+      int before = FirstByte(Path(p));
+      int first = FirstByte(file);
+      if (lstat(file.c_str(), &live) != 0 || !S_ISREG(live.st_mode) || lstat(Path(p).c_str(), &bak) != 0 ||
+          before < 0 || first < 0)
         continue;
-      std::string before = ReadFile(Path(p));
-      int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-      bool appended = fd >= 0 && write(fd, "changed", 7) == 7;
+      char flipped = static_cast<char>(first ^ 1);
+      int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+      bool changed = fd >= 0 && pwrite(fd, &flipped, 1, 0) == 1;
       int error = errno;
       if (fd >= 0) close(fd);
-      EXPECT_TRUE(appended) << p << ": its file cannot be written to: " << strerror(error);
-      if (ReadFile(Path(p)) != before)
+      EXPECT_TRUE(changed) << p << ": its file cannot be written to: " << strerror(error);
+      bool same_inode = bak.st_dev == live.st_dev && bak.st_ino == live.st_ino && bak.st_nlink > 1;
+      if (FirstByte(Path(p)) != before || same_inode)
         shared += "\n  " + p + " (inode " + std::to_string(bak.st_ino) + ", " + std::to_string(bak.st_nlink) +
                   " links)";
     }
-    EXPECT_TRUE(shared.empty()) << "backups that changed with their file, second links to it:" << shared;
+    EXPECT_TRUE(shared.empty()) << "backups that are second links to their file, and change with it:" << shared;
   }
 
   // After a complete first run.
@@ -252,7 +320,7 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
   TempDir bin_;
   std::unique_ptr<Disk> disk_;
   std::vector<StandIn> files_;
-  std::string map_, dir_, program_;
+  std::string map_, corrected_, dir_, program_;
 };
 
 TEST_P(FileSystems, FirstAndSecondRun) {
@@ -276,9 +344,11 @@ TEST_P(FileSystems, SecondRunOnADiskThatFillsUp) {
   RunResult first = RunPatcher(program_, dir_, "oo");
   ASSERT_TRUE(first.output == FullOutput()) << "the first run did not complete:\n" << first.output;
 
+  // Nothing may stop the case before Finish: a patcher left running would
+  // hold the disk.
   Child child = Spawn(program_, dir_);
   std::string seen;
-  ASSERT_EQ(write(child.keys, "o", 1), 1);
+  EXPECT_EQ(write(child.keys, "o", 1), 1);
   bool asked = ReadUntil(child, Msg(4), &seen);
   // Room for a few files of the set and their backups, not for all.
   Filler filler(disk_->root(), 640 << 10);
@@ -325,8 +395,7 @@ TEST_P(FileSystems, ReadOnlyMountCancelsAndChangesNothing) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, kOpening + kNotFound + kCancelled);
   EXPECT_EQ(ListTree(dir_), tree);
-  for (const auto& entry : contents)
-    EXPECT_TRUE(ReadFile(Path(entry.first)) == entry.second) << entry.first << " changed";
+  for (const auto& entry : contents) EXPECT_TRUE(Holds(Path(entry.first), entry.second)) << entry.first << " changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, FileSystems, testing::ValuesIn(kFileSystems),
