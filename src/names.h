@@ -16,6 +16,17 @@ const int kUtf8PathSize = 3 * 2048;
 /// does not fit.
 bool NameToUtf8(const char* name, char* out, int out_size);
 
+/// Writes to `out`, with a terminator, the Windows-1252 form of the UTF-8 text
+/// `text` (`length` bytes); the inverse of NameToUtf8. Returns the length
+/// written, kNoWindows1252 with `*bad_at` set to the offset of the first
+/// character that code page cannot hold (bytes that are not UTF-8 and the
+/// zero character included: no stored name holds them), or kNoRoom when the
+/// result and its terminator need more than `out_size` bytes (`out` then
+/// empty).
+const int kNoWindows1252 = -1;
+const int kNoRoom = -2;
+int NameFromUtf8(const char* text, int length, char* out, int out_size, int* bad_at);
+
 /// Writes to `out` the form that all spellings of the UTF-8 text `text`
 /// (`length` bytes) share when letter case is ignored as Windows ignores it;
 /// bytes that are not UTF-8 stay as they are. Returns the length written, or
