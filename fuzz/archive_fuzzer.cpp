@@ -6,18 +6,10 @@
 
 #include <string>
 
-#include "archive.h"
 #include "platform/platform_fake.h"
 #include "quorpatch.h"
 
 namespace {
-
-bool IsWrittenNameSafe(const std::string& path) {
-  std::string name = path;
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0 && fake::files.count(name.substr(0, name.size() - 4)))
-    name.resize(name.size() - 4);
-  return zq::IsSafeName(name.c_str(), static_cast<int>(name.size()));
-}
 
 // Whether a path the extraction handed to the host could leave the working
 // directory.
@@ -53,15 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& [path, node] : fake::files) {
     if (path == "a" || path == "a\\b" || path == "ro" || path == "d" || path == "d\\e") continue;
     if (node.directory) continue;  // created only as ancestors of safe names
-    if (!IsWrittenNameSafe(path)) __builtin_trap();
+    if (Escapes(path)) __builtin_trap();
   }
   if (fake::files["ro"].data != "read-only") __builtin_trap();
   for (const std::string& effect : fake::effects) {
-    std::string paths = effect.substr(effect.find(' ') + 1);
-    // The extraction copies only a name to that name plus ".bak", so a copy
-    // reads "share A -> A.bak", whatever A holds.
-    if (effect.rfind("share ", 0) == 0) paths.resize((paths.size() - 8) / 2);
-    if (Escapes(paths)) __builtin_trap();
+    std::string path = effect.substr(effect.find(' ') + 1);
+    // A backup reads "save A -> A.bak": the name plus ".bak", whatever A holds.
+    if (effect.rfind("save ", 0) == 0) path.resize((path.size() - 8) / 2);
+    if (effect != "flush" && Escapes(path)) __builtin_trap();
   }
   return 0;
 }

@@ -1,6 +1,4 @@
 // The dialogue: ask, correct, confirm, extract, and always end on a key press.
-#include <stdio.h>
-
 #include "misc.h"
 #include "platform/platform.h"
 #include "quorpatch.h"
@@ -37,14 +35,18 @@ int main(int, char**) {
   char answer = ReadString(18)[0];
 
   host::ConsoleBegin();
-  printf("%s v%i.%i\n", "zelQuorlamPatch", 1, 1);
+  const int version[2] = {1, 1};
+  PrintFormat("%s v%i.%i\n", "zelQuorlamPatch", version, 2);
   LineBreaker();
   Say(2);
   Say(3);
+  // A key typed before a question shows does not answer it.
+  host::DropTypeAhead();
   if (!IsYesKey(host::ReadKey(), answer) || !apply_wynpatch()) {
     zq::abort();
   } else {
     Say(4);
+    host::DropTypeAhead();
     int key;
     do {
       key = host::ReadKey();
@@ -57,6 +59,7 @@ int main(int, char**) {
   }
   LineBreaker();
   Say(5);
+  host::DropTypeAhead();
   host::ReadKey();
   host::ConsoleEnd();
   return 0;

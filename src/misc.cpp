@@ -1,9 +1,10 @@
 #include "misc.h"
 
-#include <stdio.h>
 #include <string.h>
 
+#include "names.h"
 #include "platform/platform.h"
+#include "resources.h"
 
 namespace zq {
 
@@ -11,42 +12,20 @@ void LineBreaker() {
   char line[51];
   memset(line, '-', 50);
   line[50] = '\0';
-  printf("\n%s\n", line);
+  PrintFormat("\n%s\n", line, nullptr, 0);
 }
 
-bool BackupName(const char* path, char* out) {
-  size_t length = strnlen(path, kLongestBackedUpPath + 1);
+bool BackupName(const char* path, char* out, int out_size) {
+  size_t length = strnlen(path, static_cast<size_t>(out_size));
   out[0] = '\0';
-  if (length > static_cast<size_t>(kLongestBackedUpPath)) return false;
+  if (length + 5 > static_cast<size_t>(out_size)) return false;
   memcpy(out, path, length);
   memcpy(out + length, ".bak", 5);
   return true;
 }
 
-namespace {
-
-BackupOutcome BackupWith(host::CopyResult (*copy)(const char*, const char*), char* path) {
-  char backup_name[2048];
-  if (!BackupName(path, backup_name)) return kBackupFailed;
-  switch (copy(path, backup_name)) {
-    case host::kCopied:
-      return kBackupMade;
-    case host::kNoSource:
-      return kNothingToBackUp;
-    case host::kCopyFailed:
-      break;
-  }
-  return kBackupFailed;
-}
-
-}  // namespace
-
-BackupOutcome Backup(char* path) { return BackupWith(host::CopyFile, path); }
-
-BackupOutcome BackupBeforeReplace(char* path) { return BackupWith(host::CopyFileForReplace, path); }
-
 void CreateDir(char* path) {
-  char work[2048];
+  char work[kUtf8PathSize];
   size_t length = strnlen(path, sizeof work);
   if (length >= sizeof work) return;
   memcpy(work, path, length + 1);

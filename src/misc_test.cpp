@@ -1,5 +1,7 @@
 #include "misc.h"
 
+#include "names.h"
+
 #include "test_util.h"
 
 namespace {
@@ -36,63 +38,35 @@ TEST(CreateDir, CreatesMissingDirectoriesAndLeavesExistingOnes) {
 }
 
 TEST(CreateDir, HandlesTheLongestPathAndRefusesLonger) {
+  // The longest UTF-8 form of a stored name: every byte of 2047 an accented
+  // letter three bytes long.
   fake::Reset();
-  std::string path = std::string(2045, 'd') + "\\f";  // 2047 bytes
-  zq::CreateDir(&path[0]);
-  EXPECT_EQ(fake::effects, Effects({"mkdir " + std::string(2045, 'd')}));
+  std::string longest = std::string(zq::kUtf8PathSize - 3, 'd') + "\\f";
+  ASSERT_EQ(longest.size(), static_cast<size_t>(zq::kUtf8PathSize - 1));
+  zq::CreateDir(&longest[0]);
+  EXPECT_EQ(fake::effects, Effects({"mkdir " + std::string(zq::kUtf8PathSize - 3, 'd')}));
   fake::Reset();
-  path = std::string(2046, 'd') + "\\f";
-  zq::CreateDir(&path[0]);
+  std::string too_long = "d" + longest;
+  zq::CreateDir(&too_long[0]);
   EXPECT_TRUE(fake::effects.empty());
 }
 
-TEST(Backup, CopiesAnExistingFileOverAnOlderBackup) {
-  fake::Reset();
-  fake::AddFile("a\\b.txt", "new");
-  fake::AddFile("a\\b.txt.bak", "old");
-  std::string path = "a\\b.txt";
-  EXPECT_EQ(zq::Backup(&path[0]), zq::kBackupMade);
-  EXPECT_EQ(fake::files["a\\b.txt.bak"].data, "new");
-  EXPECT_EQ(fake::effects, Effects({"copy a\\b.txt -> a\\b.txt.bak"}));
-  std::string bak = "x.bak";
-  fake::AddFile("x.bak", "1");
-  EXPECT_EQ(zq::Backup(&bak[0]), zq::kBackupMade);
-  EXPECT_EQ(fake::files["x.bak.bak"].data, "1");
-}
-
-TEST(Backup, ReportsNothingToSaveAndFailedCopies) {
-  fake::Reset();
-  fake::AddFile("gone.txt.bak", "from an earlier run");
-  std::string path = "gone.txt";
-  EXPECT_EQ(zq::Backup(&path[0]), zq::kNothingToBackUp);
-  EXPECT_EQ(fake::files["gone.txt.bak"].data, "from an earlier run");
-  EXPECT_EQ(fake::files.count("gone.txt"), 0u);
-
-  fake::AddFile("f", "content");
-  fake::failing_copies.insert("f.bak");
-  path = "f";
-  EXPECT_EQ(zq::Backup(&path[0]), zq::kBackupFailed);
-}
-
-TEST(Backup, TakesPathsUpTo2043BytesAndRefusesLongerWithoutTouchingAnything) {
-  fake::Reset();
-  std::string longest(2043, 'p');
-  fake::AddFile(longest, "x");
-  EXPECT_EQ(zq::Backup(&longest[0]), zq::kBackupMade);
-  EXPECT_EQ(fake::files[longest + ".bak"].data, "x");
-
-  fake::Reset();
-  std::string too_long(2044, 'p');
-  fake::AddFile(too_long, "x");
-  EXPECT_EQ(zq::Backup(&too_long[0]), zq::kBackupFailed);
-  EXPECT_TRUE(fake::effects.empty());
+TEST(BackupName, AppendsBakToTheWholeNameWhenItFits) {
+  char out[16];
+  EXPECT_TRUE(zq::BackupName("a\\b.txt", out, sizeof out));
+  EXPECT_STREQ(out, "a\\b.txt.bak");
+  EXPECT_TRUE(zq::BackupName("x.bak", out, sizeof out));
+  EXPECT_STREQ(out, "x.bak.bak");
+  EXPECT_TRUE(zq::BackupName("01234567890", out, sizeof out));  // 11 + 4 + 1 bytes
+  EXPECT_STREQ(out, "01234567890.bak");
+  EXPECT_FALSE(zq::BackupName("012345678901", out, sizeof out));
+  EXPECT_STREQ(out, "");
 }
 
 TEST(LineBreaker, PrintsABreakFiftyDashesAndABreak) {
-  testing::internal::CaptureStdout();
+  fake::Reset();
   zq::LineBreaker();
-  fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n" + std::string(50, '-') + "\n");
+  EXPECT_EQ(fake::screen, "\n" + std::string(50, '-') + "\n");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "quorpatch.h"
 
+#include <algorithm>
+#include <map>
+
 #include "test_util.h"
 
 namespace {
@@ -18,40 +21,81 @@ class QuorpatchTest : public testing::Test {
 
   std::string Run(const std::string& archive) {
     fake::payloads[101] = archive;
-    testing::internal::CaptureStdout();
+    fake::screen.clear();
     zq::apply_quorpatch();
-    fflush(stdout);
-    return zq_test::Tagged(testing::internal::GetCapturedStdout());
+    return zq_test::Tagged(fake::screen);
   }
 };
 
 TEST_F(QuorpatchTest, WritesEachEntryWithItsDirectoriesAndBackup) {
   fake::AddFile("game\\old.txt", "original");
   fake::AddFile("game\\old.txt.bak", "older backup");
+  fake::AddFile("top.txt.bak", "from an earlier run");
   std::string out = Run(Archive({{"game\\new dir\\deep er\\f.txt", "abc"},
                                  {"game\\old.txt", "replaced"},
                                  {"top.txt", "t"}}));
   EXPECT_EQ(out,
             "S{14 3}{15 game\\new dir\\deep er\\f.txt}{15 game\\old.txt}{15 top.txt}{17 3 3}");
+  // Every new content and backup is written and flushed before any file
+  // changes, and everything is on disk before the totals show.
   EXPECT_EQ(fake::effects, Effects({
                                "mkdir game",
                                "mkdir game\\new dir",
                                "mkdir game\\new dir\\deep er",
-                               "share game\\new dir\\deep er\\f.txt -> game\\new dir\\deep er\\f.txt.bak",
-                               "replace game\\new dir\\deep er\\f.txt",
-                               "commit game\\new dir\\deep er\\f.txt",
                                "mkdir game",
-                               "share game\\old.txt -> game\\old.txt.bak",
-                               "replace game\\old.txt",
-                               "commit game\\old.txt",
-                               "share top.txt -> top.txt.bak",
-                               "replace top.txt",
-                               "commit top.txt",
+                               "new game\\new dir\\deep er\\f.txt",
+                               "new game\\old.txt",
+                               "save game\\old.txt -> game\\old.txt.bak",
+                               "new top.txt",
+                               "flush",
+                               "place game\\new dir\\deep er\\f.txt",
+                               "place game\\old.txt",
+                               "place top.txt",
+                               "flush",
                            }));
+  EXPECT_EQ(fake::screen_at_flush.find("{17"), std::string::npos);
+  EXPECT_NE(fake::screen_at_flush.find("{15 top.txt}"), std::string::npos);
   EXPECT_EQ(fake::files["game\\new dir\\deep er\\f.txt"].data, "abc");
   EXPECT_EQ(fake::files["game\\old.txt"].data, "replaced");
   EXPECT_EQ(fake::files["game\\old.txt.bak"].data, "original");
-  EXPECT_EQ(fake::files.count("top.txt.bak"), 0u);
+  // A file that was not there has nothing to save: an older backup stays.
+  EXPECT_EQ(fake::files["top.txt.bak"].data, "from an earlier run");
+}
+
+// Files are changed a batch at a time; an entry that touches a name a
+// pending entry writes waits for it, so the result is that of one entry
+// after another.
+TEST_F(QuorpatchTest, EntriesSeeWhatTheEntriesBeforeThemWrote) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> entries;
+    const char* out;
+    std::map<std::string, std::string> after;
+  };
+  const Case cases[] = {
+      {"a file where a later entry needs a folder",
+       {{"d", "file"}, {"d\\f", "in d"}},
+       "S{14 2}{15 d}{16 d\\f}{17 1 2}",
+       {{"d", "file"}}},
+      {"the same name twice", {{"x", "1"}, {"x", "2"}}, "S{14 2}{15 x}{15 x}{17 2 2}",
+       {{"x", "2"}, {"x.bak", "1"}}},
+      // The fake tells the two apart; a disk that ignores case does not.
+      {"the same name in other letter case", {{"x", "1"}, {"X", "2"}},
+       "S{14 2}{15 x}{15 X}{17 2 2}", {{"x", "1"}, {"X", "2"}}},
+      {"a name that is another's backup",
+       {{"old", "1"}, {"old.bak", "2"}},
+       "S{14 2}{15 old}{15 old.bak}{17 2 2}",
+       {{"old", "1"}, {"old.bak", "2"}, {"old.bak.bak", "0"}}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    fake::AddFile("old", "0");
+    EXPECT_EQ(Run(Archive(c.entries)), c.out) << c.what;
+    for (const auto& [path, data] : c.after) EXPECT_EQ(fake::files[path].data, data) << c.what << ": " << path;
+    // Each entry waited for the one before: two batches, each flushed, and
+    // the flush before the totals.
+    EXPECT_EQ(std::count(fake::effects.begin(), fake::effects.end(), "flush"), 3) << c.what;
+  }
 }
 
 TEST_F(QuorpatchTest, CountsOfZeroOrLessExtractNothing) {
@@ -73,6 +117,23 @@ TEST_F(QuorpatchTest, SizesOfZeroOrLessCreateOrEmptyTheFile) {
   EXPECT_EQ(fake::files["next.txt"].data, "n");
 }
 
+TEST_F(QuorpatchTest, NamesAreHandedOnAndShownInUtf8) {
+  // Windows-1252: 0xE9 'é', 0x9C 'œ', 0x92 '’'.
+  std::string stored = "soci\xE9t\xE9\\c\x9C" "ur l\x92" "entr\xE9" "e.txt";
+  EXPECT_EQ(Run(Archive({{stored, "x"}})),
+            "S{14 1}{15 société\\cœur l’entrée.txt}{17 1 1}");
+  EXPECT_EQ(fake::files["société\\cœur l’entrée.txt"].data, "x");
+  EXPECT_TRUE(fake::files["société"].directory);
+}
+
+TEST_F(QuorpatchTest, TakesNamesOfUpTo2043Bytes) {
+  std::string longest(2043, 'n');
+  fake::AddFile(longest, "before");
+  EXPECT_EQ(Run(Archive({{longest, "after"}})), "S{14 1}{15 " + longest + "}{17 1 1}");
+  EXPECT_EQ(fake::files[longest].data, "after");
+  EXPECT_EQ(fake::files[longest + ".bak"].data, "before");
+}
+
 // Each refused entry is followed by a good one that must still be read from
 // the right place and written.
 TEST_F(QuorpatchTest, RefusesNamesThatLeaveTheWorkingDirectory) {
@@ -82,9 +143,7 @@ TEST_F(QuorpatchTest, RefusesNamesThatLeaveTheWorkingDirectory) {
     SetUp();
     std::string out = Run(Archive({{name, "evil"}, {"good.txt", "fine"}}));
     EXPECT_EQ(out, "S{14 2}{16 " + name.substr(0, 2047) + "}{15 good.txt}{17 1 2}") << name;
-    EXPECT_EQ(fake::effects, Effects({"share good.txt -> good.txt.bak", "replace good.txt",
-                                      "commit good.txt"}))
-        << name;
+    EXPECT_EQ(fake::effects, Effects({"new good.txt", "flush", "place good.txt", "flush"})) << name;
     EXPECT_EQ(fake::files["good.txt"].data, "fine");
   }
   SetUp();
@@ -96,45 +155,54 @@ TEST_F(QuorpatchTest, AnEntryThatCannotBeWrittenIsSkippedAndTheRestGoOn) {
   struct Case {
     const char* what;
     void (*arrange)();
-    Effects effects;
-    const char* kept;  // what the blocked path still holds, "" for a directory
+    Effects effects;  // those of d\x, before y's
+    const char* kept;  // what d\x still holds, "" for a directory, null for nothing
   };
   const Case cases[] = {
-      {"read-only file", [] { fake::AddFile("d\\x", "mine", true); },
-       {"mkdir d", "share d\\x -> d\\x.bak", "replace d\\x"}, "mine"},
-      {"directory in the way", [] { fake::AddDirectory("d\\x"); },
-       {"mkdir d", "share d\\x -> d\\x.bak"}, ""},
-      {"file where a directory should be", [] { fake::AddFile("d", "a file"); },
-       {"mkdir d", "share d\\x -> d\\x.bak", "replace d\\x"}, nullptr},
+      {"read-only file", [] { fake::AddFile("d\\x", "mine", true); }, {}, "mine"},
+      {"directory in the way", [] { fake::AddDirectory("d\\x"); }, {}, ""},
+      {"file where a directory should be", [] { fake::AddFile("d", "a file"); }, {}, nullptr},
       {"backup impossible",
        [] {
          fake::AddFile("d\\x", "mine");
          fake::failing_copies.insert("d\\x.bak");
        },
-       {"mkdir d", "share d\\x -> d\\x.bak"}, "mine"},
+       {"new d\\x"}, "mine"},
+      {"folder where the backup goes",
+       [] {
+         fake::AddFile("d\\x", "mine");
+         fake::AddDirectory("d\\x.bak");
+       },
+       {"new d\\x"}, "mine"},
       {"write fails",
        [] {
          fake::AddFile("d\\x", "mine");
          fake::failing_writes.insert("d\\x");
        },
-       {"mkdir d", "share d\\x -> d\\x.bak", "replace d\\x", "abandon d\\x"}, "mine"},
-      {"close fails",
+       {"new d\\x"}, "mine"},
+      {"move into place fails",
        [] {
          fake::AddFile("d\\x", "mine");
-         fake::failing_closes.insert("d\\x");
+         fake::failing_places.insert("d\\x");
        },
-       {"mkdir d", "share d\\x -> d\\x.bak", "replace d\\x", "commit d\\x"}, "mine"},
+       {"new d\\x", "save d\\x -> d\\x.bak"}, "mine"},
   };
   for (const Case& c : cases) {
     SetUp();
+    fake::AddFile("d\\x.bak", "older backup");
     c.arrange();
+    bool backup_is_folder = fake::files["d\\x.bak"].directory;
     std::string out = Run(Archive({{"d\\x", "new"}, {"y", "why"}}));
     EXPECT_EQ(out, "S{14 2}{16 d\\x}{15 y}{17 1 2}") << c.what;
-    Effects expected = c.effects;
-    for (const char* e : {"share y -> y.bak", "replace y", "commit y"}) expected.push_back(e);
+    Effects expected = {"mkdir d"};
+    expected.insert(expected.end(), c.effects.begin(), c.effects.end());
+    for (const char* e : {"new y", "flush", "place y", "flush"}) expected.push_back(e);
     EXPECT_EQ(fake::effects, expected) << c.what;
     if (c.kept != nullptr) {
       EXPECT_EQ(fake::files["d\\x"].data, c.kept) << c.what;
+    }
+    if (!backup_is_folder && fake::files["d"].directory) {
+      EXPECT_EQ(fake::files["d\\x.bak"].data, "older backup") << c.what;
     }
     EXPECT_EQ(fake::files["y"].data, "why") << c.what;
   }

@@ -1,6 +1,7 @@
 #include "resources.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "platform/platform.h"
 
@@ -40,17 +41,19 @@ void PrintFormat(const char* format, const char* text, const int* numbers,
       p += 2;
       continue;
     }
-    fwrite(run, 1, static_cast<size_t>(p - run), stdout);
+    host::WriteText(run, static_cast<int>(p - run));
     if (wants_text) {
-      fputs(text, stdout);
+      host::WriteText(text, static_cast<int>(strlen(text)));
       text_used = true;
     } else {
-      printf("%d", numbers[next_number++]);
+      char digits[16];
+      int n = snprintf(digits, sizeof digits, "%d", numbers[next_number++]);
+      host::WriteText(digits, n);
     }
     p += 2;
     run = p;
   }
-  fwrite(run, 1, static_cast<size_t>(p - run), stdout);
+  host::WriteText(run, static_cast<int>(p - run));
 }
 
 void Say(int number) { PrintFormat(ReadString(number), nullptr, nullptr, 0); }

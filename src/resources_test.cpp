@@ -33,10 +33,9 @@ TEST(PrintFormat, FillsPlaceholdersFromLeftToRight) {
       {"", nullptr, {}, ""},
   };
   for (const FormatCase& c : cases) {
-    testing::internal::CaptureStdout();
+    fake::Reset();
     zq::PrintFormat(c.format, c.text, c.numbers.data(), static_cast<int>(c.numbers.size()));
-    fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected) << c.format;
+    EXPECT_EQ(fake::screen, c.expected) << c.format;
   }
 }
 

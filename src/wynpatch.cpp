@@ -8,43 +8,33 @@ namespace zq {
 
 bool apply_wynpatch() {
   char target[26] = "Quorlam\\maps\\sp_dax_3.bsp";
+  char backup[32];
+  BackupName(target, backup, sizeof backup);
   int size = 0;
   const unsigned char* block = OpenResource(100, size);
 
   LineBreaker();
+  SayText(6, target);
   if (block == nullptr) {
     // Nothing to write from: the target is left alone and the run cancels.
-    SayText(6, target);
     Say(13);
     return false;
   }
-  BackupOutcome saved = Backup(target);
-  SayText(6, target);
-
-  long long length = 0;
-  int file = host::OpenForUpdate(target, &length);
-  if (file < 0) {
-    Say(13);
-    return false;
-  }
-  // A file without its backup, or too short to hold the block (another
-  // version of the map, which the write would stretch with zeros), is left
-  // exactly as it is.
-  long long end = static_cast<long long>(kCorrectionOffset) + (size > 0 ? size : 0);
-  if (saved != kBackupMade || length < end) {
-    host::CloseFile(file);
-    Say(13);
-    return false;
-  }
-
-  bool written = size <= 0 || host::WriteAt(file, kCorrectionOffset, block, size);
-  bool closed = host::CloseFile(file);
-  if (!written || !closed) {
-    char backup_name[2048];
-    BackupName(target, backup_name);
-    host::CopyFile(backup_name, target);
-    SayText(16, target);
-    return false;
+  // The file is saved as its backup, then written where it lies. A file
+  // without its backup, or too short to hold the block (another version of
+  // the map, which the write would stretch with zeros), is left exactly as
+  // it is; a write that fails is undone from the backup.
+  switch (host::UpdateInPlace(target, backup, kCorrectionOffset, block, size > 0 ? size : 0)) {
+    case host::kUpdated:
+      break;
+    case host::kUpdateFailed:
+      SayText(16, target);
+      return false;
+    case host::kUpdateNoFile:
+    case host::kUpdateNoBackup:
+    case host::kUpdateTooShort:
+      Say(13);
+      return false;
   }
 
   Say(7);

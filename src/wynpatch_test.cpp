@@ -21,10 +21,9 @@ class WynpatchTest : public testing::Test {
   }
 
   bool Run(std::string* out) {
-    testing::internal::CaptureStdout();
+    fake::screen.clear();
     bool result = zq::apply_wynpatch();
-    fflush(stdout);
-    *out = zq_test::Tagged(testing::internal::GetCapturedStdout());
+    *out = zq_test::Tagged(fake::screen);
     return result;
   }
 
@@ -38,11 +37,11 @@ TEST_F(WynpatchTest, WritesTheBlockAtTheOffsetAfterTheBackup) {
   std::string out;
   EXPECT_TRUE(Run(&out));
   EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{7}{9 18 9260772}{10}{11}{12}");
+  // The backup is on disk before the file changes, and the block before the
+  // report.
   EXPECT_EQ(fake::effects,
-            Effects({std::string("copy ") + kTarget + " -> " + kTargetBackup,
-                     std::string("update ") + kTarget,
-                     std::string("write ") + kTarget + " @9260772 18",
-                     std::string("close ") + kTarget}));
+            Effects({std::string("save ") + kTarget + " -> " + kTargetBackup, "flush",
+                     std::string("update ") + kTarget + " @9260772 18", "flush"}));
   std::string expected = original_;
   expected.replace(kOffset, block_.size(), block_);
   EXPECT_EQ(fake::files[kTarget].data, expected);
@@ -100,17 +99,15 @@ TEST_F(WynpatchTest, CancelsWithoutTouchingTheTarget) {
   }
 }
 
-TEST_F(WynpatchTest, PutsTheTargetBackWhenTheWriteOrCloseFails) {
-  for (auto* failing : {&fake::failing_writes, &fake::failing_closes}) {
-    SetUp();
-    fake::AddFile(kTarget, original_);
-    failing->insert(kTarget);
-    std::string out;
-    EXPECT_FALSE(Run(&out));
-    EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{16 Quorlam\\maps\\sp_dax_3.bsp}");
-    EXPECT_EQ(fake::effects.back(), std::string("copy ") + kTargetBackup + " -> " + kTarget);
-    EXPECT_EQ(fake::files[kTarget].data, original_);
-  }
+TEST_F(WynpatchTest, PutsTheTargetBackWhenTheWriteFails) {
+  fake::AddFile(kTarget, original_);
+  fake::failing_writes.insert(kTarget);
+  std::string out;
+  EXPECT_FALSE(Run(&out));
+  EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{16 Quorlam\\maps\\sp_dax_3.bsp}");
+  EXPECT_EQ(fake::effects.back(), std::string("restore ") + kTarget);
+  EXPECT_EQ(fake::files[kTarget].data, original_);
+  EXPECT_EQ(fake::files[kTargetBackup].data, original_);
 }
 
 TEST_F(WynpatchTest, WithoutABlockTouchesNothing) {

@@ -34,7 +34,7 @@ class Interrupted : public testing::Test {
  protected:
   void SetUp() override {
     files_ = LoadFileSet(ZQ_BULK_LIST, ZQ_BULK_FILES);
-    ASSERT_EQ(files_.size(), 240u);
+    ASSERT_EQ(files_.size(), 480u);
     target_ = RandomBytes(kOffset + 4000, 7);
   }
 
@@ -104,7 +104,9 @@ TEST_F(Interrupted, StoppedAtAnyMomentOfTheExtractionLosesNothing) {
     kill(child.pid, sig);
     RunResult stopped = Finish(child);
     size_t replaced = CheckWholeWithOriginalKept(dir, when);
-    if (replaced > 0 && replaced < files_.size()) ++stopped_midway;
+    // Inside the extraction: some files changed and others not, or new
+    // contents still waiting beside their files.
+    if ((replaced > 0 && replaced < files_.size()) || !Leftovers(dir.path()).empty()) ++stopped_midway;
     if (sig == SIGTERM && stopped.status == 128 + SIGTERM) {
       EXPECT_EQ(Leftovers(dir.path()), "") << when;
     }
@@ -116,7 +118,7 @@ TEST_F(Interrupted, StoppedAtAnyMomentOfTheExtractionLosesNothing) {
     // file the stopped run had not reached still has its original backed up.
     RunResult rerun = RunPatcher(ZQ_PROGRAM_BULK, dir.path(), "oo");
     EXPECT_EQ(rerun.status, 0) << when;
-    EXPECT_NE(rerun.output.find(Msg(17, "240", "240")), std::string::npos) << when;
+    EXPECT_NE(rerun.output.find(Msg(17, "480", "480")), std::string::npos) << when;
     EXPECT_EQ(Leftovers(dir.path()), "") << when;
     for (size_t i = 0; i < files_.size(); ++i) {
       EXPECT_EQ(ReadFile(dir / files_[i].relative), files_[i].content) << when;

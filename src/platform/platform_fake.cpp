@@ -1,6 +1,5 @@
 #include "platform/platform_fake.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "platform/platform.h"
@@ -9,24 +8,18 @@ namespace fake {
 
 std::map<std::string, Node> files;
 std::vector<std::string> effects;
+std::string screen;
+std::string screen_at_flush;
 std::vector<int> keys;
 std::map<int, std::string> texts;
 std::map<int, std::string> payloads;
 std::set<std::string> failing_writes;
-std::set<std::string> failing_closes;
 std::set<std::string> failing_copies;
+std::set<std::string> failing_places;
 
 namespace {
 
 size_t next_key = 0;
-
-struct Handle {
-  bool open = false;
-  bool replacing = false;
-  std::string path;
-  std::string content;
-};
-Handle handles[4];
 
 std::string Parent(const std::string& path) {
   size_t cut = path.rfind('\\');
@@ -39,21 +32,16 @@ bool IsDirectory(const std::string& path) {
   return it != files.end() && it->second.directory;
 }
 
-int Open(const std::string& path, bool replacing) {
-  for (int i = 0; i < 4; ++i) {
-    if (handles[i].open) continue;
-    handles[i] = Handle();
-    handles[i].open = true;
-    handles[i].replacing = replacing;
-    handles[i].path = path;
-    return i;
-  }
-  return -1;
+bool IsFile(const std::string& path) {
+  auto it = files.find(path);
+  return it != files.end() && !it->second.directory;
 }
 
-Handle* Get(int file) {
-  if (file < 0 || file >= 4 || !handles[file].open) return nullptr;
-  return &handles[file];
+// Whether `path`'s backup can be made: the content copied beside the backup
+// name, which must not be a directory.
+bool CanSave(const std::string& path, const std::string& backup) {
+  return !failing_copies.count(backup) && !IsDirectory(backup) && IsDirectory(Parent(backup)) &&
+         IsFile(path);
 }
 
 }  // namespace
@@ -61,14 +49,15 @@ Handle* Get(int file) {
 void Reset() {
   files.clear();
   effects.clear();
+  screen.clear();
+  screen_at_flush.clear();
   keys.clear();
   texts.clear();
   payloads.clear();
   failing_writes.clear();
-  failing_closes.clear();
   failing_copies.clear();
+  failing_places.clear();
   next_key = 0;
-  for (Handle& h : handles) h = Handle();
 }
 
 void AddDirectory(const std::string& path) {
@@ -97,8 +86,11 @@ const char kPartSuffix[] = ".zq-part";
 void ConsoleBegin() {}
 void ConsoleEnd() {}
 
+void WriteText(const char* text, int size) { screen.append(text, static_cast<size_t>(size)); }
+
+void DropTypeAhead() { effects.push_back("drop"); }
+
 int ReadKey() {
-  fflush(stdout);
   effects.push_back("key");
   return next_key < keys.size() ? keys[next_key++] : -1;
 }
@@ -118,26 +110,6 @@ int LoadText(int number, char* out, int out_size) {
   return static_cast<int>(text.size());
 }
 
-namespace {
-
-CopyResult Copy(const char* verb, const char* from, const char* to) {
-  effects.push_back(std::string(verb) + " " + from + " -> " + to);
-  auto source = files.find(from);
-  if (source == files.end()) return kNoSource;
-  if (source->second.directory || IsDirectory(to) || !IsDirectory(Parent(to)) ||
-      failing_copies.count(to))
-    return kCopyFailed;
-  Node copy = source->second;
-  files[to] = copy;
-  return kCopied;
-}
-
-}  // namespace
-
-CopyResult CopyFile(const char* from, const char* to) { return Copy("copy", from, to); }
-
-CopyResult CopyFileForReplace(const char* from, const char* to) { return Copy("share", from, to); }
-
 bool MakeDirectory(const char* path) {
   effects.push_back(std::string("mkdir ") + path);
   if (files.count(path) || !IsDirectory(Parent(path))) return false;
@@ -145,66 +117,65 @@ bool MakeDirectory(const char* path) {
   return true;
 }
 
-int OpenForUpdate(const char* path, long long* length) {
-  effects.push_back(std::string("update ") + path);
-  auto it = files.find(path);
-  if (it == files.end() || it->second.directory || it->second.read_only) return -1;
-  *length = static_cast<long long>(it->second.data.size());
-  return Open(path, false);
+void ReplaceFiles(Replacement* list, int count) {
+  // As the real hosts do: every new content and backup written, one flush,
+  // then each file put in place.
+  std::vector<bool> ready(static_cast<size_t>(count), false);
+  for (int i = 0; i < count; ++i) {
+    Replacement& r = list[i];
+    r.outcome = kUnchanged;
+    auto it = files.find(r.path);
+    bool exists = it != files.end();
+    if (exists && (it->second.directory || it->second.read_only)) continue;
+    if (!IsDirectory(Parent(r.path))) continue;
+    effects.push_back(std::string("new ") + r.path);
+    if (failing_writes.count(r.path)) continue;
+    if (exists) {
+      if (!CanSave(r.path, r.backup)) continue;
+      effects.push_back(std::string("save ") + r.path + " -> " + r.backup);
+    }
+    ready[static_cast<size_t>(i)] = true;
+  }
+  effects.push_back("flush");
+  for (int i = 0; i < count; ++i) {
+    if (!ready[static_cast<size_t>(i)]) continue;
+    Replacement& r = list[i];
+    if (failing_places.count(r.path)) continue;
+    effects.push_back(std::string("place ") + r.path);
+    bool existed = files.count(r.path) != 0;
+    if (existed) files[r.backup] = files[r.path];
+    files[r.path].data.assign(reinterpret_cast<const char*>(r.data), static_cast<size_t>(r.size));
+    r.outcome = existed ? kChangedWithBackup : kChangedNoBackup;
+  }
 }
 
-bool WriteAt(int file, long long offset, const void* data, int size) {
-  Handle* h = Get(file);
-  if (h == nullptr || h->replacing) return false;
-  effects.push_back("write " + h->path + " @" + std::to_string(offset) + " " + std::to_string(size));
-  if (failing_writes.count(h->path)) return false;
-  std::string& content = files[h->path].data;
-  if (content.size() < static_cast<size_t>(offset) + static_cast<size_t>(size))
-    content.resize(static_cast<size_t>(offset) + static_cast<size_t>(size), '\0');
-  content.replace(static_cast<size_t>(offset), static_cast<size_t>(size),
-                  static_cast<const char*>(data), static_cast<size_t>(size));
-  return true;
+Update UpdateInPlace(const char* path, const char* backup, long long offset,
+                     const unsigned char* data, int size) {
+  if (!IsFile(path)) return kUpdateNoFile;
+  if (!CanSave(path, backup)) return kUpdateNoBackup;
+  effects.push_back(std::string("save ") + path + " -> " + backup);
+  effects.push_back("flush");
+  files[backup] = files[path];
+  files[backup].read_only = false;
+  Node& file = files[path];
+  if (file.read_only) return kUpdateNoFile;
+  if (static_cast<long long>(file.data.size()) < offset + size) return kUpdateTooShort;
+  effects.push_back(std::string("update ") + path + " @" + std::to_string(offset) + " " +
+                    std::to_string(size));
+  if (failing_writes.count(path)) {
+    effects.push_back(std::string("restore ") + path);
+    file.data = files[backup].data;
+    return kUpdateFailed;
+  }
+  file.data.replace(static_cast<size_t>(offset), static_cast<size_t>(size),
+                    reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+  effects.push_back("flush");
+  return kUpdated;
 }
 
-bool CloseFile(int file) {
-  Handle* h = Get(file);
-  if (h == nullptr || h->replacing) return false;
-  effects.push_back("close " + h->path);
-  h->open = false;
-  return failing_closes.count(h->path) == 0;
-}
-
-int BeginReplace(const char* path) {
-  effects.push_back(std::string("replace ") + path);
-  auto it = files.find(path);
-  if (it != files.end() && (it->second.directory || it->second.read_only)) return -1;
-  if (!IsDirectory(Parent(path))) return -1;
-  return Open(path, true);
-}
-
-bool WriteAll(int file, const void* data, int size) {
-  Handle* h = Get(file);
-  if (h == nullptr || !h->replacing) return false;
-  if (failing_writes.count(h->path)) return false;
-  h->content.append(static_cast<const char*>(data), static_cast<size_t>(size));
-  return true;
-}
-
-bool CommitReplace(int file) {
-  Handle* h = Get(file);
-  if (h == nullptr || !h->replacing) return false;
-  effects.push_back("commit " + h->path);
-  h->open = false;
-  if (failing_closes.count(h->path)) return false;
-  files[h->path].data = h->content;
-  return true;
-}
-
-void AbandonReplace(int file) {
-  Handle* h = Get(file);
-  if (h == nullptr || !h->replacing) return;
-  effects.push_back("abandon " + h->path);
-  h->open = false;
+void Flush() {
+  effects.push_back("flush");
+  screen_at_flush = screen;
 }
 
 }  // namespace host

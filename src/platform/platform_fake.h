@@ -19,20 +19,30 @@ struct Node {
 /// The file system, by path exactly as the program gives it; "" is the
 /// working directory and always exists.
 extern std::map<std::string, Node> files;
-/// Every effect attempted, e.g. "mkdir a\b", "copy a -> a.bak",
-/// "share x -> x.bak" (a copy for a file about to be
-/// replaced), "replace x", "commit x", "abandon x", "update x", "write x @5 3", "close x".
+/// Every effect attempted, in order:
+///   "mkdir a\b"            a directory created (or attempted)
+///   "new x"                x's new content written beside it
+///   "save x -> x.bak"      x's backup written beside x.bak
+///   "flush"                what was written so far is on disk
+///   "place x"              x's new content and its backup moved into place
+///   "update x @5 3"        3 bytes written in place at offset 5
+///   "restore x"            x put back from its backup after a failed write
+///   "drop", "key"          type-ahead dropped, a key read
 extern std::vector<std::string> effects;
+/// Everything the program showed, and what it had shown at the last flush.
+extern std::string screen;
+extern std::string screen_at_flush;
 /// Keys that ReadKey hands out; -1 once they are used up.
 extern std::vector<int> keys;
 /// Catalogue texts and payloads by number.
 extern std::map<int, std::string> texts;
 extern std::map<int, std::string> payloads;
 
-/// Paths whose writes (WriteAt, WriteAll), close or commit, or copy-to fail.
+/// Paths whose new content or in-place write fails, whose backup cannot be
+/// made (by backup name), and whose move into place fails.
 extern std::set<std::string> failing_writes;
-extern std::set<std::string> failing_closes;
 extern std::set<std::string> failing_copies;
+extern std::set<std::string> failing_places;
 
 /// Empties everything above.
 void Reset();

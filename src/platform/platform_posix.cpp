@@ -1,17 +1,16 @@
 // The host operations on Linux and other POSIX systems.
 //
 // Embedded data comes from symbols that the build's payload object defines.
-// Paths arrive with '\' separators from an installation made on a system
+// Paths arrive with '\\' separators from an installation made on a system
 // that ignores letter case, so each component is matched against what is on
-// disk ignoring ASCII case; each directory is listed once and the listing
-// kept up to date with what the run creates.
+// disk ignoring case as Windows does; each directory is listed once and the
+// listing kept up to date with what the run creates.
 //
 // A file is never rewritten where it lies (but for the correction's few
 // bytes): its new content is written beside it, without a name when the file
-// is new, and takes its place in one step once complete. A backup of a file
-// about to be replaced is a second link to its bytes, which the replacement
-// then leaves to the backup alone. Interrupting signals that arrive while a
-// file is between states wait until it is whole.
+// is new, and takes its place in one step once complete and on disk.
+// Interrupting signals that arrive while files are between states wait until
+// they are whole.
 #include "platform.h"
 
 #include <errno.h>
@@ -24,13 +23,17 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "names.h"
 
 extern "C" {
 extern const unsigned char zq_payload_100[], zq_payload_100_end[];
@@ -132,21 +135,46 @@ void ConsoleEnd() {
   fflush(stdout);
 }
 
-int ReadKey() {
-  unsigned char byte = 0;
-  if (!g_stdin_is_terminal) {
-    fflush(stdout);
-    return ReadByte(&byte) == 1 ? byte : -1;
-  }
+namespace {
 
+// Single keys without echo: set when a question waits for its key, so that a
+// test or a player sees the terminal change only once type-ahead is gone.
+void EnterRaw() {
+  if (!g_stdin_is_terminal || g_terminal_is_raw) return;
   struct termios raw = g_saved_terminal;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   g_terminal_is_raw = 1;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  // Echo is off before the question shows, so a key typed the moment it
-  // appears is not echoed either.
+}
+
+void LeaveRaw() {
+  if (!g_terminal_is_raw) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
+  g_terminal_is_raw = 0;
+}
+
+}  // namespace
+
+void WriteText(const char* text, int size) {
+  if (size > 0) fwrite(text, 1, static_cast<size_t>(size), stdout);
+}
+
+void DropTypeAhead() {
+  fflush(stdout);
+  if (!g_stdin_is_terminal) return;
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  EnterRaw();
+}
+
+int ReadKey() {
+  unsigned char byte = 0;
+  if (!g_stdin_is_terminal) {
+    fflush(stdout);
+    return ReadByte(&byte) == 1 ? byte : -1;
+  }
+  EnterRaw();
   fflush(stdout);
   int got = ReadByte(&byte);
   if (got == 1) {
@@ -154,9 +182,11 @@ int ReadKey() {
     // accented letter in UTF-8) belongs to the same key press.
     int rest = byte == 0x1B ? 16 : ContinuationBytes(byte);
     if (rest > 0) {
-      raw.c_cc[VMIN] = 0;
-      raw.c_cc[VTIME] = 1;  // tenths of a second
-      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+      struct termios wait_briefly = g_saved_terminal;
+      wait_briefly.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+      wait_briefly.c_cc[VMIN] = 0;
+      wait_briefly.c_cc[VTIME] = 1;  // tenths of a second
+      tcsetattr(STDIN_FILENO, TCSANOW, &wait_briefly);
       unsigned char tail[16];
       ssize_t n;
       do {
@@ -164,8 +194,7 @@ int ReadKey() {
       } while (n < 0 && errno == EINTR);
     }
   }
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
-  g_terminal_is_raw = 0;
+  LeaveRaw();
   return got == 1 ? byte : -1;
 }
 
@@ -258,17 +287,18 @@ struct DiskPath {
   std::string full;
 };
 
-// Names in a directory, by their ASCII-lower-case form; read on the first
-// look-up in that directory and kept up to date with what this run creates.
+// Names in a directory, by their folded form; read on the first look-up in
+// that directory and kept up to date with what this run creates.
 std::unordered_map<std::string, std::unordered_map<std::string, std::vector<std::string>>>
     g_listings;
 // Directories already resolved: given form -> form on disk.
 std::unordered_map<std::string, std::string> g_resolved_dirs;
 
 std::string Fold(const std::string& name) {
-  std::string folded = name;
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  std::string folded(name.size(), '\0');
+  int n = zq::FoldCase(name.data(), static_cast<int>(name.size()), &folded[0],
+                       static_cast<int>(folded.size()));
+  folded.resize(n < 0 ? 0 : static_cast<size_t>(n));
   return folded;
 }
 
@@ -297,7 +327,7 @@ void NoteCreated(const DiskPath& path) {
 
 // True when the directory's listing is at hand and has no such name: the
 // file does not exist, and nothing need ask the disk. Whatever is done on
-// that belief never replaces a file (see CommitReplace).
+// that belief never replaces a file (see PlaceNew).
 bool KnownAbsent(const DiskPath& path) {
   auto listing = g_listings.find(path.dir);
   if (listing == g_listings.end()) return false;
@@ -336,7 +366,7 @@ std::string ResolveDir(const std::string& given) {
   return resolved;
 }
 
-DiskPath ResolveAnew(const char* path) {
+DiskPath Resolve(const char* path) {
   std::string given = path;
   DiskPath out;
   size_t cut = given.rfind('\\');
@@ -350,6 +380,71 @@ DiskPath ResolveAnew(const char* path) {
   return out;
 }
 
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Disks
+//
+// What a disk can do decides how a file is changed there. Where names can be
+// swapped in one step (RENAME_EXCHANGE), a backup is a second link to the
+// file's bytes, which the replacement then leaves to the backup alone, and an
+// older backup can be put back if the replacement fails. Elsewhere (FUSE
+// disks: NTFS, exFAT, FAT) a backup is a copy of its own.
+
+namespace {
+
+struct Disk {
+  int dir_fd = -1;        // a directory on it, for syncfs
+  bool fuse = false;      // its own flushes reach the disk only file by file
+  bool can_swap = false;  // renameat2 RENAME_EXCHANGE, and hard links
+  bool changed = false;   // written since the last Flush
+};
+
+std::map<dev_t, Disk> g_disks;
+std::unordered_map<std::string, dev_t> g_dir_disks;
+
+Disk* DiskOf(const std::string& dir) {
+  const std::string& name = dir.empty() ? std::string(".") : dir;
+  auto known = g_dir_disks.find(name);
+  if (known != g_dir_disks.end()) return &g_disks[known->second];
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) return nullptr;
+  g_dir_disks[name] = st.st_dev;
+  auto found = g_disks.find(st.st_dev);
+  if (found != g_disks.end()) return &found->second;
+  Disk& disk = g_disks[st.st_dev];
+  disk.dir_fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct statfs fs;
+  if (fstatfs(disk.dir_fd, &fs) == 0) {
+    switch (static_cast<unsigned long>(fs.f_type)) {
+      case 0x65735546:  // FUSE
+        disk.fuse = true;
+        break;
+      case 0xEF53:      // ext2, ext3, ext4
+      case 0x58465342:  // xfs
+      case 0x9123683E:  // btrfs
+      case 0xF2F52010:  // f2fs
+      case 0x01021994:  // tmpfs
+      case 0x794C7630:  // overlayfs
+        disk.can_swap = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return &disk;
+}
+
+// Puts what was written to one disk on it: its own flush for a FUSE disk
+// (which does not forward syncfs), one syncfs for the rest.
+void FlushDisk(Disk& disk) {
+  if (disk.fuse) {
+    sync();
+  } else if (disk.dir_fd >= 0) {
+    syncfs(disk.dir_fd);
+  }
+}
+
 mode_t CreationMask() {
   static const mode_t mask = [] {
     mode_t m = umask(0);
@@ -359,25 +454,13 @@ mode_t CreationMask() {
   return mask;
 }
 
-// Each file is resolved several times in a row (its backup, its
-// replacement); the last answer is kept.
-DiskPath Resolve(const char* path) {
-  static std::string last_given;
-  static DiskPath last;
-  if (last_given != path) {
-    last = ResolveAnew(path);
-    last_given = path;
-  }
-  return last;
-}
-
-// Opens a fresh neighbour file for new content. A leftover of a killed run is
-// removed rather than opened, so whatever stands under that name (even a
-// link) is never written through.
+// Opens a fresh neighbour file. A leftover of a killed run is removed rather
+// than opened, so whatever stands under that name (even a link) is never
+// written through; a directory in the way makes it fail.
 int CreatePart(const std::string& part, mode_t mode) {
   int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd >= 0 || errno != EEXIST) return fd;
-  unlink(part.c_str());
+  if (unlink(part.c_str()) != 0) return -1;
   return open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 }
 
@@ -400,7 +483,10 @@ bool CopyContent(int in, int out) {
     if (n == 0) return true;
     if (n > 0) continue;
     if (errno == EINTR) continue;
-    break;  // not supported here: plain reads and writes
+    // Not supported here (or not between these two): plain reads and writes,
+    // from where the copy got to.
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    break;
   }
   static unsigned char chunk[1 << 16];
   for (;;) {
@@ -414,44 +500,62 @@ bool CopyContent(int in, int out) {
   }
 }
 
-// How a complete neighbour takes the place of its file.
-enum Placing {
-  kMayReplace,    // whatever is there goes (a plain rename)
-  kMustBeAbsent,  // never replaces anything
-  kSwapWithFile,  // there is a file there: swap the two, then drop the old
-};
-
-// Renaming over an existing file makes some file systems (ext4) write the
-// new file out at once, one small write per file; swapping the two names
-// and dropping the old one does not, and is just as atomic.
-bool Place(const std::string& part, const std::string& target, Placing placing) {
-  const char* from = part.c_str();
-  const char* to = target.c_str();
-  if (placing == kMustBeAbsent) {
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    struct stat st;  // a file system that cannot promise it: look first
-    return lstat(to, &st) != 0 && rename(from, to) == 0;
+// Gives a new file the owner and permission bits of the one it stands for,
+// where the disk and the user allow: the content is what matters, so a disk
+// that keeps neither (FAT) changes nothing.
+void KeepOwnerAndMode(int fd, const struct stat& like) {
+  static const uid_t uid = geteuid();
+  static const gid_t gid = getegid();
+  if ((like.st_uid != uid || like.st_gid != gid) && fchown(fd, like.st_uid, like.st_gid) != 0) {
+    // Kept where the user may keep it.
   }
-  if (placing == kSwapWithFile) {
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
-      unlink(from);  // the replaced file, now under the neighbour's name
-      return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS) return false;
+  mode_t mode = like.st_mode & 07777;
+  if ((mode & ~CreationMask()) != mode && fchmod(fd, mode) != 0) {
+    // Kept where the disk keeps permission bits.
   }
-  return rename(from, to) == 0;
 }
 
-// Puts a complete neighbour in place; the neighbour is gone either way.
-bool MoveIntoPlace(int fd, const std::string& part, const DiskPath& target, Placing placing) {
-  bool ok = close(fd) == 0 && Place(part, target.full, placing);
-  if (!ok) {
-    unlink(part.c_str());
-    return false;
-  }
-  NoteCreated(target);
-  return true;
+// Closes a file that was written, first flushing it where the disk flushes
+// only file by file; false when any of it may not have landed.
+bool Finish(int fd, const Disk& disk) {
+  bool ok = !disk.fuse || fsync(fd) == 0;
+  return close(fd) == 0 && ok;
+}
+
+// Makes `part` a complete copy of the regular file `from` (open), flushed as
+// the disk needs; false, with no `part` left, when it could not be made.
+bool CopyTo(int from, const struct stat& like, const std::string& part, const Disk& disk,
+            bool flush_now) {
+  int out = CreatePart(part, like.st_mode & 0777);
+  if (out < 0) return false;
+  bool ok = CopyContent(from, out);
+  KeepOwnerAndMode(out, like);
+  if (ok && flush_now && !disk.fuse) ok = fsync(out) == 0;
+  ok = Finish(out, disk) && ok;
+  if (!ok) unlink(part.c_str());
+  return ok;
+}
+
+bool CopyFileTo(const std::string& from, const std::string& part, const Disk& disk, bool flush_now) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode) && CopyTo(in, st, part, disk, flush_now);
+  close(in);
+  return ok;
+}
+
+// Renames `from` over `to`, which must not exist; false leaves both as they
+// were.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  struct stat st;  // a disk that cannot promise it: look first
+  return lstat(to.c_str(), &st) != 0 && errno == ENOENT && rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool Swap(const std::string& a, const std::string& b) {
+  return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 // Whether a file made with O_TMPFILE can be given a name (through /proc).
@@ -460,126 +564,233 @@ bool CanNameUnnamedFiles() {
   return can;
 }
 
-// Gives a complete unnamed file its name, which must be free; the unnamed
-// file is gone either way.
-bool NameUnnamed(int fd, const DiskPath& target) {
-  char path[64];
-  snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  bool ok = linkat(AT_FDCWD, path, AT_FDCWD, target.full.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  if (close(fd) != 0 && ok) {
-    unlink(target.full.c_str());
-    ok = false;
-  }
-  if (ok) NoteCreated(target);
-  return ok;
-}
-
-struct OpenFile {
-  int fd = -1;
-  bool replacing = false;
-  bool target_absent = false;  // commit must not replace anything
-  bool unnamed = false;        // made with O_TMPFILE: no name until commit
-  DiskPath target;
-  std::string part;
-};
-
-// A backup that shares its file's bytes (a second link to the same file)
-// until that file is replaced. Only one file is replaced at a time.
-struct SharedBackup {
-  bool pending = false;
-  std::string file;  // on disk
-  std::string from, to;  // as the caller named them
-};
-SharedBackup g_shared;
-OpenFile g_files[4];
-
-int TakeSlot() {
-  for (int i = 0; i < 4; ++i)
-    if (g_files[i].fd < 0) return i;
-  return -1;
-}
-
-OpenFile* Slot(int file) {
-  if (file < 0 || file >= 4 || g_files[file].fd < 0) return nullptr;
-  return &g_files[file];
+// The payload is read once, in order: the pages it has passed need not stay
+// in this process, so memory stays flat however large the file set. They are
+// unchanged pages of the executable: dropping them loses nothing.
+void ReleasePassed(const unsigned char* data, int size) {
+  static uintptr_t released_to = 0;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t start = reinterpret_cast<uintptr_t>(data);
+  // From where the last release ended: the names and sizes between entries,
+  // and entries not written, were passed too.
+  uintptr_t first = released_to != 0 && released_to <= start ? released_to : start & ~(page - 1);
+  uintptr_t last = (start + static_cast<uintptr_t>(size > 0 ? size : 0)) & ~(page - 1);
+  if (last <= first) return;
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  released_to = last;
 }
 
 }  // namespace
 
-CopyResult CopyFile(const char* from, const char* to) {
-  DiskPath source = Resolve(from);
-  if (KnownAbsent(source)) return kNoSource;
-  DiskPath target = Resolve(to);
-  int in = open(source.full.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno == ENOENT || errno == ENOTDIR ? kNoSource : kCopyFailed;
-  struct stat st;
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(in);
-    return kCopyFailed;
-  }
-  HoldSignals();
-  std::string part = target.full + kPartSuffix;
-  int out = CreatePart(part, 0600);
-  bool ok = out >= 0;
-  if (ok) {
-    ok = CopyContent(in, out) && fchmod(out, st.st_mode & 07777) == 0;
-    if (ok) {
-      ok = MoveIntoPlace(out, part, target, kMayReplace);
-    } else {
-      close(out);
-      unlink(part.c_str());
-    }
-  }
-  close(in);
-  ReleaseSignals();
-  return ok ? kCopied : kCopyFailed;
-}
+// ---------------------------------------------------------------------------
+// Changing files
 
 namespace {
 
-// The replacement that a shared backup waited for will not happen: give the
-// backup bytes of its own, so that a later change of the file in place
-// cannot reach it.
-void Unshare(const std::string& file) {
-  if (!g_shared.pending || g_shared.file != file) return;
-  g_shared.pending = false;
-  CopyFile(g_shared.from.c_str(), g_shared.to.c_str());
+// One file of a batch on its way: its new content, and for an existing file
+// the backup beside the backup name, both complete before anything changes.
+struct Pending {
+  Replacement* request = nullptr;
+  Disk* disk = nullptr;
+  DiskPath target, backup;
+  bool exists = false;
+  int unnamed_fd = -1;  // a new file's content, written with O_TMPFILE
+  std::string part;     // or its named neighbour
+  std::string backup_part;
+  bool backup_linked = false;  // backup_part is a second link to the file
+  bool ready = false;
+};
+
+void Discard(Pending& c) {
+  if (c.unnamed_fd >= 0) close(c.unnamed_fd);
+  c.unnamed_fd = -1;
+  if (!c.part.empty()) unlink(c.part.c_str());
+  if (!c.backup_part.empty()) unlink(c.backup_part.c_str());
+  c.ready = false;
+}
+
+// Writes the new content beside the file.
+bool WriteNew(Pending& c, const struct stat* existing) {
+  const Replacement& r = *c.request;
+  int fd = -1;
+  if (existing == nullptr && CanNameUnnamedFiles()) {
+    // A new file is written without a name and named once complete, so no
+    // unfinished file is ever seen, nor left behind by a run that is killed.
+    fd = open(c.target.dir.empty() ? "." : c.target.dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+              0666);
+  }
+  bool unnamed = fd >= 0;
+  if (!unnamed) {
+    c.part = c.target.full + kPartSuffix;
+    fd = CreatePart(c.part, existing != nullptr ? (existing->st_mode & 0777) : 0666);
+    if (fd < 0) {
+      c.part.clear();
+      return false;
+    }
+  }
+  bool ok = WriteFully(fd, r.data, static_cast<size_t>(r.size > 0 ? r.size : 0));
+  ReleasePassed(r.data, r.size);
+  if (existing != nullptr) KeepOwnerAndMode(fd, *existing);
+  if (unnamed) {
+    if (ok && c.disk->fuse) ok = fsync(fd) == 0;
+    c.unnamed_fd = fd;
+  } else {
+    ok = Finish(fd, *c.disk) && ok;
+  }
+  return ok;
+}
+
+// Saves the existing file beside its backup name: a second link where the
+// disk can swap names, else a copy.
+bool SaveBackup(Pending& c, const struct stat& existing) {
+  c.backup_part = c.backup.full + kPartSuffix;
+  // A leftover of a killed run goes; anything else in the way (a directory)
+  // stops the change, and every older backup stays.
+  if (unlink(c.backup_part.c_str()) != 0 && errno != ENOENT) {
+    c.backup_part.clear();
+    return false;
+  }
+  struct stat in_the_way;
+  if (lstat(c.backup.full.c_str(), &in_the_way) == 0 && S_ISDIR(in_the_way.st_mode)) return false;
+  if (c.disk->can_swap && S_ISREG(existing.st_mode)) {
+    if (linkat(AT_FDCWD, c.target.full.c_str(), AT_FDCWD, c.backup_part.c_str(), 0) == 0) {
+      c.backup_linked = true;
+      return true;
+    }
+    int why = errno;  // before any other call can change it
+    if (why == ENOENT || why == ENOTDIR) return false;  // gone meanwhile: leave it be
+    // No links here after all: a copy.
+  }
+  return CopyFileTo(c.target.full, c.backup_part, *c.disk, false);
+}
+
+void Prepare(Pending& c) {
+  const Replacement& r = *c.request;
+  c.target = Resolve(r.path);
+  c.disk = DiskOf(c.target.dir);
+  if (c.disk == nullptr) return;  // no such directory
+  struct stat st;
+  c.exists = !KnownAbsent(c.target) && lstat(c.target.full.c_str(), &st) == 0;
+  if (c.exists) {
+    // What could not be opened for writing is not replaced either.
+    static const bool is_root = geteuid() == 0;
+    if (S_ISDIR(st.st_mode)) return;
+    if (!is_root && faccessat(AT_FDCWD, c.target.full.c_str(), W_OK, AT_EACCESS) != 0) return;
+    if (S_ISLNK(st.st_mode) && stat(c.target.full.c_str(), &st) != 0) c.exists = false;
+  }
+  if (!WriteNew(c, c.exists ? &st : nullptr)) {
+    Discard(c);
+    return;
+  }
+  if (c.exists) {
+    c.backup = Resolve(r.backup);
+    if (!SaveBackup(c, st)) {
+      Discard(c);
+      return;
+    }
+  }
+  c.disk->changed = true;
+  c.ready = true;
+}
+
+// Names a new file; it must still be absent.
+bool PlaceNew(Pending& c) {
+  bool ok;
+  if (c.unnamed_fd >= 0) {
+    char proc_path[64];
+    snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", c.unnamed_fd);
+    ok = linkat(AT_FDCWD, proc_path, AT_FDCWD, c.target.full.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    close(c.unnamed_fd);
+    c.unnamed_fd = -1;
+  } else {
+    ok = RenameNoReplace(c.part, c.target.full);
+    if (!ok) unlink(c.part.c_str());
+  }
+  if (ok) NoteCreated(c.target);
+  return ok;
+}
+
+enum Placed { kPlaced, kNotPlaced, kCannotSwap };
+
+// The backup, linked, is put under its name by swapping it with an older one
+// when there is one, so that one swap back restores it; the file's new
+// content then takes its place.
+Placed PlaceWithLinkedBackup(Pending& c) {
+  const char* backup = c.backup.full.c_str();
+  struct stat older;
+  bool had_older = lstat(backup, &older) == 0;
+  if (had_older) {
+    if (!Swap(c.backup_part, c.backup.full))
+      return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? kCannotSwap : kNotPlaced;
+  } else if (!RenameNoReplace(c.backup_part, c.backup.full)) {
+    return kNotPlaced;
+  }
+  if (rename(c.part.c_str(), c.target.full.c_str()) == 0) {
+    if (had_older) unlink(c.backup_part.c_str());
+    return kPlaced;
+  }
+  // Put back exactly as it was: the older backup under its name.
+  if (had_older)
+    Swap(c.backup_part, c.backup.full);
+  else
+    unlink(backup);
+  return kNotPlaced;
+}
+
+bool PlaceWithCopiedBackup(Pending& c) {
+  struct stat older;
+  bool swapped = c.disk->can_swap && lstat(c.backup.full.c_str(), &older) == 0 &&
+                 Swap(c.backup_part, c.backup.full);
+  if (!swapped && rename(c.backup_part.c_str(), c.backup.full.c_str()) != 0) return false;
+  if (rename(c.part.c_str(), c.target.full.c_str()) == 0) {
+    if (swapped) unlink(c.backup_part.c_str());
+    return true;
+  }
+  // Without a swap the older backup has already given way to this complete
+  // copy of the unchanged file; the file itself is as it was either way.
+  if (swapped) Swap(c.backup_part, c.backup.full);
+  return false;
+}
+
+// Puts an existing file's backup and new content in place; false leaves the
+// file as it was and nothing of the change behind.
+bool PlaceExisting(Pending& c) {
+  bool placed = false;
+  if (c.backup_linked) {
+    switch (PlaceWithLinkedBackup(c)) {
+      case kPlaced:
+        placed = true;
+        break;
+      case kNotPlaced:
+        break;
+      case kCannotSwap:
+        // Not on this disk after all: the backup gets bytes of its own,
+        // flushed now, since the batch's flush has passed.
+        c.disk->can_swap = false;
+        unlink(c.backup_part.c_str());
+        c.backup_linked = false;
+        if (CopyFileTo(c.target.full, c.backup_part, *c.disk, true)) placed = PlaceWithCopiedBackup(c);
+        break;
+    }
+  } else {
+    placed = PlaceWithCopiedBackup(c);
+  }
+  if (!placed) {
+    Discard(c);
+    return false;
+  }
+  NoteCreated(c.backup);
+  return true;
 }
 
 }  // namespace
-
-CopyResult CopyFileForReplace(const char* from, const char* to) {
-  DiskPath source = Resolve(from);
-  if (KnownAbsent(source)) return kNoSource;
-  if (g_shared.pending) Unshare(g_shared.file);
-  DiskPath target = Resolve(to);
-  // The backup becomes a second name for the file's bytes: the replacement
-  // gives the file new bytes and leaves these to the backup. An older backup
-  // goes only once the link is known to be possible; until the new link is
-  // made there is no backup, but the file itself is still as it was.
-  const char* file = source.full.c_str();
-  const char* backup = target.full.c_str();
-  int linked = linkat(AT_FDCWD, file, AT_FDCWD, backup, AT_SYMLINK_FOLLOW);
-  if (linked != 0 && errno == EEXIST && unlink(backup) == 0)
-    linked = linkat(AT_FDCWD, file, AT_FDCWD, backup, AT_SYMLINK_FOLLOW);
-  if (linked != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return kNoSource;
-    return CopyFile(from, to);  // no links here, not a plain file, or a folder in the way
-  }
-  NoteCreated(target);
-  g_shared.pending = true;
-  g_shared.file = source.full;
-  g_shared.from = from;
-  g_shared.to = to;
-  return kCopied;
-}
 
 bool MakeDirectory(const char* path) {
   // Every file asks for all its ancestors: those known to exist are answered
   // without asking the disk again.
   static std::unordered_set<std::string> known_dirs;
   if (known_dirs.count(path)) return false;
-  DiskPath target = ResolveAnew(path);
+  DiskPath target = Resolve(path);
   if (mkdir(target.full.c_str(), 0777) != 0) {
     struct stat st;
     if (errno == EEXIST && stat(target.full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -592,136 +803,103 @@ bool MakeDirectory(const char* path) {
   return true;
 }
 
-int OpenForUpdate(const char* path, long long* length) {
-  int slot = TakeSlot();
-  if (slot < 0) return -1;
-  DiskPath target = Resolve(path);
-  int fd = open(target.full.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
+void ReplaceFiles(Replacement* files, int count) {
   HoldSignals();
-  *length = static_cast<long long>(st.st_size);
-  g_files[slot].fd = fd;
-  g_files[slot].replacing = false;
-  g_files[slot].target = target;
-  return slot;
-}
-
-bool WriteAt(int file, long long offset, const void* data, int size) {
-  OpenFile* f = Slot(file);
-  if (f == nullptr || f->replacing || size < 0) return false;
-  off_t at = static_cast<off_t>(offset);
-  return lseek(f->fd, at, SEEK_SET) == at &&
-         WriteFully(f->fd, static_cast<const unsigned char*>(data), static_cast<size_t>(size));
-}
-
-bool CloseFile(int file) {
-  OpenFile* f = Slot(file);
-  if (f == nullptr || f->replacing) return false;
-  bool ok = close(f->fd) == 0;
-  f->fd = -1;
-  ReleaseSignals();
-  return ok;
-}
-
-int BeginReplace(const char* path) {
-  int slot = TakeSlot();
-  if (slot < 0) return -1;
-  DiskPath target = Resolve(path);
-  bool absent = KnownAbsent(target);
-  struct stat st;
-  bool exists = !absent && lstat(target.full.c_str(), &st) == 0;
-  if (exists) {
-    // What could not be opened for writing is not replaced either.
-    static const bool is_root = geteuid() == 0;
-    bool writable = !S_ISDIR(st.st_mode) &&
-                    (is_root || faccessat(AT_FDCWD, target.full.c_str(), W_OK, AT_EACCESS) == 0);
-    if (!writable) {
-      Unshare(target.full);
-      return -1;
+  std::vector<Pending> changes(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    files[i].outcome = kUnchanged;
+    changes[static_cast<size_t>(i)].request = &files[i];
+    Prepare(changes[static_cast<size_t>(i)]);
+  }
+  // Every new content and copied backup is on disk before any file changes,
+  // so a power cut leaves each file old, or new with its backup beside it.
+  for (auto& [device, disk] : g_disks)
+    if (disk.changed && !disk.fuse) syncfs(disk.dir_fd);
+  for (Pending& c : changes) {
+    if (!c.ready) continue;
+    if (!c.exists) {
+      if (PlaceNew(c)) c.request->outcome = kChangedNoBackup;
+    } else if (PlaceExisting(c)) {
+      c.request->outcome = kChangedWithBackup;
     }
-    if (S_ISLNK(st.st_mode) && stat(target.full.c_str(), &st) != 0) exists = false;
+  }
+  ReleaseSignals();
+}
+
+Update UpdateInPlace(const char* path, const char* backup, long long offset,
+                     const unsigned char* data, int size) {
+  DiskPath target = Resolve(path);
+  Disk* disk = DiskOf(target.dir);
+  if (disk == nullptr) return kUpdateNoFile;
+  int in = open(target.full.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno == ENOENT || errno == ENOTDIR ? kUpdateNoFile : kUpdateNoBackup;
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    return kUpdateNoFile;
   }
   HoldSignals();
-  std::string part = target.full + kPartSuffix;
-  mode_t mode = exists ? (st.st_mode & 07777) : 0666;
-  // A new file is written without a name and named once complete, so that
-  // no unfinished file is ever seen, nor left behind by a run that is killed.
-  int fd = -1;
-  bool unnamed = false;
-  if (!exists && CanNameUnnamedFiles()) {
-    fd = open(target.dir.empty() ? "." : target.dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    unnamed = fd >= 0;
+  // The file is written where it lies, so its backup is a true copy: on disk,
+  // under its name, before the first byte changes.
+  DiskPath saved = Resolve(backup);
+  std::string part = saved.full + kPartSuffix;
+  bool backed_up = CopyTo(in, st, part, *disk, true);
+  close(in);
+  if (backed_up && rename(part.c_str(), saved.full.c_str()) != 0) {
+    unlink(part.c_str());
+    backed_up = false;
   }
-  if (fd < 0) fd = CreatePart(part, mode & 0777);
-  if (fd < 0) {
+  if (!backed_up) {
     ReleaseSignals();
-    Unshare(target.full);
-    return -1;
+    return kUpdateNoBackup;
   }
-  if (exists) {
-    static const uid_t uid = geteuid();
-    static const gid_t gid = getegid();
-    if ((st.st_uid != uid || st.st_gid != gid) && fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Ownership is kept where the user may keep it; the content matters more.
+  NoteCreated(saved);
+  FlushDisk(*disk);
+  disk->changed = true;
+
+  Update result = kUpdated;
+  int fd = open(target.full.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    result = kUpdateNoFile;
+  } else if (fstat(fd, &st) != 0 || st.st_size < offset + size) {
+    close(fd);
+    result = kUpdateTooShort;
+  } else {
+    const unsigned char* p = data;
+    off_t at = static_cast<off_t>(offset);
+    bool ok = true;
+    for (int left = size; ok && left > 0;) {
+      ssize_t n = pwrite(fd, p, static_cast<size_t>(left), at);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) {
+        p += n;
+        at += n;
+        left -= static_cast<int>(n);
+      }
     }
-    // The creation mask may have cleared bits that the replaced file had.
-    if ((mode & ~CreationMask()) != mode) fchmod(fd, mode);
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+      // Back as it was: the backup's bytes, whole, in its place.
+      std::string restore = target.full + kPartSuffix;
+      if (CopyFileTo(saved.full, restore, *disk, true) && rename(restore.c_str(), target.full.c_str()) != 0)
+        unlink(restore.c_str());
+      FlushDisk(*disk);
+      result = kUpdateFailed;
+    }
   }
-  g_files[slot].fd = fd;
-  g_files[slot].replacing = true;
-  g_files[slot].target_absent = !exists;
-  g_files[slot].unnamed = unnamed;
-  g_files[slot].target = target;
-  g_files[slot].part = part;
-  return slot;
+  ReleaseSignals();
+  return result;
 }
 
-bool WriteAll(int file, const void* data, int size) {
-  OpenFile* f = Slot(file);
-  if (f == nullptr || !f->replacing || size < 0) return false;
-  const unsigned char* bytes = static_cast<const unsigned char*>(data);
-  bool ok = WriteFully(f->fd, bytes, static_cast<size_t>(size));
-  // The payload is read once, in order: the pages of a large entry need not
-  // stay in this process once written, so memory stays flat however large
-  // the file set. (They are unchanged file pages: dropping them loses
-  // nothing.)
-  if (size >= (1 << 20)) {
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    uintptr_t first = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
-    uintptr_t last = (reinterpret_cast<uintptr_t>(bytes) + static_cast<uintptr_t>(size)) & ~(page - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+void Flush() {
+  for (auto& [device, disk] : g_disks) {
+    if (!disk.changed) continue;
+    FlushDisk(disk);
+    disk.changed = false;
   }
-  return ok;
-}
-
-bool CommitReplace(int file) {
-  OpenFile* f = Slot(file);
-  if (f == nullptr || !f->replacing) return false;
-  // A file believed absent is never replaced: if one appeared meanwhile, it
-  // has no backup and stays as it is.
-  bool ok = f->unnamed ? NameUnnamed(f->fd, f->target)
-                       : MoveIntoPlace(f->fd, f->part, f->target,
-                                       f->target_absent ? kMustBeAbsent : kSwapWithFile);
-  f->fd = -1;
-  ReleaseSignals();
-  if (ok && g_shared.file == f->target.full) g_shared.pending = false;
-  if (!ok) Unshare(f->target.full);
-  return ok;
-}
-
-void AbandonReplace(int file) {
-  OpenFile* f = Slot(file);
-  if (f == nullptr || !f->replacing) return;
-  close(f->fd);
-  if (!f->unnamed) unlink(f->part.c_str());
-  f->fd = -1;
-  ReleaseSignals();
-  Unshare(f->target.full);
+  fflush(stdout);
 }
 
 }  // namespace host
