@@ -138,7 +138,8 @@ TEST_F(QuorpatchTest, TakesNamesOfUpTo2043Bytes) {
 // the right place and written.
 TEST_F(QuorpatchTest, RefusesNamesThatLeaveTheWorkingDirectory) {
   const std::string unsafe[] = {"\\root.txt", "..\\up.txt", "a\\..\\..\\up.txt", "C:\\x.txt",
-                                "a/../../x.txt", "a\\b.zq-part", std::string(2044, 'L')};
+                                "a/../../x.txt", "a\\b.zq-part", std::string(2044, 'L'),
+                                "lpt1\\x.txt", "dir2 \\y.txt"};
   for (const std::string& name : unsafe) {
     SetUp();
     std::string out = Run(Archive({{name, "evil"}, {"good.txt", "fine"}}));
