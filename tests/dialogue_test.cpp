@@ -1,10 +1,12 @@
 // The dialogue as the player sees it: questions, keys, cancelling, the end.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "installation.h"
 #include "messages.h"
 #include "run_util.h"
 
@@ -84,6 +86,54 @@ TEST(Dialogue, CtrlCAtAQuestionRestoresTheTerminal) {
   ASSERT_EQ(tcgetattr(terminal.master, &t), 0);
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
   EXPECT_TRUE(ListTree(dir.path()).empty());
+}
+
+// Reads what the program shows for `ms` milliseconds; false once it ended.
+bool ShowsFor(Terminal& terminal, int ms) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    struct pollfd p = {terminal.master, POLLIN, 0};
+    if (poll(&p, 1, 20) > 0) {
+      char chunk[4096];
+      ssize_t n = read(terminal.master, chunk, sizeof chunk);
+      if (n > 0) terminal.seen.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  int status;
+  return waitpid(terminal.pid, &status, WNOHANG) == 0;
+}
+
+// Keys typed before a question shows (a second Enter, a key held down, a
+// player typing ahead) do not answer it: the player always gets to read
+// the totals before the window closes.
+TEST(Dialogue, KeysTypedBeforeAQuestionShowsDoNotAnswerIt) {
+  TempDir dir;
+  WriteFile(dir / kTarget, RandomBytes(kOffset + 200, 3));
+  Terminal terminal(ZQ_PROGRAM_BULK, dir.path());
+  ASSERT_GE(terminal.pid, 0);
+  ASSERT_TRUE(terminal.Type("oo\n"));  // before the first question
+  ASSERT_TRUE(terminal.ReadUntil("patch? o/n"));
+  ASSERT_TRUE(terminal.WaitsForKey());
+  ASSERT_TRUE(ShowsFor(terminal, 300));
+  EXPECT_EQ(terminal.seen.find("Recherche"), std::string::npos);
+
+  ASSERT_TRUE(terminal.Type("o"));
+  ASSERT_TRUE(terminal.ReadUntil("Recherche"));
+  ASSERT_TRUE(terminal.Type("oo"));  // while the map is being corrected
+  ASSERT_TRUE(terminal.ReadUntil("dessus? o/n"));
+  ASSERT_TRUE(terminal.WaitsForKey());
+  ASSERT_TRUE(ShowsFor(terminal, 300));
+  EXPECT_EQ(terminal.seen.find("Extraction de"), std::string::npos);
+
+  ASSERT_TRUE(terminal.Type("o"));
+  ASSERT_TRUE(terminal.ReadUntil("Extraction de"));
+  ASSERT_TRUE(terminal.Type("k"));  // while the files are being written
+  ASSERT_TRUE(terminal.ReadUntil("Appuyez sur une touche"));
+  ASSERT_TRUE(terminal.WaitsForKey());
+  EXPECT_TRUE(ShowsFor(terminal, 300)) << "the closing key was taken from before it was asked";
+  ASSERT_TRUE(terminal.Type("k"));
+  int status = terminal.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(terminal.seen.find("480 sur 480"), std::string::npos);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <stdint.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <termios.h>
@@ -564,20 +565,41 @@ bool CanNameUnnamedFiles() {
   return can;
 }
 
+// How many unnamed files may be open at once: each stays open until it is
+// named, and the process may open only so many files. Past that, new files
+// are written under a neighbour name and closed at once.
+int UnnamedFileBudget() {
+  static const int budget = [] {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    rlim_t wanted = 4096;
+    if (limit.rlim_cur < wanted && limit.rlim_max > limit.rlim_cur) {
+      limit.rlim_cur = limit.rlim_max < wanted ? limit.rlim_max : wanted;
+      setrlimit(RLIMIT_NOFILE, &limit);
+      getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    long spare = static_cast<long>(limit.rlim_cur) - 64;
+    return spare > 0 ? static_cast<int>(spare < 4096 ? spare : 4096) : 0;
+  }();
+  return budget;
+}
+int g_unnamed_open = 0;
+
 // The payload is read once, in order: the pages it has passed need not stay
 // in this process, so memory stays flat however large the file set. They are
 // unchanged pages of the executable: dropping them loses nothing.
 void ReleasePassed(const unsigned char* data, int size) {
-  static uintptr_t released_to = 0;
+  // Where the pages not yet released begin: the names and sizes between
+  // entries, and entries not written, are passed too.
+  static uintptr_t kept_from = 0;
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   uintptr_t start = reinterpret_cast<uintptr_t>(data);
-  // From where the last release ended: the names and sizes between entries,
-  // and entries not written, were passed too.
-  uintptr_t first = released_to != 0 && released_to <= start ? released_to : start & ~(page - 1);
-  uintptr_t last = (start + static_cast<uintptr_t>(size > 0 ? size : 0)) & ~(page - 1);
-  if (last <= first) return;
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-  released_to = last;
+  if (kept_from == 0 || kept_from > start) kept_from = start & ~(page - 1);
+  uintptr_t end = (start + static_cast<uintptr_t>(size > 0 ? size : 0)) & ~(page - 1);
+  // A megabyte at a time: each release costs the system a round of work.
+  if (end <= kept_from || end - kept_from < (1u << 20)) return;
+  madvise(reinterpret_cast<void*>(kept_from), end - kept_from, MADV_DONTNEED);
+  kept_from = end;
 }
 
 }  // namespace
@@ -601,9 +623,15 @@ struct Pending {
   bool ready = false;
 };
 
-void Discard(Pending& c) {
-  if (c.unnamed_fd >= 0) close(c.unnamed_fd);
+void CloseUnnamed(Pending& c) {
+  if (c.unnamed_fd < 0) return;
+  close(c.unnamed_fd);
   c.unnamed_fd = -1;
+  --g_unnamed_open;
+}
+
+void Discard(Pending& c) {
+  CloseUnnamed(c);
   if (!c.part.empty()) unlink(c.part.c_str());
   if (!c.backup_part.empty()) unlink(c.backup_part.c_str());
   c.ready = false;
@@ -613,7 +641,7 @@ void Discard(Pending& c) {
 bool WriteNew(Pending& c, const struct stat* existing) {
   const Replacement& r = *c.request;
   int fd = -1;
-  if (existing == nullptr && CanNameUnnamedFiles()) {
+  if (existing == nullptr && CanNameUnnamedFiles() && g_unnamed_open < UnnamedFileBudget()) {
     // A new file is written without a name and named once complete, so no
     // unfinished file is ever seen, nor left behind by a run that is killed.
     fd = open(c.target.dir.empty() ? "." : c.target.dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
@@ -634,6 +662,7 @@ bool WriteNew(Pending& c, const struct stat* existing) {
   if (unnamed) {
     if (ok && c.disk->fuse) ok = fsync(fd) == 0;
     c.unnamed_fd = fd;
+    ++g_unnamed_open;
   } else {
     ok = Finish(fd, *c.disk) && ok;
   }
@@ -700,8 +729,7 @@ bool PlaceNew(Pending& c) {
     char proc_path[64];
     snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", c.unnamed_fd);
     ok = linkat(AT_FDCWD, proc_path, AT_FDCWD, c.target.full.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    close(c.unnamed_fd);
-    c.unnamed_fd = -1;
+    CloseUnnamed(c);
   } else {
     ok = RenameNoReplace(c.part, c.target.full);
     if (!ok) unlink(c.part.c_str());
