@@ -110,7 +110,7 @@ int PlaceBatch() {
   for (int i = 0; i < batch.pending_count; ++i) {
     const Pending& p = batch.pending[i];
     bool ok = p.change >= 0 && batch.changes[p.change].outcome != host::kUnchanged;
-    SayText(ok ? 15 : 16, p.name);
+    SayText(ok ? kMsgExtracted : kMsgCannotWrite, p.name);
     written += ok;
   }
   batch.change_count = 0;
@@ -174,7 +174,7 @@ void apply_quorpatch() {
 
   LineBreaker();
   int count = ReadEntryCount(archive, length);
-  SayNumbers(14, count, 0, 1);
+  SayNumbers(kMsgExtractingCount, count, 0, 1);
   int cursor = 4;
   for (int index = 1; index <= count; ++index) {
     // An entry that runs past the archive's end is not written, nor is
@@ -185,7 +185,7 @@ void apply_quorpatch() {
   extracted += PlaceBatch();
   // The totals are the player's word that the files are there: on disk first.
   host::Flush();
-  SayNumbers(17, extracted, count, 2);
+  SayNumbers(kMsgTotals, extracted, count, 2);
 }
 
 }  // namespace zq

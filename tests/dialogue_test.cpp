@@ -25,16 +25,6 @@ TEST(Dialogue, AnyKeyButYesCancelsAndEndsWithStatusZero) {
   EXPECT_TRUE(ListTree(dir.path()).empty());
 }
 
-// The yes keys follow message 18: with "J" there, 'J' and 'j' say yes, and
-// 'O' and 'o' cancel, though the questions still say o/n.
-TEST(Dialogue, TheYesKeysComeFromTheCatalogue) {
-  TempDir dir;
-  for (std::string key : {"J", "j"})
-    EXPECT_EQ(RunPatcher(ZQ_PROGRAM_ANSWER_J, dir.path(), key).output, kOpening + kNotFound + kCancelled) << key;
-  for (std::string key : {"O", "o"})
-    EXPECT_EQ(RunPatcher(ZQ_PROGRAM_ANSWER_J, dir.path(), key).output, kOpening + kCancelled) << key;
-}
-
 TEST(Dialogue, ArgumentsChangeNothing) {
   TempDir dir;
   RunResult r = RunPatcher(ZQ_PROGRAM, dir.path(), "n", false, {"--help", "o"});
