@@ -100,26 +100,22 @@ TEST(Dialogue, KeysTypedBeforeAQuestionShowsDoNotAnswerIt) {
   WriteFile(dir / kTarget, RandomBytes(kOffset + 200, 3));
   Terminal terminal(ZQ_PROGRAM_BULK, dir.path());
   ASSERT_GE(terminal.pid, 0);
-  ASSERT_TRUE(terminal.Type("oo\n"));  // before the first question
-  ASSERT_TRUE(terminal.ReadUntil("patch? o/n"));
-  ASSERT_TRUE(terminal.WaitsForKey());
-  ASSERT_TRUE(ShowsFor(terminal, 300));
-  EXPECT_EQ(terminal.seen.find("Recherche"), std::string::npos);
-
+  // Types `early` once `after` shows, before `question` does; the question
+  // then still waits for its key.
+  auto still_asks = [&](const char* after, const char* early, const char* question) {
+    ASSERT_TRUE(terminal.ReadUntil(after));
+    ASSERT_TRUE(terminal.Type(early));
+    ASSERT_TRUE(terminal.ReadUntil(question));
+    ASSERT_TRUE(terminal.WaitsForKey());
+    size_t shown = terminal.seen.size();
+    EXPECT_TRUE(ShowsFor(terminal, 300)) << question << ": answered by a key typed before it";
+    EXPECT_EQ(terminal.seen.size(), shown) << question << ": answered by a key typed before it";
+  };
+  still_asks("", "oo\n", "patch? o/n");          // before the program is even up
   ASSERT_TRUE(terminal.Type("o"));
-  ASSERT_TRUE(terminal.ReadUntil("Recherche"));
-  ASSERT_TRUE(terminal.Type("oo"));  // while the map is being corrected
-  ASSERT_TRUE(terminal.ReadUntil("dessus? o/n"));
-  ASSERT_TRUE(terminal.WaitsForKey());
-  ASSERT_TRUE(ShowsFor(terminal, 300));
-  EXPECT_EQ(terminal.seen.find("Extraction de"), std::string::npos);
-
+  still_asks("Recherche", "oo", "dessus? o/n");  // while the map is being corrected
   ASSERT_TRUE(terminal.Type("o"));
-  ASSERT_TRUE(terminal.ReadUntil("Extraction de"));
-  ASSERT_TRUE(terminal.Type("k"));  // while the files are being written
-  ASSERT_TRUE(terminal.ReadUntil("Appuyez sur une touche"));
-  ASSERT_TRUE(terminal.WaitsForKey());
-  EXPECT_TRUE(ShowsFor(terminal, 300)) << "the closing key was taken from before it was asked";
+  still_asks("Extraction de", "k", "Appuyez sur une touche");  // while files are written
   ASSERT_TRUE(terminal.Type("k"));
   int status = terminal.Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
