@@ -152,4 +152,23 @@ int FoldCase(const char* text, int length, char* out, int out_size) {
   return written;
 }
 
+bool MakeShowable(char* text) {
+  bool changed = false;
+  char* out = text;
+  for (const char* p = text; *p != '\0';) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    unsigned char next = static_cast<unsigned char>(p[1]);
+    bool c1 = c == 0xC2 && next >= 0x80 && next < 0xA0;
+    if (c < 0x20 || c == 0x7F || c1) {
+      *out++ = '?';
+      p += c1 ? 2 : 1;
+      changed = true;
+    } else {
+      *out++ = *p++;
+    }
+  }
+  *out = '\0';
+  return changed;
+}
+
 }  // namespace zq

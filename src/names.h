@@ -33,6 +33,11 @@ int NameFromUtf8(const char* text, int length, char* out, int out_size, int* bad
 /// -1 when it does not fit in `out_size` bytes (no terminator is written).
 int FoldCase(const char* text, int length, char* out, int out_size);
 
+/// Rewrites the UTF-8 text `text` in place so that a terminal shows it as
+/// text: every control character (C0, DEL and C1, which a terminal may take
+/// for the start of a command) becomes '?'. Returns whether anything changed.
+bool MakeShowable(char* text);
+
 }  // namespace zq
 
 #endif

@@ -177,4 +177,17 @@ TEST(FoldCase, TellsWhenTheResultDoesNotFit) {
   EXPECT_EQ(zq::FoldCase("", 0, out, 0), 0);
 }
 
+TEST(MakeShowable, TurnsEveryControlCharacterIntoAQuestionMark) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain société\\œuvre.txt", "plain société\\œuvre.txt"},
+      {"\x1b[2J\t\x7F", "?[2J??"},
+      {"c1 \xC2\x9B \xC2\x9D end \xC2\xA0", "c1 ? ? end \xC2\xA0"},  // NBSP stays
+  };
+  for (const auto& [in, shown] : cases) {
+    std::string text = in;
+    EXPECT_EQ(zq::MakeShowable(&text[0]), in != shown) << in;
+    EXPECT_EQ(text.c_str(), shown) << in;
+  }
+}
+
 }  // namespace

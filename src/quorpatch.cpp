@@ -17,13 +17,14 @@ namespace {
 // then puts them in place; the stage then reports them in archive order.
 const int kBatchFiles = 1024;
 const long long kBatchBytes = 32 << 20;
-// The UTF-8 names of one batch: each entry keeps its path and backup name.
+// The UTF-8 names of one batch: each entry keeps its path, its backup name
+// and, when they differ, the path as shown.
 const int kPoolSize = 1 << 20;
-const int kRoomForOneEntry = 2 * (kUtf8PathSize + 4);
+const int kRoomForOneEntry = 3 * (kUtf8PathSize + 4);
 
 struct Pending {
-  const char* name;  // UTF-8, as shown and as handed to the host
-  int change;        // index in `changes`, or -1 when refused before the disk
+  const char* shown;  // UTF-8, with control characters made harmless
+  int change;         // index in `changes`, or -1 when refused before the disk
 };
 
 // Names that pending entries write (their files and backups) and the folders
@@ -110,7 +111,7 @@ int PlaceBatch() {
   for (int i = 0; i < batch.pending_count; ++i) {
     const Pending& p = batch.pending[i];
     bool ok = p.change >= 0 && batch.changes[p.change].outcome != host::kUnchanged;
-    SayText(ok ? kMsgExtracted : kMsgCannotWrite, p.name);
+    SayText(ok ? kMsgExtracted : kMsgCannotWrite, p.shown);
     written += ok;
   }
   batch.change_count = 0;
@@ -138,8 +139,9 @@ int AddEntry(const Entry& e) {
   if (folded_length < 0) {
     // Shown as stored, converted for the screen; nothing touches the disk.
     if (!NameToUtf8(e.name, name, sizeof name)) name[0] = '\0';
+    MakeShowable(name);
     Pending& p = batch.pending[batch.pending_count++];
-    p.name = Keep(name);
+    p.shown = Keep(name);
     p.change = -1;
     return written;
   }
@@ -147,10 +149,11 @@ int AddEntry(const Entry& e) {
   NoteWritten(folded, folded_length);
 
   Pending& p = batch.pending[batch.pending_count++];
-  p.name = Keep(name);
+  const char* path = Keep(name);
+  p.shown = MakeShowable(name) ? Keep(name) : path;
   p.change = batch.change_count++;
   host::Replacement& change = batch.changes[p.change];
-  change.path = p.name;
+  change.path = path;
   change.backup = Keep(backup);
   change.data = e.data;
   change.size = e.size;
