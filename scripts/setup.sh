@@ -13,6 +13,7 @@ command -v make >/dev/null || zq_missing+=(make)
 [ -e /usr/include/gtest/gtest.h ] || zq_missing+=(libgtest-dev)
 if [ "${ZQ_SETUP_TESTS:-}" = 1 ]; then
   command -v clang++ >/dev/null || zq_missing+=(clang)
+  command -v strace >/dev/null || zq_missing+=(strace)
 fi
 if ((${#zq_missing[@]})); then
   if [ "$(id -u)" = 0 ]; then

@@ -29,6 +29,44 @@ bool EndsWithIgnoringCase(const char* text, int length, const char* suffix) {
   return true;
 }
 
+// Whether the `length` bytes at `text` spell `word` (upper case) in any case.
+bool SameIgnoringCase(const char* text, int length, const char* word) {
+  if (length != static_cast<int>(strlen(word))) return false;
+  for (int i = 0; i < length; ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+// Whether Windows opens a device for a component: it looks at what comes
+// before the first '.', less trailing spaces, so "nul", "Nul.txt" and
+// "com1 .dat" all name one. The superscript digits (Windows-1252 bytes 0xB9,
+// 0xB2, 0xB3) count as digits for COM and LPT ports.
+bool IsDeviceName(const char* component, int length) {
+  int base = 0;
+  while (base < length && component[base] != '.') ++base;
+  while (base > 0 && component[base - 1] == ' ') --base;
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+  for (const char* device : kDevices)
+    if (SameIgnoringCase(component, base, device)) return true;
+  if (base != 4) return false;
+  if (!SameIgnoringCase(component, 3, "COM") && !SameIgnoringCase(component, 3, "LPT")) return false;
+  unsigned char digit = static_cast<unsigned char>(component[3]);
+  return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+}
+
+// Judges one component of a name, between two '\\' (it may be empty).
+NameFault JudgeComponent(const char* component, int length) {
+  if (length == 2 && component[0] == '.' && component[1] == '.') return kNameParent;
+  // Windows drops trailing dots and spaces: "readme." would become "readme".
+  if (length > 0 && (component[length - 1] == '.' || component[length - 1] == ' '))
+    return kNameTrailingDotOrSpace;
+  if (IsDeviceName(component, length)) return kNameDevice;
+  return kNameSafe;
+}
+
 }  // namespace
 
 int ReadEntryCount(const unsigned char* archive, int length) {
@@ -61,20 +99,29 @@ bool ReadEntry(const unsigned char* archive, int length, int* cursor,
   return true;
 }
 
-bool IsSafeName(const char* name, int name_length) {
-  if (name_length <= 0 || name_length > kLongestEntryName) return false;
-  if (name[0] == '\\') return false;
-  int component_start = 0;
-  for (int i = 0; i <= name_length; ++i) {
-    char c = i < name_length ? name[i] : '\\';
-    if (c == '/' || c == ':') return false;
-    if (c != '\\') continue;
-    if (i - component_start == 2 && name[component_start] == '.' &&
-        name[component_start + 1] == '.')
-      return false;
-    component_start = i + 1;
+NameFault JudgeName(const char* name, int name_length) {
+  if (name_length <= 0) return kNameEmpty;
+  if (name_length > kLongestEntryName) return kNameTooLong;
+  if (name[0] == '\\') return kNameAbsolute;
+  for (int i = 0; i < name_length; ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c == ':') return kNameAbsolute;
+    if (c == '/') return kNameSlash;
+    if (c < 0x20 || strchr("<>\"|?*", c) != nullptr) return kNameBadCharacter;
   }
-  return !EndsWithIgnoringCase(name, name_length, host::kPartSuffix);
+  int start = 0;
+  for (int i = 0; i <= name_length; ++i) {
+    if (i < name_length && name[i] != '\\') continue;
+    NameFault fault = JudgeComponent(name + start, i - start);
+    if (fault != kNameSafe) return fault;
+    start = i + 1;
+  }
+  if (EndsWithIgnoringCase(name, name_length, host::kPartSuffix)) return kNamePartSuffix;
+  return kNameSafe;
+}
+
+bool IsSafeName(const char* name, int name_length) {
+  return JudgeName(name, name_length) == kNameSafe;
 }
 
 }  // namespace zq

@@ -30,10 +30,31 @@ struct Entry {
 bool ReadEntry(const unsigned char* archive, int length, int* cursor,
                Entry* entry);
 
-/// Whether a stored name may be written below the working directory: not
-/// empty, at most kLongestEntryName bytes, relative ('\' first or a ':' would
-/// leave it), no '/', no ".." component, and not a name the extraction itself
-/// uses for unfinished files.
+/// What keeps a stored name from being written, or kNameSafe.
+enum NameFault {
+  kNameSafe,
+  kNameEmpty,
+  kNameTooLong,        // more than kLongestEntryName bytes
+  kNameAbsolute,       // '\' first, or a ':' (a drive, a stream)
+  kNameSlash,          // '/', which Windows would take for '\'
+  kNameParent,         // a ".." component
+  kNameBadCharacter,   // < > " | ? * or a control character
+  kNameDevice,         // CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9
+  kNameTrailingDotOrSpace,  // a component ending in '.' or ' '
+  kNamePartSuffix,     // the suffix the extraction gives unfinished files
+};
+
+/// Judges a stored name (Windows-1252 bytes, '\' between components). A name
+/// is refused when it would leave the working directory, or when Windows
+/// would not keep it as spelt: it drops a component's trailing dots and
+/// spaces, takes a device for a file whose name before the first dot is a
+/// device name (any case, trailing spaces ignored, in a folder too), and
+/// forbids some characters. Both programs refuse the same names, so an
+/// installation ends the same on Linux as on Windows.
+NameFault JudgeName(const char* name, int name_length);
+
+/// Whether a stored name may be written below the working directory:
+/// JudgeName finds nothing wrong with it.
 bool IsSafeName(const char* name, int name_length);
 
 }  // namespace zq
