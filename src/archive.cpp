@@ -2,19 +2,10 @@
 
 #include <string.h>
 
-#include "platform/platform.h"
 
 namespace zq {
 
 namespace {
-
-int ReadInt32(const unsigned char* p) {
-  unsigned int value = static_cast<unsigned int>(p[0]) |
-                       static_cast<unsigned int>(p[1]) << 8 |
-                       static_cast<unsigned int>(p[2]) << 16 |
-                       static_cast<unsigned int>(p[3]) << 24;
-  return static_cast<int>(value);
-}
 
 bool EndsWithIgnoringCase(const char* text, int length, const char* suffix) {
   int suffix_length = static_cast<int>(strlen(suffix));
@@ -69,34 +60,60 @@ NameFault JudgeComponent(const char* component, int length) {
 
 }  // namespace
 
-int ReadEntryCount(const unsigned char* archive, int length) {
-  if (archive == nullptr || length < 4) return 0;
-  return ReadInt32(archive);
+int GetInt32(const unsigned char* p) {
+  unsigned int value = static_cast<unsigned int>(p[0]) |
+                       static_cast<unsigned int>(p[1]) << 8 |
+                       static_cast<unsigned int>(p[2]) << 16 |
+                       static_cast<unsigned int>(p[3]) << 24;
+  return static_cast<int>(value);
 }
 
-bool ReadEntry(const unsigned char* archive, int length, int* cursor,
-               Entry* entry) {
+void PutInt32(int value, unsigned char* out) {
+  unsigned int v = static_cast<unsigned int>(value);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+int ReadEntryCount(const unsigned char* archive, int length) {
+  if (archive == nullptr || length < kCountSize) return 0;
+  return GetInt32(archive);
+}
+
+bool ReadEntry(const unsigned char* archive, int length, int* cursor, Entry* entry,
+               EntryFault* fault) {
+  EntryFault unused;
+  if (fault == nullptr) fault = &unused;
+  *fault = kEntryNamePastEnd;
   int start = *cursor;
   if (archive == nullptr || start < 0 || start >= length) return false;
   const unsigned char* name = archive + start;
   const void* end = memchr(name, 0, static_cast<size_t>(length - start));
   if (end == nullptr) return false;
   int name_length = static_cast<int>(static_cast<const unsigned char*>(end) - name);
-  // Bytes still after the terminator; the size field needs four of them.
+  // Bytes still after the terminator: the size field, then the data.
   int after = length - start - name_length - 1;
-  if (after < 4) return false;
-  int stored_size = ReadInt32(name + name_length + 1);
+  *fault = kEntrySizePastEnd;
+  if (after < kSizeFieldSize) return false;
+  int stored_size = GetInt32(name + name_length + 1);
   int size = stored_size > 0 ? stored_size : 0;
-  if (size > after - 4) return false;
+  *fault = kEntryDataPastEnd;
+  if (size > after - kSizeFieldSize) return false;
 
-  int kept = name_length < 2047 ? name_length : 2047;
+  int kept = name_length < kLongestStoredName ? name_length : kLongestStoredName;
   memcpy(entry->name, name, static_cast<size_t>(kept));
   entry->name[kept] = '\0';
   entry->name_length = name_length;
-  entry->data = name + name_length + 1 + 4;
+  entry->data = name + name_length + 1 + kSizeFieldSize;
   entry->size = size;
-  *cursor = start + name_length + 1 + 4 + size;
+  *cursor = start + name_length + 1 + kSizeFieldSize + size;
+  *fault = kEntryWhole;
   return true;
+}
+
+int PutEntryHeader(const char* name, int name_length, int size, unsigned char* out) {
+  memcpy(out, name, static_cast<size_t>(name_length));
+  out[name_length] = 0;
+  PutInt32(size, out + name_length + 1);
+  return name_length + 1 + kSizeFieldSize;
 }
 
 NameFault JudgeName(const char* name, int name_length) {
@@ -116,7 +133,7 @@ NameFault JudgeName(const char* name, int name_length) {
     if (fault != kNameSafe) return fault;
     start = i + 1;
   }
-  if (EndsWithIgnoringCase(name, name_length, host::kPartSuffix)) return kNamePartSuffix;
+  if (EndsWithIgnoringCase(name, name_length, kPartSuffix)) return kNamePartSuffix;
   return kNameSafe;
 }
 

@@ -9,26 +9,52 @@
 
 namespace zq {
 
-/// The most name bytes an entry may hold and still be written.
-const int kLongestEntryName = 2043;
+/// Bytes of the entry count that opens the archive; the first entry follows.
+const int kCountSize = 4;
+/// Bytes of an entry's size field, right after its name's terminator.
+const int kSizeFieldSize = 4;
+/// The name buffer: a name is read into it whole up to kLongestStoredName
+/// bytes, and cut there.
+const int kNameBufferSize = 2048;
+const int kLongestStoredName = kNameBufferSize - 1;
+/// The most name bytes an entry may hold and still be written: with ".bak"
+/// and its terminator, its backup name fills the name buffer.
+const int kLongestEntryName = kNameBufferSize - 5;
+/// Suffix of the names under which new content and new backups are written
+/// before they are moved into place; a name ending in it is never a game
+/// file, so no entry may have it.
+const char kPartSuffix[] = ".zq-part";
+
+/// The format's integer at `p`: signed, little-endian, 32 bits.
+int GetInt32(const unsigned char* p);
+/// Writes `value` as the format's integer at `out` (4 bytes).
+void PutInt32(int value, unsigned char* out);
 
 /// The entry count in the first four bytes, or 0 when the archive is shorter.
 int ReadEntryCount(const unsigned char* archive, int length);
 
-/// One entry as it lies in the archive. `name` holds at most 2047 bytes and
-/// its terminator; `name_length` is the stored length, which may be longer.
+/// One entry as it lies in the archive. `name` holds at most
+/// kLongestStoredName bytes and its terminator; `name_length` is the stored
+/// length, which may be longer.
 struct Entry {
-  char name[2048];
+  char name[kNameBufferSize];
   int name_length;
   const unsigned char* data;
   int size;  // bytes of data: 0 for a stored size of 0 or less
 };
 
+/// Where an entry runs past the archive's end.
+enum EntryFault { kEntryWhole, kEntryNamePastEnd, kEntrySizePastEnd, kEntryDataPastEnd };
+
 /// Reads the entry at `*cursor` and moves the cursor past its data; false,
-/// with the cursor unmoved, when the entry does not lie wholly within
-/// `length` bytes.
-bool ReadEntry(const unsigned char* archive, int length, int* cursor,
-               Entry* entry);
+/// with the cursor unmoved and `*fault` (when given) saying where, when the
+/// entry does not lie wholly within `length` bytes.
+bool ReadEntry(const unsigned char* archive, int length, int* cursor, Entry* entry,
+               EntryFault* fault = nullptr);
+
+/// Writes what comes before an entry's data to `out`: its name, the
+/// terminator and the size field; returns how many bytes (`name_length` + 5).
+int PutEntryHeader(const char* name, int name_length, int size, unsigned char* out);
 
 /// What keeps a stored name from being written, or kNameSafe.
 enum NameFault {

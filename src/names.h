@@ -5,11 +5,13 @@
 #ifndef ZQ_NAMES_H
 #define ZQ_NAMES_H
 
+#include "archive.h"
+
 namespace zq {
 
 /// Room for the UTF-8 form of any stored name and its terminator: each
 /// stored byte becomes at most three.
-const int kUtf8PathSize = 3 * 2048;
+const int kUtf8PathSize = 3 * kNameBufferSize;
 
 /// Writes the UTF-8 form of the Windows-1252 text `name` to `out`
 /// (`out_size` bytes, terminator included); false, and `out` empty, when it

@@ -178,7 +178,7 @@ void apply_quorpatch() {
   LineBreaker();
   int count = ReadEntryCount(archive, length);
   SayNumbers(kMsgExtractingCount, count, 0, 1);
-  int cursor = 4;
+  int cursor = kCountSize;
   for (int index = 1; index <= count; ++index) {
     // An entry that runs past the archive's end is not written, nor is
     // anything after it: the totals show the shortfall.

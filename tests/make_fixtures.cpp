@@ -11,18 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "archive_bytes.h"
+
 namespace {
 
-std::string Int32(int value) {
-  unsigned v = static_cast<unsigned>(value);
-  std::string s;
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  return s;
-}
-
-std::string Entry(const std::string& name, const std::string& data) {
-  return name + std::string(1, '\0') + Int32(static_cast<int>(data.size())) + data;
-}
+using zq_bytes::Entry;
+using zq_bytes::Int32;
 
 bool Write(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

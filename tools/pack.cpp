@@ -25,17 +25,11 @@
 #include <vector>
 
 #include "archive.h"
+#include "archive_bytes.h"
 #include "names.h"
-#include "platform/platform.h"
 
-// The rules for names are the installer's own, compiled in from src/.
-namespace zq {
-namespace host {
-// The installer's host layers define this; the packer has none. Same value.
-const char kPartSuffix[] = ".zq-part";
-}  // namespace host
-}  // namespace zq
-
+// The format and the rules for names are the installer's own, compiled in
+// from src/; the packer adds only stricter rules of its own.
 namespace {
 
 int Fail(const std::string& why) {
@@ -139,22 +133,12 @@ std::string NameFault(const std::string& name) {
       return "a component cannot be kept on Windows";
     }
     case zq::kNamePartSuffix:
-      return std::string("the name ends in ") + zq::host::kPartSuffix +
+      return std::string("the name ends in ") + zq::kPartSuffix +
              ", which the installer keeps for unfinished files";
   }
   if (name.back() == '\\') return "the name ends with '\\'";
   if (name.find("\\\\") != std::string::npos) return "the name holds a doubled '\\'";
   return "";
-}
-
-void PutInt32(std::string* out, int32_t value) {
-  uint32_t v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-int32_t GetInt32(const unsigned char* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 bool ReadFile(const std::string& path, std::string* content) {
@@ -201,15 +185,10 @@ int Pack(const std::string& manifest_path, const std::string& out_path) {
     if (data.size() > static_cast<size_t>(INT32_MAX))
       return Fail(where + "entry \"" + written + "\": the file is larger than 2147483647 bytes");
     if (count == INT32_MAX) return Fail(where + "too many entries");
-    body += name;
-    body.push_back('\0');
-    PutInt32(&body, static_cast<int32_t>(data.size()));
-    body += data;
+    body += zq_bytes::Entry(name, data);
     ++count;
   }
-  std::string archive;
-  PutInt32(&archive, count);
-  archive += body;
+  std::string archive = zq_bytes::Int32(count) + body;
   std::ofstream out(out_path, std::ios::binary);
   out << archive;
   if (!out.flush()) return Fail("cannot write " + out_path);
@@ -224,28 +203,39 @@ struct Listed {
 // Walks an archive; "" when it is well formed, else what is wrong.
 std::string Walk(const std::string& archive, int32_t* count, std::vector<Listed>* entries) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(archive.data());
-  size_t length = archive.size(), at = 4;
-  if (length < 4) return "the archive has fewer than 4 bytes";
-  *count = GetInt32(p);
+  if (archive.size() > static_cast<size_t>(INT32_MAX)) return "the archive is larger than 2147483647 bytes";
+  int length = static_cast<int>(archive.size());
+  if (length < zq::kCountSize) return "the archive has fewer than 4 bytes";
+  *count = zq::ReadEntryCount(p, length);
+  int cursor = zq::kCountSize;
   std::set<std::string> folded_names;
+  static zq::Entry entry;
   for (int32_t i = 1; i <= *count; ++i) {
     std::string which = "entry " + std::to_string(i);
-    const void* zero = at < length ? memchr(p + at, 0, length - at) : nullptr;
-    if (zero == nullptr) return which + ": its name runs past the end of the archive";
-    size_t name_end = static_cast<size_t>(static_cast<const unsigned char*>(zero) - p);
-    std::string name(archive, at, name_end - at);
+    zq::EntryFault fault;
+    int start = cursor;
+    if (!zq::ReadEntry(p, length, &cursor, &entry, &fault)) {
+      const void* zero = memchr(p + start, 0, static_cast<size_t>(length - start));
+      if (zero != nullptr)
+        which += " \"" + ToUtf8(std::string(archive, static_cast<size_t>(start),
+                                              static_cast<size_t>(static_cast<const unsigned char*>(zero) - p - start))) + "\"";
+      switch (fault) {
+        case zq::kEntryNamePastEnd:
+          return which + ": its name runs past the end of the archive";
+        case zq::kEntrySizePastEnd:
+          return which + ": its size runs past the end of the archive";
+        default:
+          return which + ": its data runs past the end of the archive";
+      }
+    }
+    std::string name(archive, static_cast<size_t>(start), static_cast<size_t>(entry.name_length));
     which += " \"" + ToUtf8(name) + "\"";
-    if (length - name_end - 1 < 4) return which + ": its size runs past the end of the archive";
-    int32_t size = GetInt32(p + name_end + 1);
-    at = name_end + 5;
-    if (size > 0 && static_cast<size_t>(size) > length - at) return which + ": its data runs past the end of the archive";
-    std::string fault = NameFault(name);
-    if (!fault.empty()) return which + ": " + fault;
+    std::string name_fault = NameFault(name);
+    if (!name_fault.empty()) return which + ": " + name_fault;
     if (!folded_names.insert(Fold(name)).second) return which + ": another entry has the same name when case is ignored";
-    at += size > 0 ? static_cast<size_t>(size) : 0;
-    entries->push_back({name, size});
+    entries->push_back({name, zq::GetInt32(p + start + entry.name_length + 1)});
   }
-  if (at != length) return std::to_string(length - at) + " bytes follow the last entry";
+  if (cursor != length) return std::to_string(length - cursor) + " bytes follow the last entry";
   return "";
 }
 

@@ -25,13 +25,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "archive.h"
 #include "platform/platform.h"
 #include "platform/posix_host.h"
 
 namespace zq {
 namespace host {
-
-const char kPartSuffix[] = ".zq-part";
 
 namespace {
 
