@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times whole patch runs side by side with the same job done by cp, dd and
 # tar (bench/peer.sh), for three file sets, and reports medians, the ratio of
-# medians, peak memory and the executable's size without its payloads.
+# medians, peak memory and the executable's size without its payloads. The
+# patcher puts everything on disk before it reports; the peer is timed both
+# as it is and followed by `sync -f .`, which does the same.
 #
 #   bash bench/run.sh            # BENCH_RUNS=N sets the runs per command
 set -euo pipefail
@@ -67,12 +69,14 @@ for set in standin small large; do
   inst=$dir/inst
   fresh="rm -rf $inst && cp -a $template $inst && sync -f $inst"
   second="rm -rf $inst && cp -a $dir/after $inst && sync -f $inst"
-  hyperfine -N --runs "$runs" --warmup 1 --export-json "$dir/fresh.json" --prepare "bash -c '$fresh'" \
-    "bash -c 'cd $inst && printf oo | $prog >/dev/null'" \
-    "bash -c 'cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar fresh'" >/dev/null
-  hyperfine -N --runs "$runs" --warmup 1 --export-json "$dir/second.json" --prepare "bash -c '$second'" \
-    "bash -c 'cd $inst && printf oo | $prog >/dev/null'" \
-    "bash -c 'cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar second'" >/dev/null
+  for run in fresh second; do
+    prepare=$fresh
+    [ "$run" = second ] && prepare=$second
+    hyperfine -N --runs "$runs" --warmup 1 --export-json "$dir/$run.json" --prepare "bash -c '$prepare'" \
+      "bash -c 'cd $inst && printf oo | $prog >/dev/null'" \
+      "bash -c 'cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar $run'" \
+      "bash -c 'cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar $run && sync -f .'" >/dev/null
+  done
 
   bash -c "$fresh"
   rss_prog=$(cd "$inst" && printf oo | /usr/bin/time -f %M "$prog" 2>&1 >/dev/null | tail -1)
@@ -80,13 +84,14 @@ for set in standin small large; do
   rss_peer=$(cd "$inst" && /usr/bin/time -f %M bash "$root/bench/peer.sh" "$block" "$dir/archive.tar" fresh 2>&1 | tail -1)
   rm -rf "$inst"
 
-  fp=$(median "$dir/fresh.json" 1); fq=$(median "$dir/fresh.json" 2)
-  sp=$(median "$dir/second.json" 1); sq=$(median "$dir/second.json" 2)
   {
     printf '%s: %s bytes of archive, build %.1f s, executable without payloads %d bytes\n' \
       "$set" "$(stat -c %s "$dir/archive.bin")" "$build_s" "$code_bytes"
-    printf '  fresh:  patcher %.4f s, peer %.4f s, ratio %.2f\n' "$fp" "$fq" "$(echo "$fp / $fq" | bc -l)"
-    printf '  second: patcher %.4f s, peer %.4f s, ratio %.2f\n' "$sp" "$sq" "$(echo "$sp / $sq" | bc -l)"
+    for run in fresh second; do
+      p=$(median "$dir/$run.json" 1); q=$(median "$dir/$run.json" 2); f=$(median "$dir/$run.json" 3)
+      printf '  %-6s patcher %.4f s; peer %.4f s (ratio %.2f); peer + sync %.4f s (ratio %.2f)\n' \
+        "$run:" "$p" "$q" "$(echo "$p / $q" | bc -l)" "$f" "$(echo "$p / $f" | bc -l)"
+    done
     printf '  peak RSS: patcher %s KiB, peer (largest process) %s KiB\n' "$rss_prog" "$rss_peer"
   } | tee -a "$report"
 done

@@ -22,4 +22,8 @@ echo
 cd sample
 ./zelQuorlamPatch
 echo
-echo "Done. Look at $(pwd): the .bak files beside each changed file hold what was there before."
+if [ -e Quorlam/maps/sp_dax_3.bsp.bak ]; then
+  echo "Done. Look at $(pwd): the .bak files beside each changed file hold what was there before."
+else
+  echo "The patch was not applied (answer 'o' to apply it): nothing in $(pwd) was changed."
+fi

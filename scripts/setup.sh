@@ -13,6 +13,7 @@ command -v make >/dev/null || zq_missing+=(make)
 [ -e /usr/include/gtest/gtest.h ] || zq_missing+=(libgtest-dev)
 if [ "${ZQ_SETUP_TESTS:-}" = 1 ]; then
   command -v clang++ >/dev/null || zq_missing+=(clang)
+  command -v strace >/dev/null || zq_missing+=(strace)
 fi
 if ((${#zq_missing[@]})); then
   if [ "$(id -u)" = 0 ]; then
@@ -28,6 +29,18 @@ if [ "${ZQ_SETUP_TESTS:-}" = 1 ] && [ "$(id -u)" = 0 ]; then
   if ! echo 'int LLVMFuzzerTestOneInput(const char*,long){return 0;}' |
        clang -x c -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
     zq_install libclang-rt-14-dev || zq_install libclang-rt-dev || true
+  fi
+  # The file systems of the disk tests: their mkfs tools, FUSE drivers and
+  # losetup (sbin may be off PATH in a CI job).
+  zq_fs_missing=()
+  for zq_tool in mkfs.ext4:e2fsprogs mkfs.xfs:xfsprogs mkfs.btrfs:btrfs-progs ntfs-3g:ntfs-3g \
+                 mkfs.exfat:exfatprogs mount.exfat-fuse:exfat-fuse fusefat:fusefat mkfs.vfat:dosfstools \
+                 fusermount3:fuse3 losetup:mount; do
+    PATH="$PATH:/usr/sbin:/sbin" command -v "${zq_tool%%:*}" >/dev/null || zq_fs_missing+=("${zq_tool#*:}")
+  done
+  if ((${#zq_fs_missing[@]})); then
+    zq_install "${zq_fs_missing[@]}" ||
+      echo "Some file systems could not be installed: their disk tests will be skipped." >&2
   fi
   # MinGW-w64 and Wine, for the Windows program and its tests.
   if ! { command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; }; then

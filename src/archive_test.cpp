@@ -70,7 +70,7 @@ TEST(IsSafeName, AcceptsRelativeNamesAndRefusesEscapes) {
   const std::pair<std::string, bool> cases[] = {
       {"readme.txt", true},
       {"quorlam\\maps\\dax\\cave 3\\zone b\\lights\\x.cfg", true},
-      {"a\\..b\\c..\\...", true},
+      {"a\\..b\\.c\\c..d", true},
       {"a\\\\b", true},  // an empty component stays below the working directory
       {std::string(2043, 'n'), true},
       {"", false},
@@ -90,6 +90,78 @@ TEST(IsSafeName, AcceptsRelativeNamesAndRefusesEscapes) {
   for (const auto& c : cases)
     EXPECT_EQ(zq::IsSafeName(c.first.c_str(), static_cast<int>(c.first.size())), c.second)
         << c.first.substr(0, 60);
+}
+
+// Names Linux would keep but Windows would not, or not as spelt: both
+// programs refuse them, so no player ends up with a file the other program
+// would have refused or put elsewhere.
+TEST(IsSafeName, RefusesWhatWindowsCannotKeepAsSpelt) {
+  const std::pair<std::string, zq::NameFault> cases[] = {
+      // Devices, in any case, bare, with an extension, as a folder, with
+      // spaces before the extension.
+      {"con", zq::kNameDevice},
+      {"quorlam\\PRN", zq::kNameDevice},
+      {"Aux.cfg", zq::kNameDevice},
+      {"nul.txt", zq::kNameDevice},
+      {"nul.tar.gz", zq::kNameDevice},
+      {"quorlam\\Com1.dat", zq::kNameDevice},
+      {"COM9", zq::kNameDevice},
+      {"lpt1\\x.txt", zq::kNameDevice},
+      {"quorlam\\LpT9.bin", zq::kNameDevice},
+      {"com1 .txt", zq::kNameDevice},
+      {"quorlam\\nul\\readme.txt", zq::kNameDevice},
+      {"COM\xB9.txt", zq::kNameDevice},  // superscript one
+      {"lpt\xB2", zq::kNameDevice},
+      // Near misses are ordinary names.
+      {"console.txt", zq::kNameSafe},
+      {"null", zq::kNameSafe},
+      {"com10.txt", zq::kNameSafe},
+      {"com0.txt", zq::kNameSafe},
+      {"lpt.txt", zq::kNameSafe},
+      {"a.con", zq::kNameSafe},
+      {"xnul.txt", zq::kNameSafe},
+      {" nul.txt", zq::kNameSafe},
+      {"quorlam\\auxiliaire\\prn_x.cfg", zq::kNameSafe},
+      {"com\xB4.txt", zq::kNameSafe},
+      // Windows drops a component's trailing dots and spaces.
+      {"quorlam\\readme.", zq::kNameTrailingDotOrSpace},
+      {"dir2 \\y.txt", zq::kNameTrailingDotOrSpace},
+      {"y.txt ", zq::kNameTrailingDotOrSpace},
+      {"a\\.\\b", zq::kNameTrailingDotOrSpace},
+      {"a\\...", zq::kNameTrailingDotOrSpace},
+      {"nul.", zq::kNameTrailingDotOrSpace},
+      {"quorlam\\ leading space.txt", zq::kNameSafe},
+      {".hidden", zq::kNameSafe},
+      // Characters no Windows name holds.
+      {"what?.txt", zq::kNameBadCharacter},
+      {"a*b", zq::kNameBadCharacter},
+      {"a<b", zq::kNameBadCharacter},
+      {"a>b", zq::kNameBadCharacter},
+      {"say \"hi\"", zq::kNameBadCharacter},
+      {"a|b", zq::kNameBadCharacter},
+      {"tab\there", zq::kNameBadCharacter},
+      {"\x01start", zq::kNameBadCharacter},
+      {"end\x1F", zq::kNameBadCharacter},
+      {"esc\x1B[31m.txt", zq::kNameBadCharacter},
+      {"new\nline", zq::kNameBadCharacter},
+      {"del\x7F.txt", zq::kNameSafe},
+      {"soci\xE9t\xE9\\banni\xE8re.tga", zq::kNameSafe},
+      {"l\x92" "entr\xE9" "e \x80 [1] {2} #3 ~4 %5 ;6 ,7 =8 +9 'a' !b @c $d &e ^f `g", zq::kNameSafe},
+      // The older refusals keep their own reasons.
+      {"", zq::kNameEmpty},
+      {std::string(2044, 'n'), zq::kNameTooLong},
+      {"\\windows\\x.dll", zq::kNameAbsolute},
+      {"C:\\x.dll", zq::kNameAbsolute},
+      {"a/b", zq::kNameSlash},
+      {"a\\..\\..\\x", zq::kNameParent},
+      {"a\\b.zq-part", zq::kNamePartSuffix},
+  };
+  for (const auto& c : cases) {
+    int length = static_cast<int>(c.first.size());
+    EXPECT_EQ(zq::JudgeName(c.first.c_str(), length), c.second) << c.first.substr(0, 60);
+    EXPECT_EQ(zq::IsSafeName(c.first.c_str(), length), c.second == zq::kNameSafe)
+        << c.first.substr(0, 60);
+  }
 }
 
 }  // namespace

@@ -100,6 +100,36 @@ bool NameToUtf8(const char* name, char* out, int out_size) {
   return true;
 }
 
+int NameFromUtf8(const char* text, int length, char* out, int out_size, int* bad_at) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  int written = 0;
+  for (int i = 0; i < length;) {
+    unsigned long c;
+    int n = DecodeUtf8(p + i, length - i, &c);
+    int byte = -1;
+    if (n > 0 && c != 0) {
+      if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) byte = static_cast<int>(c);
+      // The rest come from the 0x80 to 0x9F row, the five undefined bytes
+      // included, so that every name read from an archive packs back alike.
+      for (int k = 0; byte < 0 && k < 32; ++k)
+        if (kHighControls[k] == c) byte = 0x80 + k;
+    }
+    if (byte < 0) {
+      *bad_at = i;
+      return kNoWindows1252;
+    }
+    if (written + 1 > out_size - 1) {
+      if (out_size > 0) out[0] = '\0';
+      return kNoRoom;
+    }
+    out[written++] = static_cast<char>(byte);
+    i += n;
+  }
+  if (out_size <= 0) return kNoRoom;
+  out[written] = '\0';
+  return written;
+}
+
 int FoldCase(const char* text, int length, char* out, int out_size) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   int written = 0;
@@ -120,6 +150,25 @@ int FoldCase(const char* text, int length, char* out, int out_size) {
     i += n;
   }
   return written;
+}
+
+bool MakeShowable(char* text) {
+  bool changed = false;
+  char* out = text;
+  for (const char* p = text; *p != '\0';) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    unsigned char next = static_cast<unsigned char>(p[1]);
+    bool c1 = c == 0xC2 && next >= 0x80 && next < 0xA0;
+    if (c < 0x20 || c == 0x7F || c1) {
+      *out++ = '?';
+      p += c1 ? 2 : 1;
+      changed = true;
+    } else {
+      *out++ = *p++;
+    }
+  }
+  *out = '\0';
+  return changed;
 }
 
 }  // namespace zq

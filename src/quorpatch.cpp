@@ -15,18 +15,25 @@ namespace {
 // Files are changed a batch at a time so that one flush to disk serves many
 // of them: the host writes a batch's new contents and backups, flushes them,
 // then puts them in place; the stage then reports them in archive order.
-const int kBatchFiles = 256;
+const int kBatchFiles = 1024;
 const long long kBatchBytes = 32 << 20;
-// The UTF-8 names of one batch: each entry takes its path, its backup name
-// and the folded forms of both.
+// The UTF-8 names of one batch: each entry keeps its path, its backup name
+// and, when they differ, the path as shown.
 const int kPoolSize = 1 << 20;
-const int kRoomForOneEntry = 4 * (kUtf8PathSize + 4);
+const int kRoomForOneEntry = 3 * (kUtf8PathSize + 4);
 
 struct Pending {
-  const char* name;  // UTF-8, as shown and as handed to the host
-  const char* folded;
-  const char* folded_backup;
-  int change;  // index in `changes`, or -1 when refused before the disk
+  const char* shown;  // UTF-8, with control characters made harmless
+  int change;         // index in `changes`, or -1 when refused before the disk
+};
+
+// Names that pending entries write (their files and backups) and the folders
+// those lie in, as hashes of their folded forms: an entry that meets one must
+// wait for the batch. Two names that happen to share a hash cost a flush.
+const int kSeenSlots = 1 << 15;
+struct Seen {
+  unsigned long long hash[kSeenSlots];
+  unsigned generation[kSeenSlots];  // a slot of an older batch counts as empty
 };
 
 struct Batch {
@@ -37,50 +44,63 @@ struct Batch {
   long long bytes;
   char pool[kPoolSize];
   int pool_used;
+  Seen written, folders;
+  unsigned generation;
 };
 
 // Static storage: the batch is large and the stage runs once.
-Batch batch;
+Batch batch = {};
 Entry entry;
 
-char* Keep(const char* text, int length) {
+const char* Keep(const char* text) {
+  size_t length = strlen(text);
   char* kept = batch.pool + batch.pool_used;
-  memcpy(kept, text, static_cast<size_t>(length));
-  kept[length] = '\0';
-  batch.pool_used += length + 1;
+  memcpy(kept, text, length + 1);
+  batch.pool_used += static_cast<int>(length) + 1;
   return kept;
 }
 
-char* KeepFolded(const char* text) {
-  char* out = batch.pool + batch.pool_used;
-  int length = FoldCase(text, static_cast<int>(strlen(text)), out, kPoolSize - batch.pool_used - 1);
-  if (length < 0) length = 0;
-  out[length] = '\0';
-  batch.pool_used += length + 1;
-  return out;
+unsigned long long Hash(const char* text, int length) {
+  unsigned long long h = 14695981039346656037ull;
+  for (int i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+  return h;
 }
 
-// Whether two names are the same file, or one lies inside the other.
-bool Overlap(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return (*a == '\0' && (*b == '\0' || *b == '\\')) || (*b == '\0' && *a == '\\');
+unsigned Slot(const Seen& seen, unsigned long long h) {
+  unsigned slot = static_cast<unsigned>(h) & (kSeenSlots - 1);
+  while (seen.generation[slot] == batch.generation && seen.hash[slot] != h)
+    slot = (slot + 1) & (kSeenSlots - 1);
+  return slot;
 }
 
-// Whether an entry must wait for the batch to be in place: its file, its
-// backup or a directory it needs is a name that a pending entry writes.
-// Entries then see exactly what they would see one after another.
-bool DependsOnBatch(const char* folded, const char* folded_backup) {
-  for (int i = 0; i < batch.pending_count; ++i) {
-    const Pending& p = batch.pending[i];
-    if (p.change < 0) continue;
-    if (Overlap(folded, p.folded) || Overlap(folded, p.folded_backup) ||
-        Overlap(folded_backup, p.folded) || Overlap(folded_backup, p.folded_backup))
-      return true;
-  }
+bool Has(const Seen& seen, unsigned long long h) {
+  return seen.generation[Slot(seen, h)] == batch.generation;
+}
+
+void Note(Seen& seen, unsigned long long h) {
+  unsigned slot = Slot(seen, h);
+  seen.generation[slot] = batch.generation;
+  seen.hash[slot] = h;
+}
+
+// Whether an entry must wait for the batch to be in place: its file or its
+// backup is a name that a pending entry writes, or a folder one lies in, or
+// a folder it needs is such a name. Entries then see exactly what they would
+// see one after another. `folded` is the folded backup name.
+bool DependsOnBatch(const char* folded, int length) {
+  for (int k = 1; k < length; ++k)
+    if (folded[k] == '\\' && Has(batch.written, Hash(folded, k))) return true;
+  unsigned long long names[2] = {Hash(folded, length - 4), Hash(folded, length)};
+  for (unsigned long long h : names)
+    if (Has(batch.written, h) || Has(batch.folders, h)) return true;
   return false;
+}
+
+void NoteWritten(const char* folded, int length) {
+  Note(batch.written, Hash(folded, length - 4));
+  Note(batch.written, Hash(folded, length));
+  for (int k = 1; k < length; ++k)
+    if (folded[k] == '\\') Note(batch.folders, Hash(folded, k));
 }
 
 // Puts the batch in place and reports its entries; returns how many were
@@ -91,13 +111,14 @@ int PlaceBatch() {
   for (int i = 0; i < batch.pending_count; ++i) {
     const Pending& p = batch.pending[i];
     bool ok = p.change >= 0 && batch.changes[p.change].outcome != host::kUnchanged;
-    SayText(ok ? 15 : 16, p.name);
+    SayText(ok ? kMsgExtracted : kMsgCannotWrite, p.shown);
     written += ok;
   }
   batch.change_count = 0;
   batch.pending_count = 0;
   batch.bytes = 0;
   batch.pool_used = 0;
+  ++batch.generation;
   return written;
 }
 
@@ -110,34 +131,30 @@ int AddEntry(const Entry& e) {
 
   char name[kUtf8PathSize];
   char backup[kUtf8PathSize + 4];
-  bool safe = IsSafeName(e.name, e.name_length) && NameToUtf8(e.name, name, sizeof name) &&
-              BackupName(name, backup, sizeof backup);
-  if (!safe) {
+  char folded[kUtf8PathSize + 4];
+  int folded_length = -1;
+  if (IsSafeName(e.name, e.name_length) && NameToUtf8(e.name, name, sizeof name) &&
+      BackupName(name, backup, sizeof backup))
+    folded_length = FoldCase(backup, static_cast<int>(strlen(backup)), folded, sizeof folded);
+  if (folded_length < 0) {
     // Shown as stored, converted for the screen; nothing touches the disk.
     if (!NameToUtf8(e.name, name, sizeof name)) name[0] = '\0';
+    MakeShowable(name);
     Pending& p = batch.pending[batch.pending_count++];
-    p.name = Keep(name, static_cast<int>(strlen(name)));
+    p.shown = Keep(name);
     p.change = -1;
     return written;
   }
+  if (DependsOnBatch(folded, folded_length)) written += PlaceBatch();
+  NoteWritten(folded, folded_length);
 
-  int mark = batch.pool_used;
-  const char* folded = KeepFolded(name);
-  const char* folded_backup = KeepFolded(backup);
-  if (DependsOnBatch(folded, folded_backup)) {
-    batch.pool_used = mark;
-    written += PlaceBatch();
-    folded = KeepFolded(name);
-    folded_backup = KeepFolded(backup);
-  }
   Pending& p = batch.pending[batch.pending_count++];
-  p.folded = folded;
-  p.folded_backup = folded_backup;
-  p.name = Keep(name, static_cast<int>(strlen(name)));
+  const char* path = Keep(name);
+  p.shown = MakeShowable(name) ? Keep(name) : path;
   p.change = batch.change_count++;
   host::Replacement& change = batch.changes[p.change];
-  change.path = p.name;
-  change.backup = Keep(backup, static_cast<int>(strlen(backup)));
+  change.path = path;
+  change.backup = Keep(backup);
   change.data = e.data;
   change.size = e.size;
   change.outcome = host::kUnchanged;
@@ -155,11 +172,13 @@ void apply_quorpatch() {
   const unsigned char* archive = OpenResource(101, length);
   if (archive == nullptr) length = 0;
   int extracted = 0;
+  // What an earlier call noted reads as empty.
+  ++batch.generation;
 
   LineBreaker();
   int count = ReadEntryCount(archive, length);
-  SayNumbers(14, count, 0, 1);
-  int cursor = 4;
+  SayNumbers(kMsgExtractingCount, count, 0, 1);
+  int cursor = kCountSize;
   for (int index = 1; index <= count; ++index) {
     // An entry that runs past the archive's end is not written, nor is
     // anything after it: the totals show the shortfall.
@@ -169,7 +188,7 @@ void apply_quorpatch() {
   extracted += PlaceBatch();
   // The totals are the player's word that the files are there: on disk first.
   host::Flush();
-  SayNumbers(17, extracted, count, 2);
+  SayNumbers(kMsgTotals, extracted, count, 2);
 }
 
 }  // namespace zq

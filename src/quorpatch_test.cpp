@@ -126,6 +126,16 @@ TEST_F(QuorpatchTest, NamesAreHandedOnAndShownInUtf8) {
   EXPECT_TRUE(fake::files["société"].directory);
 }
 
+// A name reaches the screen as text: a control character in it never makes
+// the terminal act (clear the screen, set its title).
+TEST_F(QuorpatchTest, ControlCharactersInNamesAreShownHarmless) {
+  // ESC refuses the name; 0x9D is a Windows-1252 byte that Windows keeps in a
+  // name, U+009D, which a terminal may take for a command.
+  std::string out = Run(Archive({{"a\x1b]0;owned\x07.txt", "1"}, {"b\x9D.txt", "2"}}));
+  EXPECT_EQ(out, "S{14 2}{16 a?]0;owned?.txt}{15 b?.txt}{17 1 2}");
+  EXPECT_EQ(fake::files["b\xC2\x9D.txt"].data, "2");
+}
+
 TEST_F(QuorpatchTest, TakesNamesOfUpTo2043Bytes) {
   std::string longest(2043, 'n');
   fake::AddFile(longest, "before");
@@ -138,7 +148,8 @@ TEST_F(QuorpatchTest, TakesNamesOfUpTo2043Bytes) {
 // the right place and written.
 TEST_F(QuorpatchTest, RefusesNamesThatLeaveTheWorkingDirectory) {
   const std::string unsafe[] = {"\\root.txt", "..\\up.txt", "a\\..\\..\\up.txt", "C:\\x.txt",
-                                "a/../../x.txt", "a\\b.zq-part", std::string(2044, 'L')};
+                                "a/../../x.txt", "a\\b.zq-part", std::string(2044, 'L'),
+                                "lpt1\\x.txt", "dir2 \\y.txt"};
   for (const std::string& name : unsafe) {
     SetUp();
     std::string out = Run(Archive({{name, "evil"}, {"good.txt", "fine"}}));

@@ -4,6 +4,29 @@
 
 namespace zq {
 
+/// The catalogue's messages by what they say (the texts are in the
+/// catalogue; the comment gives the values each one takes).
+enum Message {
+  kMsgCancelled = 1,           // "Annulation du patch"
+  kMsgBackupNotice = 2,        // every replaced file is saved as <file>.bak
+  kMsgApplyQuestion = 3,       // apply the patch? o/n
+  kMsgReadQuestion = 4,        // has the information above been read? o/n
+  kMsgPressAKey = 5,           // "Appuyez sur une touche"
+  kMsgSearching = 6,           // looking for the file to change: %s
+  kMsgFileFound = 7,           // "Fichier trouvé"
+  kMsgOneByteCorrected = 8,    // one byte corrected at offset %1
+  kMsgBytesCorrected = 9,      // %1 bytes corrected at offset %1
+  kMsgInformation = 10,        // the heading of the advice lines
+  kMsgAdviceCaverns = 11,      // load a game before entering the caverns
+  kMsgAdviceSavedGames = 12,   // games saved in the caves before the patch crash
+  kMsgFileNotFound = 13,       // "Fichier non trouvé": the correction cannot go on
+  kMsgExtractingCount = 14,    // %1 files to extract
+  kMsgExtracted = 15,          // one file written: %s
+  kMsgCannotWrite = 16,        // one file not written: %s
+  kMsgTotals = 17,             // %i of %i files extracted
+  kMsgAnswerKey = 18,          // its first letter is the yes key
+};
+
 /// The one message buffer: every lookup overwrites it.
 extern char buffer[2048];
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive_bytes.h"
 #include "platform/platform_fake.h"
 
 namespace zq_test {
@@ -35,24 +36,9 @@ inline std::string Tagged(const std::string& out) {
   return result;
 }
 
-inline std::string Int32(int value) {
-  unsigned v = static_cast<unsigned>(value);
-  std::string s;
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  return s;
-}
-
-/// One archive entry as stored: name, terminator, size, data.
-inline std::string Entry(const std::string& name, const std::string& data) {
-  return name + std::string(1, '\0') + Int32(static_cast<int>(data.size())) + data;
-}
-
-/// A well-formed archive of the given entries.
-inline std::string Archive(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string archive = Int32(static_cast<int>(entries.size()));
-  for (const auto& e : entries) archive += Entry(e.first, e.second);
-  return archive;
-}
+using zq_bytes::Archive;
+using zq_bytes::Entry;
+using zq_bytes::Int32;
 
 }  // namespace zq_test
 

@@ -14,10 +14,10 @@ bool apply_wynpatch() {
   const unsigned char* block = OpenResource(100, size);
 
   LineBreaker();
-  SayText(6, target);
+  SayText(kMsgSearching, target);
   if (block == nullptr) {
     // Nothing to write from: the target is left alone and the run cancels.
-    Say(13);
+    Say(kMsgFileNotFound);
     return false;
   }
   // The file is saved as its backup, then written where it lies. A file
@@ -28,23 +28,23 @@ bool apply_wynpatch() {
     case host::kUpdated:
       break;
     case host::kUpdateFailed:
-      SayText(16, target);
+      SayText(kMsgCannotWrite, target);
       return false;
     case host::kUpdateNoFile:
     case host::kUpdateNoBackup:
     case host::kUpdateTooShort:
-      Say(13);
+      Say(kMsgFileNotFound);
       return false;
   }
 
-  Say(7);
+  Say(kMsgFileFound);
   if (size == 1)
-    SayNumbers(8, kCorrectionOffset, 0, 1);
+    SayNumbers(kMsgOneByteCorrected, kCorrectionOffset, 0, 1);
   else
-    SayNumbers(9, size, kCorrectionOffset, 2);
-  Say(10);
-  Say(11);
-  Say(12);
+    SayNumbers(kMsgBytesCorrected, size, kCorrectionOffset, 2);
+  Say(kMsgInformation);
+  Say(kMsgAdviceCaverns);
+  Say(kMsgAdviceSavedGames);
   return true;
 }
 

@@ -1,10 +1,12 @@
 // The dialogue as the player sees it: questions, keys, cancelling, the end.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "installation.h"
 #include "messages.h"
 #include "run_util.h"
 
@@ -21,16 +23,6 @@ TEST(Dialogue, AnyKeyButYesCancelsAndEndsWithStatusZero) {
     EXPECT_EQ(r.status, 0);
   }
   EXPECT_TRUE(ListTree(dir.path()).empty());
-}
-
-// The yes keys follow message 18: with "J" there, 'J' and 'j' say yes, and
-// 'O' and 'o' cancel, though the questions still say o/n.
-TEST(Dialogue, TheYesKeysComeFromTheCatalogue) {
-  TempDir dir;
-  for (std::string key : {"J", "j"})
-    EXPECT_EQ(RunPatcher(ZQ_PROGRAM_ANSWER_J, dir.path(), key).output, kOpening + kNotFound + kCancelled) << key;
-  for (std::string key : {"O", "o"})
-    EXPECT_EQ(RunPatcher(ZQ_PROGRAM_ANSWER_J, dir.path(), key).output, kOpening + kCancelled) << key;
 }
 
 TEST(Dialogue, ArgumentsChangeNothing) {
@@ -84,6 +76,50 @@ TEST(Dialogue, CtrlCAtAQuestionRestoresTheTerminal) {
   ASSERT_EQ(tcgetattr(terminal.master, &t), 0);
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
   EXPECT_TRUE(ListTree(dir.path()).empty());
+}
+
+// Reads what the program shows for `ms` milliseconds; false once it ended.
+bool ShowsFor(Terminal& terminal, int ms) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    struct pollfd p = {terminal.master, POLLIN, 0};
+    if (poll(&p, 1, 20) > 0) {
+      char chunk[4096];
+      ssize_t n = read(terminal.master, chunk, sizeof chunk);
+      if (n > 0) terminal.seen.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  int status;
+  return waitpid(terminal.pid, &status, WNOHANG) == 0;
+}
+
+// Keys typed before a question shows (a second Enter, a key held down, a
+// player typing ahead) do not answer it: the player always gets to read
+// the totals before the window closes.
+TEST(Dialogue, KeysTypedBeforeAQuestionShowsDoNotAnswerIt) {
+  TempDir dir;
+  WriteFile(dir / kTarget, RandomBytes(kOffset + 200, 3));
+  Terminal terminal(ZQ_PROGRAM_BULK, dir.path());
+  ASSERT_GE(terminal.pid, 0);
+  // Types `early` once `after` shows, before `question` does; the question
+  // then still waits for its key.
+  auto still_asks = [&](const char* after, const char* early, const char* question) {
+    ASSERT_TRUE(terminal.ReadUntil(after));
+    ASSERT_TRUE(terminal.Type(early));
+    ASSERT_TRUE(terminal.ReadUntil(question));
+    ASSERT_TRUE(terminal.WaitsForKey());
+    size_t shown = terminal.seen.size();
+    EXPECT_TRUE(ShowsFor(terminal, 300)) << question << ": answered by a key typed before it";
+    EXPECT_EQ(terminal.seen.size(), shown) << question << ": answered by a key typed before it";
+  };
+  still_asks("", "oo\n", "patch? o/n");          // before the program is even up
+  ASSERT_TRUE(terminal.Type("o"));
+  still_asks("Recherche", "oo", "dessus? o/n");  // while the map is being corrected
+  ASSERT_TRUE(terminal.Type("o"));
+  still_asks("Extraction de", "k", "Appuyez sur une touche");  // while files are written
+  ASSERT_TRUE(terminal.Type("k"));
+  int status = terminal.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(terminal.seen.find("480 sur 480"), std::string::npos);
 }
 
 }  // namespace

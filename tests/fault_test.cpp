@@ -202,3 +202,21 @@ TEST(ReadOnlyFolder, ItsFilesAreReportedAndKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// New files are written unnamed and stay open until they are named; a
+// process allowed few open files still writes them all.
+TEST(FewOpenFiles, EveryNewFileIsStillWritten) {
+  TempDir dir;
+  std::vector<StandIn> files = LoadFileSet(ZQ_BULK_LIST, ZQ_BULK_FILES);
+  WriteFile(dir / kTarget, RandomBytes(kOffset + 200, 4));
+  std::string limited = std::string("ulimit -n 100 && exec ") + ZQ_PROGRAM_BULK;
+  RunResult r = RunPatcher("/bin/sh", dir.path(), "oo", false, {"-c", limited});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find(Msg(17, "480", "480")), std::string::npos);
+  for (const StandIn& f : files) EXPECT_EQ(ReadFile(dir / f.relative), f.content) << f.name;
+  EXPECT_EQ(Leftovers(dir.path()), "");
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 // Writes the payloads that the end-to-end tests build extra patchers with:
-// archives no packer would make, and correction blocks of 1 and 0 bytes.
+// archives no packer would make, archives written byte for byte as the
+// Windows packer of the original patch wrote them, and correction blocks of 1
+// and 0 bytes.
 //
 //   make_fixtures OUTDIR
 #include <stdio.h>
@@ -9,18 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "archive_bytes.h"
+
 namespace {
 
-std::string Int32(int value) {
-  unsigned v = static_cast<unsigned>(value);
-  std::string s;
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  return s;
-}
-
-std::string Entry(const std::string& name, const std::string& data) {
-  return name + std::string(1, '\0') + Int32(static_cast<int>(data.size())) + data;
-}
+using zq_bytes::Entry;
+using zq_bytes::Int32;
 
 bool Write(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -48,7 +44,23 @@ int main(int argc, char** argv) {
   for (const auto& e : hostile) archive += Entry(e.first, e.second);
   // Says five entries, holds two.
   std::string truncated = Int32(5) + Entry("t1.txt", "first") + Entry("t2.txt", "second");
+  // Names in Windows-1252: some the installation holds in UTF-8 in another
+  // case, some new, and, between them, names Windows cannot keep.
+  const std::vector<std::pair<std::string, std::string>> accented = {
+      {"quorlam\\textures\\soci\xE9t\xE9\\banni\xE8re.tga", "new banner"},
+      {"quorlam\\nul.txt", "device"},
+      {"quorlam\\\xC9LDER\\c\x9Cur.txt", "new heart"},
+      {"quorlam\\readme.", "trailing dot"},
+      {"quorlam\\l\x92" "entr\xE9" "e.txt", "entrance"},
+      {"quorlam\\dir2 \\y.txt", "trailing space"},
+      {"quorlam\\TEXTURES\\SOCI\xC9T\xC9\\neuve.tga", "new texture"},
+      {"quorlam\\cr\xE9" "dits\\\xC0 lire 5\x80.txt", "read me"},
+      {"quorlam\\CR\xC9" "DITS\\\x8Cuvres.txt", "works"},
+  };
+  std::string accents = Int32(static_cast<int>(accented.size()));
+  for (const auto& e : accented) accents += Entry(e.first, e.second);
   bool ok = Write(dir + "/hostile.bin", archive) && Write(dir + "/truncated.bin", truncated) &&
+            Write(dir + "/accents.bin", accents) &&
             Write(dir + "/block1.bin", "X") && Write(dir + "/block0.bin", "");
   if (!ok) fprintf(stderr, "make_fixtures: cannot write to %s\n", dir.c_str());
   return ok ? 0 : 1;

@@ -7,9 +7,27 @@ namespace {
 
 using namespace zq_e2e;
 
+std::string Int32(int value) {
+  unsigned v = static_cast<unsigned>(value);
+  std::string s;
+  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  return s;
+}
+
+std::string Entry(const std::string& name, const std::string& data) {
+  return name + std::string(1, '\0') + Int32(static_cast<int>(data.size())) + data;
+}
+
 RunResult Pack(const TempDir& dir, const std::string& manifest) {
   WriteFile(dir / "manifest.txt", manifest);
   return RunPatcher(ZQ_PACK, dir.path(), "", false, {"pack", "manifest.txt", "out.bin"});
+}
+
+// The packer run with its error messages as output.
+RunResult PackShowingErrors(const TempDir& dir, const std::string& manifest) {
+  WriteFile(dir / "manifest.txt", manifest);
+  return RunPatcher("/bin/sh", dir.path(), "", false,
+                    {"-c", "\"$0\" pack manifest.txt out.bin 2>&1", ZQ_PACK});
 }
 
 TEST(Packer, PacksTheManifestInOrderAndListsIt) {
@@ -38,6 +56,8 @@ TEST(Packer, RefusesWhatAWellFormedArchiveMustNotHold) {
       "\\b.txt\tf.txt",
       "a\\\tf.txt",
       "Same.txt\tf.txt\nsame.TXT\tf.txt",
+      "Société.txt\tf.txt\nSOCIÉTÉ.TXT\tf.txt",
+      "Élder\\a.txt\tf.txt\nélder\\A.TXT\tf.txt",
       "x.zq-part\tf.txt",
       "missing.txt\tno-such-file",
   };
@@ -46,6 +66,106 @@ TEST(Packer, RefusesWhatAWellFormedArchiveMustNotHold) {
     WriteFile(dir / "f.txt", "data");
     EXPECT_NE(Pack(dir, manifest + "\n").status, 0) << manifest.substr(0, 40);
     EXPECT_FALSE(Exists(dir / "out.bin")) << manifest.substr(0, 40);
+  }
+}
+
+// A manifest is UTF-8, as editors write it today; the archive holds
+// Windows-1252, as the installer reads it.
+TEST(Packer, StoresAccentedNamesInWindows1252AndListsThemInUtf8) {
+  TempDir dir;
+  WriteFile(dir / "f.txt", "data");
+  // Begins with a byte order mark, as some Windows editors write UTF-8.
+  ASSERT_EQ(Pack(dir, "\xEF\xBB\xBFquorlam\\textures\\société\\bannière.tga\tf.txt\n"
+                      "quorlam\\ÉLDER\\cœur.txt\tf.txt\n"
+                      "quorlam\\l’entrée 5€.txt\tf.txt\n")
+                .status,
+            0);
+  std::string expected = Int32(3) + Entry("quorlam\\textures\\soci\xE9t\xE9\\banni\xE8re.tga", "data") +
+                         Entry("quorlam\\\xC9LDER\\c\x9Cur.txt", "data") +
+                         Entry("quorlam\\l\x92" "entr\xE9" "e 5\x80.txt", "data");
+  EXPECT_EQ(ReadFile(dir / "out.bin"), expected);
+  RunResult listed = RunPatcher(ZQ_PACK, dir.path(), "", false, {"list", "out.bin"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.output,
+            "4\tquorlam\\textures\\société\\bannière.tga\n"
+            "4\tquorlam\\ÉLDER\\cœur.txt\n"
+            "4\tquorlam\\l’entrée 5€.txt\n"
+            "3 entries, 113 bytes: 101 of count, names and sizes, 12 of data\n");
+}
+
+TEST(Packer, RefusesNamesWindows1252CannotHoldAndSaysWhich) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"quorlam\\αβ.txt", "'α' (U+03B1) is not in Windows-1252"},
+      {"quorlam\\fête 🎉.txt", "'🎉' (U+1F389) is not in Windows-1252"},
+      {"quorlam\\Ş.txt", "'Ş' (U+015E) is not in Windows-1252"},
+      {"x\xC2\x80.txt", "(U+0080) is not in Windows-1252"},
+      // A manifest saved in Windows-1252 rather than UTF-8.
+      {"soci\xE9t\xE9.txt", "not UTF-8 text (byte 0xE9 at offset 4)"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "f.txt", "data");
+    RunResult r = PackShowingErrors(dir, "good.txt\tf.txt\n" + c.first + "\tf.txt\n");
+    EXPECT_NE(r.status, 0) << c.first;
+    EXPECT_NE(r.output.find("manifest.txt:2: entry \"" + c.first + "\": "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.second), std::string::npos) << r.output;
+    EXPECT_FALSE(Exists(dir / "out.bin")) << c.first;
+  }
+}
+
+// Names Linux keeps but Windows does not, or not as spelt: the installer
+// refuses them, so the packer does, saying why.
+TEST(Packer, RefusesNamesWindowsCannotKeepAndSaysWhy) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"quorlam\\nul.txt", "the component \"nul.txt\" names a device on Windows"},
+      {"CON", "the component \"CON\" names a device on Windows"},
+      {"quorlam\\Com1.dat", "the component \"Com1.dat\" names a device on Windows"},
+      {"lpt9\\x.txt", "the component \"lpt9\" names a device on Windows"},
+      {"Aux .cfg", "the component \"Aux .cfg\" names a device on Windows"},
+      {"prn\\été.txt", "the component \"prn\" names a device on Windows"},
+      {"quorlam\\readme.", "the component \"readme.\" ends in '.', which Windows drops"},
+      {"dir2 \\y.txt", "the component \"dir2 \" ends in a space, which Windows drops"},
+      {"what?.txt", "holds '?', which Windows forbids"},
+      {"a*b.txt", "holds '*', which Windows forbids"},
+      {"a<b.txt", "holds '<', which Windows forbids"},
+      {"a>b.txt", "holds '>', which Windows forbids"},
+      {"a\"b.txt", "holds '\"', which Windows forbids"},
+      {"a|b.txt", "holds '|', which Windows forbids"},
+      {"a\x01" "b.txt", "holds the control character 0x01, which Windows forbids"},
+      {"a\x1F" "b.txt", "holds the control character 0x1F, which Windows forbids"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "f.txt", "data");
+    RunResult r = PackShowingErrors(dir, "good.txt\tf.txt\n" + c.first + "\tf.txt\n");
+    EXPECT_NE(r.status, 0) << c.first;
+    EXPECT_NE(r.output.find("manifest.txt:2: entry \"" + c.first + "\": "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.second), std::string::npos) << r.output;
+    EXPECT_FALSE(Exists(dir / "out.bin")) << c.first;
+  }
+  // Near misses pack.
+  TempDir dir;
+  WriteFile(dir / "f.txt", "data");
+  EXPECT_EQ(Pack(dir, "console.txt\tf.txt\ncom10.txt\tf.txt\nnull\\a.txt\tf.txt\n.hidden\tf.txt\n").status, 0);
+}
+
+// An archive made elsewhere is judged by the same rules, and its names shown
+// in UTF-8.
+TEST(Packer, CheckJudgesStoredNamesAsTheInstallerDoes) {
+  TempDir dir;
+  const std::pair<std::string, std::string> cases[] = {
+      {Int32(1) + Entry("soci\xE9t\xE9.txt", "x"), "well formed, 1 entries"},
+      {Int32(2) + Entry("soci\xE9t\xE9.txt", "x") + Entry("SOCI\xC9T\xC9.TXT", "y"),
+       "entry 2 \"SOCIÉTÉ.TXT\": another entry has the same name when case is ignored"},
+      {Int32(1) + Entry("quorlam\\\xC9LDER\\nul.txt", "x"),
+       "entry 1 \"quorlam\\ÉLDER\\nul.txt\": the component \"nul.txt\" names a device on Windows"},
+      {Int32(1) + Entry("quorlam\\readme.", "x"), "ends in '.', which Windows drops"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "a.bin", c.first);
+    RunResult r = RunPatcher("/bin/sh", dir.path(), "", false, {"-c", "\"$0\" check a.bin 2>&1", ZQ_PACK});
+    EXPECT_EQ(r.status == 0, c.second.rfind("well", 0) == 0) << r.output;
+    EXPECT_NE(r.output.find(c.second), std::string::npos) << r.output;
   }
 }
 

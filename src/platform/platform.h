@@ -17,10 +17,6 @@
 namespace zq {
 namespace host {
 
-/// Suffix of the names under which new content and new backups are written
-/// before they are moved into place; a name ending in it is never a game file.
-extern const char kPartSuffix[];
-
 /// Prepares the console for the run: text shown as written, interrupting
 /// signals (Ctrl-C, a closed window) that leave the console as it was.
 void ConsoleBegin();

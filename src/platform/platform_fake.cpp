@@ -81,8 +81,6 @@ namespace host {
 
 using namespace fake;
 
-const char kPartSuffix[] = ".zq-part";
-
 void ConsoleBegin() {}
 void ConsoleEnd() {}
 

@@ -1,395 +1,36 @@
-// The host operations on Linux and other POSIX systems.
-//
-// Embedded data comes from symbols that the build's payload object defines.
-// Paths arrive with '\\' separators from an installation made on a system
-// that ignores letter case, so each component is matched against what is on
-// disk ignoring case as Windows does; each directory is listed once and the
-// listing kept up to date with what the run creates.
+// Changing files on Linux and other POSIX systems.
 //
 // A file is never rewritten where it lies (but for the correction's few
 // bytes): its new content is written beside it, without a name when the file
-// is new, and takes its place in one step once complete and on disk.
-// Interrupting signals that arrive while files are between states wait until
-// they are whole.
-#include "platform.h"
-
-#include <errno.h>
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <stdint.h>
-#include <string.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <map>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
-
-#include "names.h"
-
-extern "C" {
-extern const unsigned char zq_payload_100[], zq_payload_100_end[];
-extern const unsigned char zq_payload_101[], zq_payload_101_end[];
-extern const unsigned char zq_catalogue[], zq_catalogue_end[];
-}
-
-namespace zq {
-namespace host {
-
-const char kPartSuffix[] = ".zq-part";
-
-// ---------------------------------------------------------------------------
-// Signals and the console
-
-namespace {
-
-const int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-bool g_stdin_is_terminal = false;
-struct termios g_saved_terminal;
-volatile sig_atomic_t g_terminal_is_raw = 0;
-// While a file is between states, an interrupting signal only leaves a note
-// here; it is honoured as soon as the file is whole again.
-volatile sig_atomic_t g_hold_depth = 0;
-volatile sig_atomic_t g_held_signal = 0;
-
-// Ends the process as `signal_number` would have without us, the terminal
-// put back first.
-void DieOf(int signal_number) {
-  if (g_terminal_is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
-  struct sigaction fallback;
-  memset(&fallback, 0, sizeof fallback);
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal_number, &fallback, nullptr);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, signal_number);
-  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-  raise(signal_number);
-}
-
-void OnInterrupt(int signal_number) {
-  if (g_hold_depth > 0) {
-    g_held_signal = signal_number;
-    return;
-  }
-  DieOf(signal_number);
-}
-
-void HoldSignals() { g_hold_depth = g_hold_depth + 1; }
-
-void ReleaseSignals() {
-  if (g_hold_depth <= 0) return;
-  g_hold_depth = g_hold_depth - 1;
-  if (g_hold_depth == 0 && g_held_signal != 0) DieOf(g_held_signal);
-}
-
-// Reads one byte, retrying when a signal that we survive interrupts it.
-int ReadByte(unsigned char* byte) {
-  for (;;) {
-    ssize_t n = read(STDIN_FILENO, byte, 1);
-    if (n >= 0) return static_cast<int>(n);
-    if (errno != EINTR) return -1;
-  }
-}
-
-// Bytes of a UTF-8 character that follow a lead byte.
-int ContinuationBytes(unsigned char lead) {
-  if (lead >= 0xC0 && lead < 0xE0) return 1;
-  if (lead >= 0xE0 && lead < 0xF0) return 2;
-  if (lead >= 0xF0 && lead < 0xF8) return 3;
-  return 0;
-}
-
-}  // namespace
-
-void ConsoleBegin() {
-  g_stdin_is_terminal = isatty(STDIN_FILENO) &&
-                        tcgetattr(STDIN_FILENO, &g_saved_terminal) == 0;
-  struct sigaction action;
-  memset(&action, 0, sizeof action);
-  action.sa_handler = OnInterrupt;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (int s : kHeldSignals) {
-    struct sigaction before;
-    // A signal ignored by whoever started us stays ignored.
-    if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
-      continue;
-    sigaction(s, &action, nullptr);
-  }
-}
-
-void ConsoleEnd() {
-  if (g_terminal_is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
-  g_terminal_is_raw = 0;
-  fflush(stdout);
-}
-
-namespace {
-
-// Single keys without echo: set when a question waits for its key, so that a
-// test or a player sees the terminal change only once type-ahead is gone.
-void EnterRaw() {
-  if (!g_stdin_is_terminal || g_terminal_is_raw) return;
-  struct termios raw = g_saved_terminal;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  g_terminal_is_raw = 1;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-}
-
-void LeaveRaw() {
-  if (!g_terminal_is_raw) return;
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
-  g_terminal_is_raw = 0;
-}
-
-}  // namespace
-
-void WriteText(const char* text, int size) {
-  if (size > 0) fwrite(text, 1, static_cast<size_t>(size), stdout);
-}
-
-void DropTypeAhead() {
-  fflush(stdout);
-  if (!g_stdin_is_terminal) return;
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  EnterRaw();
-}
-
-int ReadKey() {
-  unsigned char byte = 0;
-  if (!g_stdin_is_terminal) {
-    fflush(stdout);
-    return ReadByte(&byte) == 1 ? byte : -1;
-  }
-  EnterRaw();
-  fflush(stdout);
-  int got = ReadByte(&byte);
-  if (got == 1) {
-    // The rest of a key that sends several bytes (an escape sequence, or one
-    // accented letter in UTF-8) belongs to the same key press.
-    int rest = byte == 0x1B ? 16 : ContinuationBytes(byte);
-    if (rest > 0) {
-      struct termios wait_briefly = g_saved_terminal;
-      wait_briefly.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-      wait_briefly.c_cc[VMIN] = 0;
-      wait_briefly.c_cc[VTIME] = 1;  // tenths of a second
-      tcsetattr(STDIN_FILENO, TCSANOW, &wait_briefly);
-      unsigned char tail[16];
-      ssize_t n;
-      do {
-        n = read(STDIN_FILENO, tail, static_cast<size_t>(rest));
-      } while (n < 0 && errno == EINTR);
-    }
-  }
-  LeaveRaw();
-  return got == 1 ? byte : -1;
-}
-
-// ---------------------------------------------------------------------------
-// Embedded data
-
-const unsigned char* FindPayload(int number, int* size) {
-  const unsigned char* begin = nullptr;
-  const unsigned char* end = nullptr;
-  if (number == 100) {
-    begin = zq_payload_100;
-    end = zq_payload_100_end;
-  } else if (number == 101) {
-    begin = zq_payload_101;
-    end = zq_payload_101_end;
-  } else {
-    return nullptr;
-  }
-  *size = static_cast<int>(end - begin);
-  return begin;
-}
-
-// The catalogue is a run of records: a 16-bit number, a 16-bit count of
-// UTF-16 code units, then the units; all little-endian. Texts are delivered
-// as UTF-8, cut before a character that would not fit.
-int LoadText(int number, char* out, int out_size) {
-  if (out_size <= 0) return 0;
-  out[0] = '\0';
-  const unsigned char* p = zq_catalogue;
-  const unsigned char* end = zq_catalogue_end;
-  while (end - p >= 4) {
-    int id = p[0] | p[1] << 8;
-    int units = p[2] | p[3] << 8;
-    p += 4;
-    if (end - p < 2 * units) return 0;
-    if (id != number) {
-      p += 2 * units;
-      continue;
-    }
-    int written = 0;
-    for (int i = 0; i < units; ++i) {
-      unsigned long c = static_cast<unsigned long>(p[2 * i] | p[2 * i + 1] << 8);
-      if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
-        unsigned long low =
-            static_cast<unsigned long>(p[2 * i + 2] | p[2 * i + 3] << 8);
-        if (low >= 0xDC00 && low < 0xE000) {
-          c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-          ++i;
-        }
-      }
-      unsigned char bytes[4];
-      int n;
-      if (c < 0x80) {
-        bytes[0] = static_cast<unsigned char>(c);
-        n = 1;
-      } else if (c < 0x800) {
-        bytes[0] = static_cast<unsigned char>(0xC0 | c >> 6);
-        bytes[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        n = 2;
-      } else if (c < 0x10000) {
-        bytes[0] = static_cast<unsigned char>(0xE0 | c >> 12);
-        bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        bytes[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        n = 3;
-      } else {
-        bytes[0] = static_cast<unsigned char>(0xF0 | c >> 18);
-        bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-        bytes[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        bytes[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        n = 4;
-      }
-      if (written + n > out_size - 1) break;
-      memcpy(out + written, bytes, static_cast<size_t>(n));
-      written += n;
-    }
-    out[written] = '\0';
-    return written;
-  }
-  return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Paths
-
-namespace {
-
-struct DiskPath {
-  std::string dir;   // directory on disk, "" for the working directory
-  std::string leaf;  // the last component as it is (or will be) on disk
-  std::string full;
-};
-
-// Names in a directory, by their folded form; read on the first look-up in
-// that directory and kept up to date with what this run creates.
-std::unordered_map<std::string, std::unordered_map<std::string, std::vector<std::string>>>
-    g_listings;
-// Directories already resolved: given form -> form on disk.
-std::unordered_map<std::string, std::string> g_resolved_dirs;
-
-std::string Fold(const std::string& name) {
-  std::string folded(name.size(), '\0');
-  int n = zq::FoldCase(name.data(), static_cast<int>(name.size()), &folded[0],
-                       static_cast<int>(folded.size()));
-  folded.resize(n < 0 ? 0 : static_cast<size_t>(n));
-  return folded;
-}
-
-std::string Join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir == "/") return dir + name;
-  return dir + "/" + name;
-}
-
-void LoadListing(const std::string& dir) {
-  auto& listing = g_listings[dir];
-  DIR* stream = opendir(dir.empty() ? "." : dir.c_str());
-  if (stream == nullptr) return;
-  while (struct dirent* e = readdir(stream)) listing[Fold(e->d_name)].push_back(e->d_name);
-  closedir(stream);
-}
-
-void NoteCreated(const DiskPath& path) {
-  auto listing = g_listings.find(path.dir);
-  if (listing == g_listings.end()) return;
-  auto& names = listing->second[Fold(path.leaf)];
-  for (const std::string& n : names)
-    if (n == path.leaf) return;
-  names.push_back(path.leaf);
-}
-
-// True when the directory's listing is at hand and has no such name: the
-// file does not exist, and nothing need ask the disk. Whatever is done on
-// that belief never replaces a file (see PlaceNew).
-bool KnownAbsent(const DiskPath& path) {
-  auto listing = g_listings.find(path.dir);
-  if (listing == g_listings.end()) return false;
-  auto found = listing->second.find(Fold(path.leaf));
-  return found == listing->second.end() || found->second.empty();
-}
-
-std::string ResolveName(const std::string& dir, const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return name;
-  auto listing = g_listings.find(dir);
-  if (listing == g_listings.end()) {
-    // One scan of the directory answers every later name in it.
-    LoadListing(dir);
-    listing = g_listings.find(dir);
-  }
-  auto found = listing->second.find(Fold(name));
-  if (found == listing->second.end() || found->second.empty()) return name;
-  for (const std::string& n : found->second)
-    if (n == name) return name;
-  return found->second.front();
-}
-
-std::string ResolveDir(const std::string& given) {
-  if (given.empty()) return "";
-  auto known = g_resolved_dirs.find(given);
-  if (known != g_resolved_dirs.end()) return known->second;
-  size_t cut = given.rfind('\\');
-  std::string resolved;
-  if (cut == std::string::npos) {
-    resolved = ResolveName("", given);
-  } else {
-    std::string parent = cut == 0 ? "/" : ResolveDir(given.substr(0, cut));
-    resolved = Join(parent, ResolveName(parent, given.substr(cut + 1)));
-  }
-  g_resolved_dirs[given] = resolved;
-  return resolved;
-}
-
-DiskPath Resolve(const char* path) {
-  std::string given = path;
-  DiskPath out;
-  size_t cut = given.rfind('\\');
-  std::string leaf = given;
-  if (cut != std::string::npos) {
-    out.dir = cut == 0 ? "/" : ResolveDir(given.substr(0, cut));
-    leaf = given.substr(cut + 1);
-  }
-  out.leaf = ResolveName(out.dir, leaf);
-  out.full = Join(out.dir, out.leaf);
-  return out;
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// Disks
+// is new, and takes its place in one step once complete and on disk. A batch
+// of files is written, flushed once, then put in place.
 //
 // What a disk can do decides how a file is changed there. Where names can be
 // swapped in one step (RENAME_EXCHANGE), a backup is a second link to the
 // file's bytes, which the replacement then leaves to the backup alone, and an
 // older backup can be put back if the replacement fails. Elsewhere (FUSE
 // disks: NTFS, exFAT, FAT) a backup is a copy of its own.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "archive.h"
+#include "platform/platform.h"
+#include "platform/posix_host.h"
+
+namespace zq {
+namespace host {
 
 namespace {
 
@@ -564,20 +205,41 @@ bool CanNameUnnamedFiles() {
   return can;
 }
 
+// How many unnamed files may be open at once: each stays open until it is
+// named, and the process may open only so many files. Past that, new files
+// are written under a neighbour name and closed at once.
+int UnnamedFileBudget() {
+  static const int budget = [] {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    rlim_t wanted = 4096;
+    if (limit.rlim_cur < wanted && limit.rlim_max > limit.rlim_cur) {
+      limit.rlim_cur = limit.rlim_max < wanted ? limit.rlim_max : wanted;
+      setrlimit(RLIMIT_NOFILE, &limit);
+      getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    long spare = static_cast<long>(limit.rlim_cur) - 64;
+    return spare > 0 ? static_cast<int>(spare < 4096 ? spare : 4096) : 0;
+  }();
+  return budget;
+}
+int g_unnamed_open = 0;
+
 // The payload is read once, in order: the pages it has passed need not stay
 // in this process, so memory stays flat however large the file set. They are
 // unchanged pages of the executable: dropping them loses nothing.
 void ReleasePassed(const unsigned char* data, int size) {
-  static uintptr_t released_to = 0;
+  // Where the pages not yet released begin: the names and sizes between
+  // entries, and entries not written, are passed too.
+  static uintptr_t kept_from = 0;
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   uintptr_t start = reinterpret_cast<uintptr_t>(data);
-  // From where the last release ended: the names and sizes between entries,
-  // and entries not written, were passed too.
-  uintptr_t first = released_to != 0 && released_to <= start ? released_to : start & ~(page - 1);
-  uintptr_t last = (start + static_cast<uintptr_t>(size > 0 ? size : 0)) & ~(page - 1);
-  if (last <= first) return;
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-  released_to = last;
+  if (kept_from == 0 || kept_from > start) kept_from = start & ~(page - 1);
+  uintptr_t end = (start + static_cast<uintptr_t>(size > 0 ? size : 0)) & ~(page - 1);
+  // A megabyte at a time: each release costs the system a round of work.
+  if (end <= kept_from || end - kept_from < (1u << 20)) return;
+  madvise(reinterpret_cast<void*>(kept_from), end - kept_from, MADV_DONTNEED);
+  kept_from = end;
 }
 
 }  // namespace
@@ -601,9 +263,15 @@ struct Pending {
   bool ready = false;
 };
 
-void Discard(Pending& c) {
-  if (c.unnamed_fd >= 0) close(c.unnamed_fd);
+void CloseUnnamed(Pending& c) {
+  if (c.unnamed_fd < 0) return;
+  close(c.unnamed_fd);
   c.unnamed_fd = -1;
+  --g_unnamed_open;
+}
+
+void Discard(Pending& c) {
+  CloseUnnamed(c);
   if (!c.part.empty()) unlink(c.part.c_str());
   if (!c.backup_part.empty()) unlink(c.backup_part.c_str());
   c.ready = false;
@@ -613,7 +281,7 @@ void Discard(Pending& c) {
 bool WriteNew(Pending& c, const struct stat* existing) {
   const Replacement& r = *c.request;
   int fd = -1;
-  if (existing == nullptr && CanNameUnnamedFiles()) {
+  if (existing == nullptr && CanNameUnnamedFiles() && g_unnamed_open < UnnamedFileBudget()) {
     // A new file is written without a name and named once complete, so no
     // unfinished file is ever seen, nor left behind by a run that is killed.
     fd = open(c.target.dir.empty() ? "." : c.target.dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
@@ -634,6 +302,7 @@ bool WriteNew(Pending& c, const struct stat* existing) {
   if (unnamed) {
     if (ok && c.disk->fuse) ok = fsync(fd) == 0;
     c.unnamed_fd = fd;
+    ++g_unnamed_open;
   } else {
     ok = Finish(fd, *c.disk) && ok;
   }
@@ -700,13 +369,12 @@ bool PlaceNew(Pending& c) {
     char proc_path[64];
     snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", c.unnamed_fd);
     ok = linkat(AT_FDCWD, proc_path, AT_FDCWD, c.target.full.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    close(c.unnamed_fd);
-    c.unnamed_fd = -1;
+    CloseUnnamed(c);
   } else {
     ok = RenameNoReplace(c.part, c.target.full);
     if (!ok) unlink(c.part.c_str());
   }
-  if (ok) NoteCreated(c.target);
+  if (ok) NoteCreated(c.target, false);
   return ok;
 }
 
@@ -779,29 +447,11 @@ bool PlaceExisting(Pending& c) {
     Discard(c);
     return false;
   }
-  NoteCreated(c.backup);
+  NoteCreated(c.backup, false);
   return true;
 }
 
 }  // namespace
-
-bool MakeDirectory(const char* path) {
-  // Every file asks for all its ancestors: those known to exist are answered
-  // without asking the disk again.
-  static std::unordered_set<std::string> known_dirs;
-  if (known_dirs.count(path)) return false;
-  DiskPath target = Resolve(path);
-  if (mkdir(target.full.c_str(), 0777) != 0) {
-    struct stat st;
-    if (errno == EEXIST && stat(target.full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      known_dirs.insert(path);
-    return false;
-  }
-  NoteCreated(target);
-  known_dirs.insert(path);
-  g_listings[target.full];  // new, so empty: names in it need no look-up
-  return true;
-}
 
 void ReplaceFiles(Replacement* files, int count) {
   HoldSignals();
@@ -853,7 +503,7 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
     ReleaseSignals();
     return kUpdateNoBackup;
   }
-  NoteCreated(saved);
+  NoteCreated(saved, false);
   FlushDisk(*disk);
   disk->changed = true;
 

@@ -1,0 +1,17 @@
+// The message catalogue as the build lays it into the executable: a run of
+// records, each a 16-bit number, a 16-bit count of UTF-16 code units, then
+// the units; all little-endian.
+#ifndef ZQ_CATALOGUE_H
+#define ZQ_CATALOGUE_H
+
+namespace zq {
+
+/// Copies text `number` of the catalogue `blob` (`size` bytes) into `out` as
+/// UTF-8 of at most `out_size - 1` bytes and a NUL, cut before a character
+/// that would not fit; the empty text when the number has none. A lone
+/// surrogate is kept as its own code. Returns the bytes copied.
+int CatalogueText(const unsigned char* blob, int size, int number, char* out, int out_size);
+
+}  // namespace zq
+
+#endif

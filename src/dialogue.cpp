@@ -1,0 +1,64 @@
+#include "dialogue.h"
+
+#include "misc.h"
+#include "platform/platform.h"
+#include "quorpatch.h"
+#include "resources.h"
+#include "wynpatch.h"
+
+namespace zq {
+
+namespace {
+
+// The yes keys are the answer key and the same code plus 32 ('O' and 'o'),
+// both read as signed 8-bit codes and the sum not wrapped.
+bool IsYesKey(int key, char answer) {
+  if (key < 0) return false;  // no more keys can come
+  int code = static_cast<signed char>(key);
+  int answer_code = static_cast<signed char>(answer);
+  return code == answer_code || code == answer_code + 32;
+}
+
+}  // namespace
+
+void abort() {
+  LineBreaker();
+  Say(kMsgCancelled);
+}
+
+int RunDialogue() {
+  // Copied out at once: every later lookup overwrites the buffer.
+  char answer = ReadString(kMsgAnswerKey)[0];
+
+  host::ConsoleBegin();
+  const int version[2] = {1, 1};
+  PrintFormat("%s v%i.%i\n", "zelQuorlamPatch", version, 2);
+  LineBreaker();
+  Say(kMsgBackupNotice);
+  Say(kMsgApplyQuestion);
+  // A key typed before a question shows does not answer it.
+  host::DropTypeAhead();
+  if (!IsYesKey(host::ReadKey(), answer) || !apply_wynpatch()) {
+    zq::abort();
+  } else {
+    Say(kMsgReadQuestion);
+    host::DropTypeAhead();
+    int key;
+    do {
+      key = host::ReadKey();
+    } while (key >= 0 && !IsYesKey(key, answer));
+    // Input that ends before the confirmation never extracts.
+    if (key < 0)
+      zq::abort();
+    else
+      apply_quorpatch();
+  }
+  LineBreaker();
+  Say(kMsgPressAKey);
+  host::DropTypeAhead();
+  host::ReadKey();
+  host::ConsoleEnd();
+  return 0;
+}
+
+}  // namespace zq

@@ -1,0 +1,17 @@
+// The dialogue: ask, correct, confirm, extract, and always end on a key press.
+#ifndef ZQ_DIALOGUE_H
+#define ZQ_DIALOGUE_H
+
+namespace zq {
+
+/// The program's own cancel routine: prints a separator line and the cancel
+/// notice, then returns; the run goes on to its closing steps.
+void abort();
+
+/// The whole run, from the banner to the last key; returns the exit status,
+/// 0 on every path.
+int RunDialogue();
+
+}  // namespace zq
+
+#endif

@@ -1,0 +1,37 @@
+// What the files of the POSIX host share: interrupting signals held while
+// files are between states, and the installation's names as they are on
+// disk. Not part of the seam: only the POSIX host includes it.
+#ifndef ZQ_PLATFORM_POSIX_HOST_H
+#define ZQ_PLATFORM_POSIX_HOST_H
+
+#include <string>
+
+namespace zq {
+namespace host {
+
+/// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT wait until the matching
+/// ReleaseSignals; calls nest.
+void HoldSignals();
+/// Ends a hold; a signal that came meanwhile is honoured now.
+void ReleaseSignals();
+
+/// A path of the installation as it is, or will be, on disk.
+struct DiskPath {
+  std::string dir;   // directory on disk, "" for the working directory
+  std::string leaf;  // the last component as it is (or will be) on disk
+  std::string full;
+};
+
+/// The disk form of `path` ('\' separators): each component an existing
+/// name equal to it ignoring case (an exact spelling first), or as given.
+DiskPath Resolve(const char* path);
+/// Notes a name that this run created, so later look-ups find it without
+/// asking the disk; a new directory is known to be empty.
+void NoteCreated(const DiskPath& path, bool is_directory);
+/// True when the name is known not to exist without asking the disk.
+bool KnownAbsent(const DiskPath& path);
+
+}  // namespace host
+}  // namespace zq
+
+#endif
