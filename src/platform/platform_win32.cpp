@@ -24,14 +24,14 @@
 #include <wchar.h>
 #include <windows.h>
 
+#include "archive.h"  // kPartSuffix
+
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
 #endif
 
 namespace zq {
 namespace host {
-
-const char kPartSuffix[] = ".zq-part";
 
 // ---------------------------------------------------------------------------
 // Interruptions
