@@ -14,6 +14,8 @@ command -v make >/dev/null || zq_missing+=(make)
 if [ "${ZQ_SETUP_TESTS:-}" = 1 ]; then
   command -v clang++ >/dev/null || zq_missing+=(clang)
   command -v strace >/dev/null || zq_missing+=(strace)
+  # The locale sources, for the Windows program's tests in other code pages.
+  [ -d /usr/share/i18n/locales ] || zq_missing+=(locales)
 fi
 if ((${#zq_missing[@]})); then
   if [ "$(id -u)" = 0 ]; then

@@ -212,14 +212,14 @@ int UnnamedFileBudget() {
   static const int budget = [] {
     struct rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-    rlim_t wanted = 4096;
+    rlim_t wanted = 8192;
     if (limit.rlim_cur < wanted && limit.rlim_max > limit.rlim_cur) {
       limit.rlim_cur = limit.rlim_max < wanted ? limit.rlim_max : wanted;
       setrlimit(RLIMIT_NOFILE, &limit);
       getrlimit(RLIMIT_NOFILE, &limit);
     }
     long spare = static_cast<long>(limit.rlim_cur) - 64;
-    return spare > 0 ? static_cast<int>(spare < 4096 ? spare : 4096) : 0;
+    return spare > 0 ? static_cast<int>(spare < 8192 ? spare : 8192) : 0;
   }();
   return budget;
 }
@@ -313,21 +313,23 @@ bool WriteNew(Pending& c, const struct stat* existing) {
 // disk can swap names, else a copy.
 bool SaveBackup(Pending& c, const struct stat& existing) {
   c.backup_part = c.backup.full + kPartSuffix;
-  // A leftover of a killed run goes; anything else in the way (a directory)
-  // stops the change, and every older backup stays.
-  if (unlink(c.backup_part.c_str()) != 0 && errno != ENOENT) {
-    c.backup_part.clear();
-    return false;
-  }
-  struct stat in_the_way;
-  if (lstat(c.backup.full.c_str(), &in_the_way) == 0 && S_ISDIR(in_the_way.st_mode)) return false;
   if (c.disk->can_swap && S_ISREG(existing.st_mode)) {
-    if (linkat(AT_FDCWD, c.target.full.c_str(), AT_FDCWD, c.backup_part.c_str(), 0) == 0) {
+    int linked = linkat(AT_FDCWD, c.target.full.c_str(), AT_FDCWD, c.backup_part.c_str(), 0);
+    int why = linked == 0 ? 0 : errno;  // before any other call can change it
+    if (why == EEXIST && unlink(c.backup_part.c_str()) == 0) {
+      // A leftover of a killed run; anything else in the way (a directory)
+      // stops the change, and every older backup stays.
+      linked = linkat(AT_FDCWD, c.target.full.c_str(), AT_FDCWD, c.backup_part.c_str(), 0);
+      why = linked == 0 ? 0 : errno;
+    }
+    if (linked == 0) {
       c.backup_linked = true;
       return true;
     }
-    int why = errno;  // before any other call can change it
-    if (why == ENOENT || why == ENOTDIR) return false;  // gone meanwhile: leave it be
+    if (why == ENOENT || why == ENOTDIR || why == EEXIST) {
+      c.backup_part.clear();  // gone meanwhile, or a name in the way: leave both be
+      return false;
+    }
     // No links here after all: a copy.
   }
   return CopyFileTo(c.target.full, c.backup_part, *c.disk, false);
@@ -386,7 +388,9 @@ enum Placed { kPlaced, kNotPlaced, kCannotSwap };
 Placed PlaceWithLinkedBackup(Pending& c) {
   const char* backup = c.backup.full.c_str();
   struct stat older;
-  bool had_older = lstat(backup, &older) == 0;
+  bool had_older = !KnownAbsent(c.backup) && lstat(backup, &older) == 0;
+  // A directory under the backup's name stays; so does the file.
+  if (had_older && S_ISDIR(older.st_mode)) return kNotPlaced;
   if (had_older) {
     if (!Swap(c.backup_part, c.backup.full))
       return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? kCannotSwap : kNotPlaced;
@@ -407,8 +411,9 @@ Placed PlaceWithLinkedBackup(Pending& c) {
 
 bool PlaceWithCopiedBackup(Pending& c) {
   struct stat older;
-  bool swapped = c.disk->can_swap && lstat(c.backup.full.c_str(), &older) == 0 &&
-                 Swap(c.backup_part, c.backup.full);
+  bool had_older = lstat(c.backup.full.c_str(), &older) == 0;
+  if (had_older && S_ISDIR(older.st_mode)) return false;
+  bool swapped = had_older && c.disk->can_swap && Swap(c.backup_part, c.backup.full);
   if (!swapped && rename(c.backup_part.c_str(), c.backup.full.c_str()) != 0) return false;
   if (rename(c.part.c_str(), c.target.full.c_str()) == 0) {
     if (swapped) unlink(c.backup_part.c_str());
