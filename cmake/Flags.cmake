@@ -1,0 +1,23 @@
+# The compile and link flags, defined once. Every target links zq_flags:
+# warnings, and the sanitizers when a build asks for them. The program's own
+# code links zq_program_flags as well: no exceptions and no RTTI.
+if(TARGET zq_flags)
+  return()
+endif()
+add_library(zq_flags INTERFACE)
+target_compile_options(zq_flags INTERFACE -Wall -Wextra)
+if(ZQ_SANITIZE)
+  target_compile_options(zq_flags INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(zq_flags INTERFACE -fsanitize=address,undefined)
+endif()
+if(ZQ_FUZZ)
+  # The code under the fuzzer is instrumented for it; the fuzzer itself adds
+  # libFuzzer's own main.
+  target_compile_options(zq_flags INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+  target_link_options(zq_flags INTERFACE -fsanitize=address,undefined)
+endif()
+add_library(zq_program_flags INTERFACE)
+target_compile_options(zq_program_flags INTERFACE -fno-exceptions -fno-rtti)
+target_link_libraries(zq_program_flags INTERFACE zq_flags)
