@@ -93,15 +93,11 @@ TEST(Packer, StoresAccentedNamesInWindows1252AndListsThemInUtf8) {
             "3 entries, 113 bytes: 101 of count, names and sizes, 12 of data\n");
 }
 
-TEST(Packer, RefusesNamesWindows1252CannotHoldAndSaysWhich) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"quorlam\\αβ.txt", "'α' (U+03B1) is not in Windows-1252"},
-      {"quorlam\\fête 🎉.txt", "'🎉' (U+1F389) is not in Windows-1252"},
-      {"quorlam\\Ş.txt", "'Ş' (U+015E) is not in Windows-1252"},
-      {"x\xC2\x80.txt", "(U+0080) is not in Windows-1252"},
-      // A manifest saved in Windows-1252 rather than UTF-8.
-      {"soci\xE9t\xE9.txt", "not UTF-8 text (byte 0xE9 at offset 4)"},
-  };
+
+// Each manifest line (name, then what the refusal must say) is refused on
+// its own, naming its line and entry, and no archive is written.
+template <size_t N>
+void ExpectEachRefused(const std::pair<std::string, std::string> (&cases)[N]) {
   for (const auto& c : cases) {
     TempDir dir;
     WriteFile(dir / "f.txt", "data");
@@ -111,6 +107,18 @@ TEST(Packer, RefusesNamesWindows1252CannotHoldAndSaysWhich) {
     EXPECT_NE(r.output.find(c.second), std::string::npos) << r.output;
     EXPECT_FALSE(Exists(dir / "out.bin")) << c.first;
   }
+}
+
+TEST(Packer, RefusesNamesWindows1252CannotHoldAndSaysWhich) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"quorlam\\αβ.txt", "'α' (U+03B1) is not in Windows-1252"},
+      {"quorlam\\fête 🎉.txt", "'🎉' (U+1F389) is not in Windows-1252"},
+      {"quorlam\\Ş.txt", "'Ş' (U+015E) is not in Windows-1252"},
+      {"x\xC2\x80.txt", "(U+0080) is not in Windows-1252"},
+      // A manifest saved in Windows-1252 rather than UTF-8.
+      {"soci\xE9t\xE9.txt", "not UTF-8 text (byte 0xE9 at offset 4)"},
+  };
+  ExpectEachRefused(cases);
 }
 
 // Names Linux keeps but Windows does not, or not as spelt: the installer
@@ -134,15 +142,7 @@ TEST(Packer, RefusesNamesWindowsCannotKeepAndSaysWhy) {
       {"a\x01" "b.txt", "holds the control character 0x01, which Windows forbids"},
       {"a\x1F" "b.txt", "holds the control character 0x1F, which Windows forbids"},
   };
-  for (const auto& c : cases) {
-    TempDir dir;
-    WriteFile(dir / "f.txt", "data");
-    RunResult r = PackShowingErrors(dir, "good.txt\tf.txt\n" + c.first + "\tf.txt\n");
-    EXPECT_NE(r.status, 0) << c.first;
-    EXPECT_NE(r.output.find("manifest.txt:2: entry \"" + c.first + "\": "), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find(c.second), std::string::npos) << r.output;
-    EXPECT_FALSE(Exists(dir / "out.bin")) << c.first;
-  }
+  ExpectEachRefused(cases);
   // Near misses pack.
   TempDir dir;
   WriteFile(dir / "f.txt", "data");
