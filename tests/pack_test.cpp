@@ -93,7 +93,6 @@ TEST(Packer, StoresAccentedNamesInWindows1252AndListsThemInUtf8) {
             "3 entries, 113 bytes: 101 of count, names and sizes, 12 of data\n");
 }
 
-
 // Each manifest line (name, then what the refusal must say) is refused on
 // its own, naming its line and entry, and no archive is written.
 template <size_t N>
