@@ -251,36 +251,43 @@ TEST_F(WineTest, PatchesAnInstallationAsTheLinuxProgramDoes) {
 // An archive of accented names (stored in Windows-1252) on an installation
 // whose names Wine keeps in UTF-8: both programs find the same existing
 // files whatever their case, and leave the same tree, file for file and
-// backup for backup.
+// backup for backup; on Windows whatever its ANSI code page, since the names
+// are read as Windows-1252 there too.
 TEST_F(WineTest, AccentedNamesLeaveTheSameTreeAsTheLinuxProgram) {
   std::string accented = Beside("zelQuorlamPatch_accented.exe");
   if (accented.empty()) GTEST_SKIP() << "no zelQuorlamPatch_accented.exe beside the program";
-  std::string target = RandomBytes(kOffset + 300, 14);
-  TempDir on_windows, on_linux;
-  for (const TempDir* dir : {&on_windows, &on_linux}) {
-    WriteFile(*dir / kTarget, target);
-    WriteFile(*dir / "Quorlam/textures/SOCIÉTÉ/Bannière.TGA", "old banner");
-    WriteFile(*dir / "Quorlam/Élder/CŒUR.TXT", "old heart");
-    WriteFile(*dir / "Quorlam/Élder/cœur.txt.bak", "older backup");
-  }
-  RunResult windows = RunPatcher(wine_, on_windows.path(), "oo", false, {accented});
-  RunResult native = RunPatcher(ZQ_PROGRAM_ACCENTED, on_linux.path(), "oo");
-  EXPECT_TRUE(Has(windows.output, "4 sur 4")) << windows.output;
-  EXPECT_TRUE(Has(native.output, Msg(17, "4", "4"))) << native.output;
+  for (const char* locale : {"C.UTF-8" /* code page 1252 */, "ru_RU.UTF-8" /* 1251 */}) {
+    std::string locale_dir = std::string(locale) == "C.UTF-8" ? "" : LocaleDir(locale);
+    if (std::string(locale) != "C.UTF-8" && locale_dir.empty())
+      GTEST_SKIP() << "cannot make the locale " << locale << " (localedef, locales)";
+    UseLocale(locale, locale_dir);
+    std::string target = RandomBytes(kOffset + 300, 14);
+    TempDir on_windows, on_linux;
+    for (const TempDir* dir : {&on_windows, &on_linux}) {
+      WriteFile(*dir / kTarget, target);
+      WriteFile(*dir / "Quorlam/textures/SOCIÉTÉ/Bannière.TGA", "old banner");
+      WriteFile(*dir / "Quorlam/Élder/CŒUR.TXT", "old heart");
+      WriteFile(*dir / "Quorlam/Élder/cœur.txt.bak", "older backup");
+    }
+    RunResult windows = RunPatcher(wine_, on_windows.path(), "oo", false, {accented});
+    RunResult native = RunPatcher(ZQ_PROGRAM_ACCENTED, on_linux.path(), "oo");
+    EXPECT_TRUE(Has(windows.output, "4 sur 4")) << locale << "\n" << windows.output;
+    EXPECT_TRUE(Has(native.output, Msg(17, "4", "4"))) << native.output;
 
-  std::vector<std::string> tree = ListTree(on_linux.path());
-  EXPECT_EQ(ListTree(on_windows.path()), tree);
-  for (const std::string& p : tree) {
-    if (p.back() == '/') continue;
-    EXPECT_EQ(ReadFile(on_windows / p), ReadFile(on_linux / p)) << p;
+    std::vector<std::string> tree = ListTree(on_linux.path());
+    EXPECT_EQ(ListTree(on_windows.path()), tree) << locale;
+    for (const std::string& p : tree) {
+      if (p.back() == '/') continue;
+      EXPECT_EQ(ReadFile(on_windows / p), ReadFile(on_linux / p)) << locale << ": " << p;
+    }
+    // What both must show: the existing spellings kept, no second folder,
+    // the old contents in their backups.
+    EXPECT_EQ(ReadFile(on_linux / "Quorlam/textures/SOCIÉTÉ/Bannière.TGA"),
+              "content of quorlam\\textures\\société\\bannière.tga\n");
+    EXPECT_EQ(ReadFile(on_linux / "Quorlam/Élder/cœur.txt.bak"), "old heart");
+    EXPECT_FALSE(Exists(on_linux / "Quorlam/textures/société"));
+    EXPECT_EQ(ReadFile(on_linux / "Quorlam/l’entrée 5€.txt"), "content of quorlam\\l’entrée 5€.txt\n");
   }
-  // What both must show: the existing spellings kept, no second folder, the
-  // old contents in their backups.
-  EXPECT_EQ(ReadFile(on_linux / "Quorlam/textures/SOCIÉTÉ/Bannière.TGA"),
-            "content of quorlam\\textures\\société\\bannière.tga\n");
-  EXPECT_EQ(ReadFile(on_linux / "Quorlam/Élder/cœur.txt.bak"), "old heart");
-  EXPECT_FALSE(Exists(on_linux / "Quorlam/textures/société"));
-  EXPECT_EQ(ReadFile(on_linux / "Quorlam/l’entrée 5€.txt"), "content of quorlam\\l’entrée 5€.txt\n");
 }
 
 TEST_F(WineTest, FilesInTheWayAreReportedAndKept) {
