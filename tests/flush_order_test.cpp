@@ -37,6 +37,9 @@ TEST(FlushOrder, NothingChangesBeforeWhatItNeedsIsOnDisk) {
   WriteFile(dir / kTarget, RandomBytes(kOffset + 300, 21));
   for (size_t i : {0u, 7u, 33u}) WriteFile(dir / files[i].relative, "installed " + files[i].name);
   std::string log = dir / "trace.log";
+  // A sanitized build's leak check cannot run under a tracer; nothing else
+  // of it changes.
+  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   RunResult r = RunPatcher(strace, dir.path(), "oo", false,
                            {"-o", log, "-s", "80", "-e",
                             "trace=openat,write,pwrite64,copy_file_range,close,fsync,syncfs,"
