@@ -43,7 +43,12 @@ cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_TESTS=OFF -DZQ_FUZZ=ON
 cmake --build build-fuzz -j"$jobs" --target archive_fuzzer
 mkdir -p build-fuzz/corpus
+fuzz_status=0
 build-fuzz/fuzz/archive_fuzzer -max_total_time="$fuzz_seconds" -max_len=4096 \
-  -artifact_prefix=build-fuzz/ -print_final_stats=1 build-fuzz/corpus fuzz/corpus 2>&1 |
-  grep -E "^(#[0-9]+.*DONE|stat::number_of_executed_units|Done|==|SUMMARY)" || true
-test "${PIPESTATUS[0]}" -eq 0
+  -artifact_prefix=build-fuzz/ -print_final_stats=1 build-fuzz/corpus fuzz/corpus \
+  >build-fuzz/fuzz.log 2>&1 || fuzz_status=$?
+grep -E "^(#[0-9]+.*DONE|stat::number_of_executed_units|Done|==|SUMMARY)" build-fuzz/fuzz.log || true
+if [ "$fuzz_status" -ne 0 ]; then
+  echo "The fuzzer found a fault (exit $fuzz_status): see build-fuzz/fuzz.log and the crash input in build-fuzz/." >&2
+  exit "$fuzz_status"
+fi
