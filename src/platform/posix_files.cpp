@@ -260,6 +260,7 @@ struct Pending {
   std::string part;     // or its named neighbour
   std::string backup_part;
   bool backup_linked = false;  // backup_part is a second link to the file
+  bool link_when_placed = false;  // no backup yet: linked under its name then
   bool ready = false;
 };
 
@@ -296,8 +297,15 @@ bool WriteNew(Pending& c, const struct stat* existing) {
       return false;
     }
   }
-  bool ok = WriteFully(fd, r.data, static_cast<size_t>(r.size > 0 ? r.size : 0));
-  ReleasePassed(r.data, r.size);
+  // A megabyte at a time, each released once written: a large file costs
+  // no more memory than a small one.
+  bool ok = true;
+  for (int done = 0; ok && done < r.size;) {
+    int chunk = r.size - done < (1 << 20) ? r.size - done : (1 << 20);
+    ok = WriteFully(fd, r.data + done, static_cast<size_t>(chunk));
+    ReleasePassed(r.data + done, chunk);
+    done += chunk;
+  }
   if (existing != nullptr) KeepOwnerAndMode(fd, *existing);
   if (unnamed) {
     if (ok && c.disk->fuse) ok = fsync(fd) == 0;
@@ -313,6 +321,12 @@ bool WriteNew(Pending& c, const struct stat* existing) {
 // disk can swap names, else a copy.
 bool SaveBackup(Pending& c, const struct stat& existing) {
   c.backup_part = c.backup.full + kPartSuffix;
+  if (c.disk->can_swap && S_ISREG(existing.st_mode) && KnownAbsent(c.backup)) {
+    // With no backup yet, a link made under its own name when the file is
+    // replaced is the backup: nothing to write or flush before.
+    c.link_when_placed = true;
+    return true;
+  }
   if (c.disk->can_swap && S_ISREG(existing.st_mode)) {
     int linked = linkat(AT_FDCWD, c.target.full.c_str(), AT_FDCWD, c.backup_part.c_str(), 0);
     int why = linked == 0 ? 0 : errno;  // before any other call can change it
@@ -427,9 +441,24 @@ bool PlaceWithCopiedBackup(Pending& c) {
 
 // Puts an existing file's backup and new content in place; false leaves the
 // file as it was and nothing of the change behind.
+// Links the file under its backup's free name, then moves the new content
+// over the file; false leaves both as they were.
+bool PlaceWithNewLink(Pending& c) {
+  if (linkat(AT_FDCWD, c.target.full.c_str(), AT_FDCWD, c.backup.full.c_str(), 0) != 0) return false;
+  if (rename(c.part.c_str(), c.target.full.c_str()) == 0) return true;
+  unlink(c.backup.full.c_str());
+  return false;
+}
+
 bool PlaceExisting(Pending& c) {
   bool placed = false;
-  if (c.backup_linked) {
+  if (c.link_when_placed) {
+    placed = PlaceWithNewLink(c);
+    // The name was taken meanwhile, or no link could be made: a copy of its
+    // own, flushed now, since the batch's flush has passed.
+    if (!placed && CopyFileTo(c.target.full, c.backup_part, *c.disk, true))
+      placed = PlaceWithCopiedBackup(c);
+  } else if (c.backup_linked) {
     switch (PlaceWithLinkedBackup(c)) {
       case kPlaced:
         placed = true;
