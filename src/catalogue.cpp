@@ -2,34 +2,13 @@
 
 #include <string.h>
 
+#include "names.h"
+
 namespace zq {
 
 namespace {
 
 int Unit(const unsigned char* p) { return p[0] | p[1] << 8; }
-
-int EncodeUtf8(unsigned long c, unsigned char* bytes) {
-  if (c < 0x80) {
-    bytes[0] = static_cast<unsigned char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    bytes[0] = static_cast<unsigned char>(0xC0 | c >> 6);
-    bytes[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  if (c < 0x10000) {
-    bytes[0] = static_cast<unsigned char>(0xE0 | c >> 12);
-    bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-    bytes[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    return 3;
-  }
-  bytes[0] = static_cast<unsigned char>(0xF0 | c >> 18);
-  bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-  bytes[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-  bytes[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-  return 4;
-}
 
 }  // namespace
 
@@ -57,7 +36,7 @@ int CatalogueText(const unsigned char* blob, int size, int number, char* out, in
           ++i;
         }
       }
-      unsigned char bytes[4];
+      char bytes[4];
       int n = EncodeUtf8(c, bytes);
       if (written + n > out_size - 1) break;
       memcpy(out + written, bytes, static_cast<size_t>(n));

@@ -13,6 +13,10 @@ namespace zq {
 /// stored byte becomes at most three.
 const int kUtf8PathSize = 3 * kNameBufferSize;
 
+/// Writes the UTF-8 form of code point `c` to `out` (room for 4 bytes);
+/// returns how many bytes.
+int EncodeUtf8(unsigned long c, char* out);
+
 /// Writes the UTF-8 form of the Windows-1252 text `name` to `out`
 /// (`out_size` bytes, terminator included); false, and `out` empty, when it
 /// does not fit.
