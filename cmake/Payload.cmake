@@ -1,6 +1,7 @@
-# zq_add_payload(NAME BLOCK ARCHIVE DEPENDS...)
-# An object library that embeds a correction block, an archive and the
-# compiled message catalogue; linking it into a program gives that program
+# zq_add_payload(NAME BLOCK ARCHIVE IDENTITY DEPENDS...)
+# An object library that embeds a correction block, an archive, the record
+# of the map the correction was made for (payload 102; none when IDENTITY is
+# empty) and the compiled message catalogue; linking it into a program gives that program
 # those payloads: assembled in with .incbin on POSIX systems, as resources
 # (with the version record and the manifest) on Windows.
 function(zq_escape_for_quotes out path)
@@ -9,13 +10,18 @@ function(zq_escape_for_quotes out path)
   set(${out} "${escaped}" PARENT_SCOPE)
 endfunction()
 
-function(zq_add_payload name block archive)
+function(zq_add_payload name block archive identity)
   if(WIN32)
     zq_escape_for_quotes(ZQ_RC_BLOCK "${block}")
     zq_escape_for_quotes(ZQ_RC_ARCHIVE "${archive}")
     zq_escape_for_quotes(ZQ_RC_CATALOGUE "${ZQ_CATALOGUE_RC}")
     zq_escape_for_quotes(ZQ_RC_MANIFEST "${PROJECT_SOURCE_DIR}/cmake/zelQuorlamPatch.manifest")
     zq_escape_for_quotes(ZQ_RC_COMPANY "${ZQ_COMPANY_NAME}")
+    set(ZQ_RC_IDENTITY_LINE "")
+    if(identity)
+      zq_escape_for_quotes(escaped_identity "${identity}")
+      set(ZQ_RC_IDENTITY_LINE "102 CUSTOM \"${escaped_identity}\"")
+    endif()
     set(source "${CMAKE_CURRENT_BINARY_DIR}/${name}.rc")
     configure_file("${PROJECT_SOURCE_DIR}/cmake/resources.rc.in" "${source}" @ONLY)
     set(inputs "${block};${archive};${ZQ_CATALOGUE_RC};${PROJECT_SOURCE_DIR}/cmake/zelQuorlamPatch.manifest")
@@ -23,9 +29,17 @@ function(zq_add_payload name block archive)
     zq_escape_for_quotes(ZQ_BLOCK "${block}")
     zq_escape_for_quotes(ZQ_ARCHIVE "${archive}")
     zq_escape_for_quotes(ZQ_CATALOGUE "${ZQ_CATALOGUE_BLOB}")
+    set(ZQ_IDENTITY_INCBIN "")
+    if(identity)
+      zq_escape_for_quotes(escaped_identity "${identity}")
+      set(ZQ_IDENTITY_INCBIN "    .incbin \"${escaped_identity}\"")
+    endif()
     set(source "${CMAKE_CURRENT_BINARY_DIR}/${name}.S")
     configure_file("${PROJECT_SOURCE_DIR}/cmake/payload.S.in" "${source}" @ONLY)
     set(inputs "${block};${archive};${ZQ_CATALOGUE_BLOB}")
+  endif()
+  if(identity)
+    list(APPEND inputs "${identity}")
   endif()
   add_library(${name} OBJECT "${source}")
   # Neither compiler reports the files it includes: name them here so a

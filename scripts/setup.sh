@@ -11,6 +11,7 @@ command -v cmake >/dev/null || zq_missing+=(cmake)
 command -v g++ >/dev/null || zq_missing+=(g++)
 command -v make >/dev/null || zq_missing+=(make)
 [ -e /usr/include/gtest/gtest.h ] || zq_missing+=(libgtest-dev)
+[ -e /usr/include/xxhash.h ] || zq_missing+=(libxxhash-dev)
 if [ "${ZQ_SETUP_TESTS:-}" = 1 ]; then
   command -v clang++ >/dev/null || zq_missing+=(clang)
   command -v strace >/dev/null || zq_missing+=(strace)

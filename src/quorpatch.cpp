@@ -25,15 +25,19 @@ const int kRoomForOneEntry = 3 * (kUtf8PathSize + 4);
 struct Pending {
   const char* shown;  // UTF-8, with control characters made harmless
   int change;         // index in `changes`, or -1 when refused before the disk
+  unsigned long long name_hash;  // of the folded name, for `changed`
 };
 
 // Names that pending entries write (their files and backups) and the folders
 // those lie in, as hashes of their folded forms: an entry that meets one must
 // wait for the batch. Two names that happen to share a hash cost a flush.
+// A table is never more than half full: a batch that would fill it more is
+// placed first.
 const int kSeenSlots = 1 << 15;
 struct Seen {
   unsigned long long hash[kSeenSlots];
   unsigned generation[kSeenSlots];  // a slot of an older batch counts as empty
+  int used;                         // slots of this batch
 };
 
 struct Batch {
@@ -51,6 +55,54 @@ struct Batch {
 // Static storage: the batch is large and the stage runs once.
 Batch batch = {};
 Entry entry;
+
+// Names this run has changed, as a filter of their folded forms: the same
+// name met again later in the archive replaces the file again but keeps the
+// backup the first change made, which holds what the player had. A name the
+// filter may hold is confirmed against the archive's earlier entries, so a
+// name only seems changed when an entry before it has that name.
+const int kChangedBits = 1 << 24;
+unsigned char changed[kChangedBits / 8];
+
+struct Archive {
+  const unsigned char* bytes;
+  int length;
+} archive = {};
+
+int ChangedBit(unsigned long long h, int i) {
+  unsigned long long step = (h >> 32) | 1;
+  return static_cast<int>((h + static_cast<unsigned long long>(i) * step) & (kChangedBits - 1));
+}
+
+void NoteChanged(unsigned long long h) {
+  for (int i = 0; i < 3; ++i) {
+    int bit = ChangedBit(h, i);
+    changed[bit >> 3] = static_cast<unsigned char>(changed[bit >> 3] | (1 << (bit & 7)));
+  }
+}
+
+bool MayHaveChanged(unsigned long long h) {
+  for (int i = 0; i < 3; ++i) {
+    int bit = ChangedBit(h, i);
+    if (!(changed[bit >> 3] & (1 << (bit & 7)))) return false;
+  }
+  return true;
+}
+
+// Whether an entry before the one at `end` has the folded name `folded`.
+bool NamedEarlier(const char* folded, int length, int end) {
+  static Entry earlier;
+  static char name[kUtf8PathSize];
+  static char other[kUtf8PathSize];
+  int cursor = kCountSize;
+  while (cursor < end && ReadEntry(archive.bytes, archive.length, &cursor, &earlier)) {
+    if (!IsSafeName(earlier.name, earlier.name_length) || !NameToUtf8(earlier.name, name, sizeof name))
+      continue;
+    int n = FoldCase(name, static_cast<int>(strlen(name)), other, sizeof other);
+    if (n == length && memcmp(other, folded, static_cast<size_t>(length)) == 0) return true;
+  }
+  return false;
+}
 
 const char* Keep(const char* text) {
   size_t length = strlen(text);
@@ -79,8 +131,22 @@ bool Has(const Seen& seen, unsigned long long h) {
 
 void Note(Seen& seen, unsigned long long h) {
   unsigned slot = Slot(seen, h);
+  if (seen.generation[slot] == batch.generation) return;
   seen.generation[slot] = batch.generation;
   seen.hash[slot] = h;
+  ++seen.used;
+}
+
+int Separators(const char* text, int length) {
+  int count = 0;
+  for (int k = 1; k < length; ++k) count += text[k] == '\\';
+  return count;
+}
+
+// Whether noting this entry's names would fill a table past half.
+bool SeenTablesFull(const char* folded, int length) {
+  return batch.written.used + 2 > kSeenSlots / 2 ||
+         batch.folders.used + Separators(folded, length) > kSeenSlots / 2;
 }
 
 // Whether an entry must wait for the batch to be in place: its file or its
@@ -110,21 +176,26 @@ int PlaceBatch() {
   int written = 0;
   for (int i = 0; i < batch.pending_count; ++i) {
     const Pending& p = batch.pending[i];
-    bool ok = p.change >= 0 && batch.changes[p.change].outcome != host::kUnchanged;
+    host::Change outcome = p.change >= 0 ? batch.changes[p.change].outcome : host::kUnchanged;
+    bool ok = outcome != host::kUnchanged;
     SayText(ok ? kMsgExtracted : kMsgCannotWrite, p.shown);
     written += ok;
+    if (outcome == host::kChangedWithBackup || outcome == host::kChangedNoBackup) NoteChanged(p.name_hash);
   }
   batch.change_count = 0;
   batch.pending_count = 0;
   batch.bytes = 0;
   batch.pool_used = 0;
+  batch.written.used = 0;
+  batch.folders.used = 0;
   ++batch.generation;
   return written;
 }
 
 // Adds one entry to the batch, placing the batch first when the entry
 // depends on it or there is no room; returns the files written meanwhile.
-int AddEntry(const Entry& e) {
+// `start` is where the entry begins in the archive.
+int AddEntry(const Entry& e, int start) {
   int written = 0;
   if (batch.pending_count == kBatchFiles || kPoolSize - batch.pool_used < kRoomForOneEntry)
     written += PlaceBatch();
@@ -143,18 +214,25 @@ int AddEntry(const Entry& e) {
     Pending& p = batch.pending[batch.pending_count++];
     p.shown = Keep(name);
     p.change = -1;
+    p.name_hash = 0;
     return written;
   }
-  if (DependsOnBatch(folded, folded_length)) written += PlaceBatch();
+  if (DependsOnBatch(folded, folded_length) || SeenTablesFull(folded, folded_length))
+    written += PlaceBatch();
   NoteWritten(folded, folded_length);
+  // Known only once the batch that held an earlier entry of this name is in
+  // place, which DependsOnBatch saw to.
+  unsigned long long name_hash = Hash(folded, folded_length - 4);
+  bool changed_before = MayHaveChanged(name_hash) && NamedEarlier(folded, folded_length - 4, start);
 
   Pending& p = batch.pending[batch.pending_count++];
   const char* path = Keep(name);
   p.shown = MakeShowable(name) ? Keep(name) : path;
   p.change = batch.change_count++;
+  p.name_hash = name_hash;
   host::Replacement& change = batch.changes[p.change];
   change.path = path;
-  change.backup = Keep(backup);
+  change.backup = changed_before ? nullptr : Keep(backup);
   change.data = e.data;
   change.size = e.size;
   change.outcome = host::kUnchanged;
@@ -169,25 +247,35 @@ int AddEntry(const Entry& e) {
 
 void apply_quorpatch() {
   int length = 0;
-  const unsigned char* archive = OpenResource(101, length);
-  if (archive == nullptr) length = 0;
+  const unsigned char* bytes = OpenResource(101, length);
+  if (bytes == nullptr) length = 0;
+  archive.bytes = bytes;
+  archive.length = length;
   int extracted = 0;
   // What an earlier call noted reads as empty.
   ++batch.generation;
+  batch.written.used = 0;
+  batch.folders.used = 0;
+  memset(changed, 0, sizeof changed);
 
   LineBreaker();
-  int count = ReadEntryCount(archive, length);
+  int count = ReadEntryCount(bytes, length);
   SayNumbers(kMsgExtractingCount, count, 0, 1);
   int cursor = kCountSize;
   for (int index = 1; index <= count; ++index) {
     // An entry that runs past the archive's end is not written, nor is
     // anything after it: the totals show the shortfall.
-    if (!ReadEntry(archive, length, &cursor, &entry)) break;
-    extracted += AddEntry(entry);
+    int start = cursor;
+    if (!ReadEntry(bytes, length, &cursor, &entry)) break;
+    extracted += AddEntry(entry, start);
   }
   extracted += PlaceBatch();
-  // The totals are the player's word that the files are there: on disk first.
-  host::Flush();
+  // The totals are the player's word that the files are there: on disk
+  // first. A disk that cannot confirm it has confirmed none of them.
+  if (!host::Flush()) {
+    SayOr(kMsgNotOnDisk, 0);
+    extracted = 0;
+  }
   SayNumbers(kMsgTotals, extracted, count, 2);
 }
 

@@ -77,8 +77,10 @@ TEST_F(QuorpatchTest, EntriesSeeWhatTheEntriesBeforeThemWrote) {
        {{"d", "file"}, {"d\\f", "in d"}},
        "S{14 2}{15 d}{16 d\\f}{17 1 2}",
        {{"d", "file"}}},
-      {"the same name twice", {{"x", "1"}, {"x", "2"}}, "S{14 2}{15 x}{15 x}{17 2 2}",
-       {{"x", "2"}, {"x.bak", "1"}}},
+      // The backup is made once, by the first change: it keeps what the
+      // player had, not what the run wrote first.
+      {"the same name twice", {{"old", "1"}, {"old", "2"}}, "S{14 2}{15 old}{15 old}{17 2 2}",
+       {{"old", "2"}, {"old.bak", "0"}}},
       // The fake tells the two apart; a disk that ignores case does not.
       {"the same name in other letter case", {{"x", "1"}, {"X", "2"}},
        "S{14 2}{15 x}{15 X}{17 2 2}", {{"x", "1"}, {"X", "2"}}},

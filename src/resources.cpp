@@ -58,6 +58,14 @@ void PrintFormat(const char* format, const char* text, const int* numbers,
 
 void Say(int number) { PrintFormat(ReadString(number), nullptr, nullptr, 0); }
 
+void SayOr(int number, int fallback) {
+  if (ReadString(number)[0] == '\0') {
+    if (fallback == 0) return;
+    ReadString(fallback);
+  }
+  PrintFormat(buffer, nullptr, nullptr, 0);
+}
+
 void SayText(int number, const char* text) {
   PrintFormat(ReadString(number), text, nullptr, 0);
 }

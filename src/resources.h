@@ -25,6 +25,13 @@ enum Message {
   kMsgCannotWrite = 16,        // one file not written: %s
   kMsgTotals = 17,             // %i of %i files extracted
   kMsgAnswerKey = 18,          // its first letter is the yes key
+  // Why the map cannot be corrected; a catalogue without these says 13.
+  kMsgOtherVersion = 19,       // not the game version the patch is for
+  kMsgReadOnly = 20,           // the file cannot be written: read-only
+  kMsgInUse = 21,              // the file is held by another program
+  kMsgTooShort = 22,           // too short to hold the block
+  kMsgNoBackup = 23,           // its backup could not be made
+  kMsgNotOnDisk = 24,          // the disk did not confirm the files (no fallback)
 };
 
 /// The one message buffer: every lookup overwrites it.
@@ -46,6 +53,10 @@ void PrintFormat(const char* format, const char* text, const int* numbers,
 
 /// Looks message `number` up and prints it with no values.
 void Say(int number);
+/// Looks message `number` up and prints it, or `fallback` when the
+/// catalogue has no text `number` (a catalogue older than that message);
+/// a fallback of 0 prints nothing then.
+void SayOr(int number, int fallback);
 /// Looks message `number` up and prints it with one text value.
 void SayText(int number, const char* text);
 /// Looks message `number` up and prints it with `count` (1 or 2) numbers.

@@ -1,5 +1,6 @@
 #include "wynpatch.h"
 
+#include "map_identity.h"
 #include "misc.h"
 #include "platform/platform.h"
 #include "resources.h"
@@ -12,6 +13,11 @@ bool apply_wynpatch() {
   BackupName(target, backup, sizeof backup);
   int size = 0;
   const unsigned char* block = OpenResource(100, size);
+  // The map the patch maker made the correction for, when the build says.
+  int record_size = 0;
+  const unsigned char* record = OpenResource(102, record_size);
+  host::Expected expected;
+  bool known = ReadMapIdentity(record, record_size, &expected);
 
   LineBreaker();
   SayText(kMsgSearching, target);
@@ -20,20 +26,35 @@ bool apply_wynpatch() {
     Say(kMsgFileNotFound);
     return false;
   }
-  // The file is saved as its backup, then written where it lies. A file
-  // without its backup, or too short to hold the block (another version of
-  // the map, which the write would stretch with zeros), is left exactly as
-  // it is; a write that fails is undone from the backup.
-  switch (host::UpdateInPlace(target, backup, kCorrectionOffset, block, size > 0 ? size : 0)) {
+  // Every check of the map comes before its backup, so a map that is not
+  // corrected keeps its older backup as it was. A map that already holds the
+  // block (a second run) is left alone, and so is its backup, which still
+  // holds the original; it reads as corrected, the same as a first run.
+  switch (host::UpdateInPlace(target, backup, kCorrectionOffset, block, size > 0 ? size : 0,
+                              known ? &expected : nullptr)) {
     case host::kUpdated:
+    case host::kUpdateAlreadyDone:
       break;
     case host::kUpdateFailed:
       SayText(kMsgCannotWrite, target);
       return false;
     case host::kUpdateNoFile:
-    case host::kUpdateNoBackup:
-    case host::kUpdateTooShort:
       Say(kMsgFileNotFound);
+      return false;
+    case host::kUpdateOtherVersion:
+      SayOr(kMsgOtherVersion, kMsgFileNotFound);
+      return false;
+    case host::kUpdateReadOnly:
+      SayOr(kMsgReadOnly, kMsgFileNotFound);
+      return false;
+    case host::kUpdateInUse:
+      SayOr(kMsgInUse, kMsgFileNotFound);
+      return false;
+    case host::kUpdateTooShort:
+      SayOr(kMsgTooShort, kMsgFileNotFound);
+      return false;
+    case host::kUpdateNoBackup:
+      SayOr(kMsgNoBackup, kMsgFileNotFound);
       return false;
   }
 

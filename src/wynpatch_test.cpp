@@ -1,5 +1,7 @@
 #include "wynpatch.h"
 
+#include "digest.h"
+#include "map_identity.h"
 #include "test_util.h"
 
 namespace {
@@ -65,37 +67,112 @@ TEST_F(WynpatchTest, ReportsOneByteAndZeroBytesWithTheirOwnMessages) {
   EXPECT_EQ(fake::files[kTarget].data, original_);
 }
 
-TEST_F(WynpatchTest, CancelsWithoutTouchingTheTarget) {
+// Every check comes before the backup: a map that is not corrected keeps its
+// older backup exactly, and the player is told why.
+TEST_F(WynpatchTest, CancelsWithoutTouchingTheTargetOrItsBackup) {
   struct Case {
     const char* what;
     bool exists;
     bool read_only;
     size_t length;
     bool backup_fails;
-    bool backup_expected;
+    const char* message;
   };
   const Case cases[] = {
-      {"missing", false, false, 0, false, false},
-      {"read-only", true, true, kOffset + 200, false, true},
+      {"missing", false, false, 0, false, "{13}"},
+      {"read-only", true, true, kOffset + 200, false, "{20}"},
       // Shorter than offset plus block: another version of the map.
-      {"too short", true, false, kOffset + 17, false, true},
+      {"too short", true, false, kOffset + 17, false, "{22}"},
       // A file that exists but cannot be saved first is not changed.
-      {"backup impossible", true, false, kOffset + 200, true, false},
+      {"backup impossible", true, false, kOffset + 200, true, "{23}"},
+  };
+  for (bool full_catalogue : {true, false}) {
+    for (const Case& c : cases) {
+      SetUp();
+      // A patch maker's catalogue that stops at 18 says 13 for all of them.
+      if (full_catalogue)
+        for (int n = 19; n <= 23; ++n) fake::texts[n] = "{" + std::to_string(n) + "}";
+      std::string original = original_.substr(0, c.length);
+      if (c.exists) fake::AddFile(kTarget, original, c.read_only);
+      fake::AddFile(kTargetBackup, "older backup");
+      if (c.backup_fails) fake::failing_copies.insert(kTargetBackup);
+      std::string out;
+      EXPECT_FALSE(Run(&out)) << c.what;
+      EXPECT_EQ(out, std::string("S{6 Quorlam\\maps\\sp_dax_3.bsp}") + (full_catalogue ? c.message : "{13}"))
+          << c.what;
+      EXPECT_EQ(fake::files.count(kTarget), c.exists ? 1u : 0u) << c.what;
+      if (c.exists) {
+        EXPECT_EQ(fake::files[kTarget].data, original) << c.what;
+      }
+      EXPECT_EQ(fake::files[kTargetBackup].data, "older backup") << c.what;
+      EXPECT_TRUE(fake::effects.empty()) << c.what;
+    }
+  }
+}
+
+// A second run finds the block in place: nothing is saved or written, so the
+// backup still holds the original, and the player reads what a first run
+// showed.
+TEST_F(WynpatchTest, LeavesACorrectedMapAndItsBackupAlone) {
+  std::string corrected = original_;
+  corrected.replace(kOffset, block_.size(), block_);
+  fake::AddFile(kTarget, corrected);
+  fake::AddFile(kTargetBackup, original_);
+  std::string out;
+  EXPECT_TRUE(Run(&out));
+  EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{7}{9 18 9260772}{10}{11}{12}");
+  EXPECT_TRUE(fake::effects.empty());
+  EXPECT_EQ(fake::files[kTarget].data, corrected);
+  EXPECT_EQ(fake::files[kTargetBackup].data, original_);
+}
+
+// With the map recorded at build time, only that map is corrected; that map
+// corrected is left alone; anything else is refused untouched.
+TEST_F(WynpatchTest, TellsTheRecordedMapFromAnyOther) {
+  std::string corrected = original_;
+  corrected.replace(kOffset, block_.size(), block_);
+  zq::host::Expected identity;
+  identity.size = static_cast<long long>(original_.size());
+  zq::DigestBegin();
+  zq::DigestAdd(original_.data(), original_.size());
+  zq::DigestEnd(identity.original);
+  zq::DigestBegin();
+  zq::DigestAdd(corrected.data(), corrected.size());
+  zq::DigestEnd(identity.corrected);
+  unsigned char record[zq::kMapIdentitySize];
+  zq::PutMapIdentity(identity, record);
+
+  std::string other_same_size = original_;
+  other_same_size[10] = 'x';
+  // Another version that happens to hold the block at the offset already.
+  std::string other_with_block = corrected + "tail";
+  const std::string ok = "S{6 Quorlam\\maps\\sp_dax_3.bsp}{7}{9 18 9260772}{10}{11}{12}";
+  const std::string refused = "S{6 Quorlam\\maps\\sp_dax_3.bsp}{19}";
+  struct Case {
+    const char* what;
+    std::string map;
+    std::string out;
+    std::string after;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"the original", original_, ok, corrected, true},
+      {"already corrected", corrected, ok, corrected, false},
+      {"another version of the same size", other_same_size, refused, other_same_size, false},
+      {"another size", original_ + "x", refused, original_ + "x", false},
+      {"another version with the block", other_with_block, refused, other_with_block, false},
   };
   for (const Case& c : cases) {
     SetUp();
-    std::string original = original_.substr(0, c.length);
-    if (c.exists) fake::AddFile(kTarget, original, c.read_only);
-    if (c.backup_fails) fake::failing_copies.insert(kTargetBackup);
+    fake::texts[19] = "{19}";
+    fake::payloads[102] = std::string(reinterpret_cast<const char*>(record), sizeof record);
+    fake::AddFile(kTarget, c.map);
+    fake::AddFile(kTargetBackup, "older backup");
     std::string out;
-    EXPECT_FALSE(Run(&out)) << c.what;
-    EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{13}") << c.what;
-    EXPECT_EQ(fake::files.count(kTarget), c.exists ? 1u : 0u) << c.what;
-    if (c.exists) {
-      EXPECT_EQ(fake::files[kTarget].data, original) << c.what;
-    }
-    EXPECT_EQ(fake::files.count(kTargetBackup), c.backup_expected ? 1u : 0u) << c.what;
-    for (const std::string& e : fake::effects) EXPECT_EQ(e.find("write"), std::string::npos) << c.what;
+    EXPECT_EQ(Run(&out), c.out == ok) << c.what;
+    EXPECT_EQ(out, c.out) << c.what;
+    EXPECT_TRUE(fake::files[kTarget].data == c.after) << c.what;
+    EXPECT_TRUE(fake::files[kTargetBackup].data == (c.saved ? c.map : "older backup")) << c.what;
   }
 }
 

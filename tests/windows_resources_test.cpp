@@ -19,7 +19,7 @@ namespace {
 TEST(WindowsResources, EveryCatalogueTextReadsAsWritten) {
   for (int n = 1; n <= 18; ++n) EXPECT_STREQ(zq::ReadString(n), zq_e2e::kMessage[n]) << n;
   EXPECT_EQ(std::string(zq::ReadString(2)).find("remplac\xc3\xa9s"), 13u);  // é in UTF-8
-  for (int n : {0, 19, -1, 70000}) EXPECT_STREQ(zq::ReadString(n), "") << n;
+  for (int n : {0, 99, -1, 70000}) EXPECT_STREQ(zq::ReadString(n), "") << n;
 }
 
 // A text that does not fit is cut between two characters, never inside one.

@@ -48,44 +48,66 @@ bool MakeDirectory(const char* path);
 /// How the change of one file ended.
 enum Change {
   kChangedWithBackup,  // the file is new, its old content is its backup
-  kChangedNoBackup,    // there was no file: the new one stands alone
+  kChangedNoBackup,    // there was no file (or no backup was asked for): the new one stands alone
+  kAlreadyNew,         // the file already held the new content: left alone, no backup made
   kUnchanged,          // the file and any older backup are exactly as they were
 };
 
 /// One file to be given a new content, whole.
 struct Replacement {
   const char* path;
-  const char* backup;  // where the old content goes: `path` + ".bak"
+  const char* backup;  // where the old content goes: `path` + ".bak"; null
+                       // when this run already saved it, so that backup stays
   const unsigned char* data;
   int size;
   Change outcome;  // set by ReplaceFiles
 };
 
-/// Gives each file its new content, in order. An existing file's content
-/// first becomes its backup, replacing an older backup in one step; a file
-/// whose backup cannot be made, or that cannot be written, stays unchanged.
-/// A file absent when looked at never replaces one that appeared since. All
-/// new contents and copied backups reach the disk before any file changes;
-/// no backup shares its storage with its file afterwards.
+/// Gives each file its new content, in order. A file that already holds it
+/// (same size, same bytes) is left alone. An existing file's content first
+/// becomes its backup, replacing an older backup in one step; a file whose
+/// backup cannot be made, that cannot be written, or that is not a regular
+/// file (a folder, a FIFO, a device) stays unchanged, and so does its older
+/// backup. A symbolic link's backup is a copy of what it showed. A file
+/// absent when looked at never replaces one that appeared since. All new
+/// contents and copied backups reach the disk before any file changes (a
+/// disk that cannot confirm it gets no file changed); no backup shares its
+/// storage with its file afterwards.
 void ReplaceFiles(Replacement* files, int count);
+
+/// The file a correction was made for, as the patch maker's build recorded
+/// it: its size, and digests (DigestOf) of it before and after the block.
+struct Expected {
+  long long size;
+  unsigned char original[16];
+  unsigned char corrected[16];
+};
 
 /// How the in-place update of a file ended.
 enum Update {
-  kUpdated,         // saved as its backup, then written and on disk
-  kUpdateNoFile,    // missing, or not open to writing (a backup may be made)
-  kUpdateNoBackup,  // there, but its backup could not be made: untouched
-  kUpdateTooShort,  // shorter than `offset` + `size`: untouched
-  kUpdateFailed,    // a write failed: put back from its backup
+  kUpdated,             // saved as its backup, then written and on disk
+  kUpdateAlreadyDone,   // the block was there already: neither saved nor written
+  kUpdateNoFile,        // missing, or not a regular file: untouched
+  kUpdateReadOnly,      // there, but not open to writing: untouched
+  kUpdateInUse,         // held by another program that shares no writing: untouched
+  kUpdateTooShort,      // shorter than `offset` + `size`: untouched
+  kUpdateOtherVersion,  // not the file `expected` describes: untouched
+  kUpdateNoBackup,      // its backup could not be made: untouched, older backup kept
+  kUpdateFailed,        // a write failed: put back from its backup
 };
 
-/// Saves the existing file `path` as `backup` (replacing an older one in one
-/// step), then writes `size` bytes at `offset` where the file lies, never
-/// making it longer, and puts them on disk before returning.
+/// Checks the existing file `path` (every check before anything changes:
+/// a regular file, open to writing, long enough, and when `expected` is
+/// given, that file or that file corrected), then saves it as `backup`
+/// (replacing an older one in one step) and writes `size` bytes at `offset`
+/// where the file lies, never making it longer, on disk before returning.
+/// A file whose bytes at `offset` already are the block is left alone.
 Update UpdateInPlace(const char* path, const char* backup, long long offset,
-                     const unsigned char* data, int size);
+                     const unsigned char* data, int size, const Expected* expected);
 
-/// Puts everything this run changed on disk.
-void Flush();
+/// Puts everything this run changed on disk; false when the disk could not
+/// confirm it.
+bool Flush();
 
 }  // namespace host
 }  // namespace zq

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "digest.h"
 #include "platform/platform.h"
 
 namespace fake {
@@ -16,6 +17,7 @@ std::map<int, std::string> payloads;
 std::set<std::string> failing_writes;
 std::set<std::string> failing_copies;
 std::set<std::string> failing_places;
+bool failing_flush = false;
 
 namespace {
 
@@ -57,6 +59,7 @@ void Reset() {
   failing_writes.clear();
   failing_copies.clear();
   failing_places.clear();
+  failing_flush = false;
   next_key = 0;
 }
 
@@ -126,54 +129,75 @@ void ReplaceFiles(Replacement* list, int count) {
     bool exists = it != files.end();
     if (exists && (it->second.directory || it->second.read_only)) continue;
     if (!IsDirectory(Parent(r.path))) continue;
+    if (exists && it->second.data.size() == static_cast<size_t>(r.size) &&
+        memcmp(it->second.data.data(), r.data, static_cast<size_t>(r.size)) == 0) {
+      r.outcome = kAlreadyNew;
+      continue;
+    }
     effects.push_back(std::string("new ") + r.path);
     if (failing_writes.count(r.path)) continue;
-    if (exists) {
+    if (exists && r.backup != nullptr) {
       if (!CanSave(r.path, r.backup)) continue;
       effects.push_back(std::string("save ") + r.path + " -> " + r.backup);
     }
     ready[static_cast<size_t>(i)] = true;
   }
   effects.push_back("flush");
+  if (failing_flush) return;
   for (int i = 0; i < count; ++i) {
     if (!ready[static_cast<size_t>(i)]) continue;
     Replacement& r = list[i];
     if (failing_places.count(r.path)) continue;
     effects.push_back(std::string("place ") + r.path);
     bool existed = files.count(r.path) != 0;
-    if (existed) files[r.backup] = files[r.path];
+    if (existed && r.backup != nullptr) files[r.backup] = files[r.path];
     files[r.path].data.assign(reinterpret_cast<const char*>(r.data), static_cast<size_t>(r.size));
-    r.outcome = existed ? kChangedWithBackup : kChangedNoBackup;
+    r.outcome = existed && r.backup != nullptr ? kChangedWithBackup : kChangedNoBackup;
   }
 }
 
 Update UpdateInPlace(const char* path, const char* backup, long long offset,
-                     const unsigned char* data, int size) {
+                     const unsigned char* data, int size, const Expected* expected) {
   if (!IsFile(path)) return kUpdateNoFile;
+  Node& file = files[path];
+  if (file.read_only) return kUpdateReadOnly;
+  if (static_cast<long long>(file.data.size()) < offset + size) return kUpdateTooShort;
+  bool done = file.data.compare(static_cast<size_t>(offset), static_cast<size_t>(size),
+                                reinterpret_cast<const char*>(data), static_cast<size_t>(size)) == 0;
+  if (expected != nullptr) {
+    unsigned char digest[16];
+    zq::DigestBegin();
+    zq::DigestAdd(file.data.data(), file.data.size());
+    zq::DigestEnd(digest);
+    bool sized = static_cast<long long>(file.data.size()) == expected->size;
+    if (sized && memcmp(digest, expected->corrected, sizeof digest) == 0) return kUpdateAlreadyDone;
+    if (!sized || memcmp(digest, expected->original, sizeof digest) != 0) return kUpdateOtherVersion;
+  } else if (done) {
+    return kUpdateAlreadyDone;
+  }
   if (!CanSave(path, backup)) return kUpdateNoBackup;
   effects.push_back(std::string("save ") + path + " -> " + backup);
   effects.push_back("flush");
   files[backup] = files[path];
   files[backup].read_only = false;
-  Node& file = files[path];
-  if (file.read_only) return kUpdateNoFile;
-  if (static_cast<long long>(file.data.size()) < offset + size) return kUpdateTooShort;
   effects.push_back(std::string("update ") + path + " @" + std::to_string(offset) + " " +
                     std::to_string(size));
+  Node& written = files[path];
   if (failing_writes.count(path)) {
     effects.push_back(std::string("restore ") + path);
-    file.data = files[backup].data;
+    written.data = files[backup].data;
     return kUpdateFailed;
   }
-  file.data.replace(static_cast<size_t>(offset), static_cast<size_t>(size),
-                    reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+  written.data.replace(static_cast<size_t>(offset), static_cast<size_t>(size),
+                       reinterpret_cast<const char*>(data), static_cast<size_t>(size));
   effects.push_back("flush");
   return kUpdated;
 }
 
-void Flush() {
+bool Flush() {
   effects.push_back("flush");
   screen_at_flush = screen;
+  return !failing_flush;
 }
 
 }  // namespace host

@@ -43,6 +43,8 @@ extern std::map<int, std::string> payloads;
 extern std::set<std::string> failing_writes;
 extern std::set<std::string> failing_copies;
 extern std::set<std::string> failing_places;
+/// Whether flushes fail: the disk cannot confirm what was written.
+extern bool failing_flush;
 
 /// Empties everything above.
 void Reset();

@@ -6,6 +6,7 @@
 extern "C" {
 extern const unsigned char zq_payload_100[], zq_payload_100_end[];
 extern const unsigned char zq_payload_101[], zq_payload_101_end[];
+extern const unsigned char zq_payload_102[], zq_payload_102_end[];
 extern const unsigned char zq_catalogue[], zq_catalogue_end[];
 }
 
@@ -21,6 +22,10 @@ const unsigned char* FindPayload(int number, int* size) {
   } else if (number == 101) {
     begin = zq_payload_101;
     end = zq_payload_101_end;
+  } else if (number == 102 && zq_payload_102_end != zq_payload_102) {
+    // The map's record, only when the build was given the map.
+    begin = zq_payload_102;
+    end = zq_payload_102_end;
   } else {
     return nullptr;
   }

@@ -1,0 +1,23 @@
+// Digests that recognise a file's content: a version of the game's map, or
+// whether a file holds what the patch wrote. Not a defence against someone
+// forging a file, only against the wrong file.
+#ifndef ZQ_DIGEST_H
+#define ZQ_DIGEST_H
+
+#include <stddef.h>
+
+namespace zq {
+
+const int kDigestSize = 16;
+
+/// Starts a digest; bytes then come in order through DigestAdd. One digest
+/// at a time.
+void DigestBegin();
+/// Adds `size` bytes to the digest begun.
+void DigestAdd(const void* data, size_t size);
+/// Ends the digest and writes it to `out`.
+void DigestEnd(unsigned char out[kDigestSize]);
+
+}  // namespace zq
+
+#endif
