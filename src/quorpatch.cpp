@@ -177,6 +177,8 @@ int PlaceBatch() {
   for (int i = 0; i < batch.pending_count; ++i) {
     const Pending& p = batch.pending[i];
     host::Change outcome = p.change >= 0 ? batch.changes[p.change].outcome : host::kUnchanged;
+    // The run is ending: only what was done is told.
+    if (outcome == host::kInterrupted) continue;
     bool ok = outcome != host::kUnchanged;
     SayText(ok ? kMsgExtracted : kMsgCannotWrite, p.shown);
     written += ok;

@@ -51,6 +51,7 @@ enum Change {
   kChangedNoBackup,    // there was no file (or no backup was asked for): the new one stands alone
   kAlreadyNew,         // the file already held the new content: left alone, no backup made
   kUnchanged,          // the file and any older backup are exactly as they were
+  kInterrupted,        // an interruption came first: not attempted, untouched
 };
 
 /// One file to be given a new content, whole.
@@ -72,7 +73,11 @@ struct Replacement {
 /// absent when looked at never replaces one that appeared since. All new
 /// contents and copied backups reach the disk before any file changes (a
 /// disk that cannot confirm it gets no file changed); no backup shares its
-/// storage with its file afterwards.
+/// storage with its file afterwards. An interruption (Ctrl-C, a closed
+/// console, a termination signal) stops it after the file in hand: the rest
+/// are kInterrupted, and the run ends at the next ReplaceFiles,
+/// UpdateInPlace, Flush (once flushed) or key read, so what changed can be
+/// reported first.
 void ReplaceFiles(Replacement* files, int count);
 
 /// The file a correction was made for, as the patch maker's build recorded
