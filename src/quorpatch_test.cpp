@@ -221,6 +221,48 @@ TEST_F(QuorpatchTest, AnEntryThatCannotBeWrittenIsSkippedAndTheRestGoOn) {
   }
 }
 
+// A second run: a file that already holds its entry's data is neither saved
+// nor written, so its backup keeps what the player had; it reads as
+// extracted all the same. A file that differs is replaced as ever.
+TEST_F(QuorpatchTest, AFileThatAlreadyHoldsItsDataIsLeftAlone) {
+  fake::AddFile("d\\same", "new");
+  fake::AddFile("d\\same.bak", "the player's");
+  fake::AddFile("d\\other", "neu");
+  EXPECT_EQ(Run(Archive({{"d\\same", "new"}, {"d\\other", "new"}})),
+            "S{14 2}{15 d\\same}{15 d\\other}{17 2 2}");
+  EXPECT_EQ(fake::effects, Effects({"mkdir d", "mkdir d", "new d\\other", "save d\\other -> d\\other.bak",
+                                    "flush", "place d\\other", "flush"}));
+  EXPECT_EQ(fake::files["d\\same.bak"].data, "the player's");
+  EXPECT_EQ(fake::files["d\\other.bak"].data, "neu");
+}
+
+// A disk that cannot confirm what was written gets no file changed, and the
+// totals do not claim otherwise.
+TEST_F(QuorpatchTest, ADiskThatCannotConfirmTheFilesHasNoneCounted) {
+  fake::texts[24] = "{24}";
+  fake::failing_flush = true;
+  fake::AddFile("a", "old");
+  EXPECT_EQ(Run(Archive({{"a", "new"}, {"b", "bee"}})), "S{14 2}{16 a}{16 b}{24}{17 0 2}");
+  EXPECT_EQ(fake::files["a"].data, "old");
+  EXPECT_EQ(fake::files.count("b"), 0u);
+  // A catalogue without that text still shows the truth in the totals.
+  SetUp();
+  fake::failing_flush = true;
+  EXPECT_EQ(Run(Archive({{"b", "bee"}})), "S{14 1}{16 b}{17 0 1}");
+}
+
+// Deep names in many folders note more names than one batch's tables hold:
+// the batch is placed before they fill, and every file is written.
+TEST_F(QuorpatchTest, ManyFoldersNeverFillTheTablesOfNames) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 4000; ++i)
+    entries.push_back({"mods\\m" + std::to_string(i) + "\\a\\b\\c\\d\\e\\f\\g\\h\\i.txt", "x"});
+  std::string out = Run(Archive(entries));
+  EXPECT_NE(out.find("{17 4000 4000}"), std::string::npos);
+  EXPECT_EQ(fake::files["mods\\m3999\\a\\b\\c\\d\\e\\f\\g\\h\\i.txt"].data, "x");
+  EXPECT_GT(std::count(fake::effects.begin(), fake::effects.end(), "flush"), 3);
+}
+
 TEST_F(QuorpatchTest, StopsAtTheFirstEntryThatRunsPastTheEnd) {
   const std::string good = Entry("a", "1");
   const std::pair<const char*, std::string> cases[] = {

@@ -91,24 +91,21 @@ TEST_F(AccentsTest, ExistingFilesAreFoundWhateverTheirCaseAndNewOnesTakeTheArchi
 }
 
 // A second run finds every name the first one made, whatever the case the
-// archive gives it, and backs up what the first one wrote.
+// archive gives it, finds them already new, and keeps the player's backups.
 TEST_F(AccentsTest, ASecondRunFindsWhatTheFirstMade) {
   ASSERT_EQ(RunPatcher(ZQ_PROGRAM_ACCENTS, dir_.path(), "oo").output, AccentsOutput());
   RunResult second = RunPatcher(ZQ_PROGRAM_ACCENTS, dir_.path(), "oo");
   EXPECT_EQ(second.output, AccentsOutput());
   EXPECT_EQ(ReadFile(dir_ / "Quorlam/Élder/CŒUR.TXT"), "new heart");
-  EXPECT_EQ(ReadFile(dir_ / "Quorlam/Élder/cœur.txt.bak"), "new heart");
-  EXPECT_EQ(ReadFile(dir_ / "Quorlam/crédits/Œuvres.txt.bak"), "works");
-  EXPECT_EQ(ReadFile(dir_ / "Quorlam/l’entrée.txt.bak"), "entrance");
+  EXPECT_EQ(ReadFile(dir_ / "Quorlam/Élder/cœur.txt.bak"), "old heart");
+  EXPECT_EQ(ReadFile(dir_ / "Quorlam/textures/société/bannière.tga.bak"), "old banner");
   EXPECT_EQ(ListTree(dir_.path()),
             Tree({"Quorlam/", "Quorlam/maps/", "Quorlam/maps/sp_dax_3.bsp", "Quorlam/maps/sp_dax_3.bsp.bak",
                   "Quorlam/textures/", "Quorlam/textures/société/",
                   "Quorlam/textures/société/bannière.tga", "Quorlam/textures/société/bannière.tga.bak",
-                  "Quorlam/textures/société/neuve.tga", "Quorlam/textures/société/neuve.tga.bak",
-                  "Quorlam/Élder/", "Quorlam/Élder/CŒUR.TXT", "Quorlam/Élder/cœur.txt.bak",
-                  "Quorlam/l’entrée.txt", "Quorlam/l’entrée.txt.bak", "Quorlam/crédits/",
-                  "Quorlam/crédits/À lire 5€.txt", "Quorlam/crédits/À lire 5€.txt.bak",
-                  "Quorlam/crédits/Œuvres.txt", "Quorlam/crédits/Œuvres.txt.bak"}));
+                  "Quorlam/textures/société/neuve.tga", "Quorlam/Élder/", "Quorlam/Élder/CŒUR.TXT",
+                  "Quorlam/Élder/cœur.txt.bak", "Quorlam/l’entrée.txt", "Quorlam/crédits/",
+                  "Quorlam/crédits/À lire 5€.txt", "Quorlam/crédits/Œuvres.txt"}));
 }
 
 }  // namespace

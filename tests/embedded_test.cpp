@@ -11,9 +11,9 @@
 namespace {
 
 TEST(Embedded, EveryCatalogueTextReadsAsWritten) {
-  for (int n = 1; n <= 18; ++n) EXPECT_STREQ(zq::ReadString(n), zq_e2e::kMessage[n]) << n;
+  for (int n = 1; n <= zq_e2e::kLastMessage; ++n) EXPECT_STREQ(zq::ReadString(n), zq_e2e::kMessage[n]) << n;
   EXPECT_STREQ(zq::ReadString(15), "Extraction Ok:\t%s\n");
-  for (int n : {0, 19, 65535}) EXPECT_STREQ(zq::ReadString(n), "") << n;
+  for (int n : {0, zq_e2e::kLastMessage + 1, 65535}) EXPECT_STREQ(zq::ReadString(n), "") << n;
 }
 
 TEST(Embedded, PayloadsHaveTheShippedShape) {

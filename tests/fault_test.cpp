@@ -114,8 +114,8 @@ TEST_F(Interrupted, StoppedAtAnyMomentOfTheExtractionLosesNothing) {
     for (size_t i = 0; i < files_.size(); ++i)
       was_original[i] = ReadFile(dir / files_[i].relative) == Original(i);
 
-    // A complete run afterwards finishes the job and leaves no debris; a
-    // file the stopped run had not reached still has its original backed up.
+    // A complete run afterwards finishes the job and leaves no debris; every
+    // backup holds the original, whether the stopped run or this one made it.
     RunResult rerun = RunPatcher(ZQ_PROGRAM_BULK, dir.path(), "oo");
     EXPECT_EQ(rerun.status, 0) << when;
     EXPECT_NE(rerun.output.find(Msg(17, "480", "480")), std::string::npos) << when;
@@ -123,7 +123,7 @@ TEST_F(Interrupted, StoppedAtAnyMomentOfTheExtractionLosesNothing) {
     for (size_t i = 0; i < files_.size(); ++i) {
       EXPECT_EQ(ReadFile(dir / files_[i].relative), files_[i].content) << when;
       std::string bak = ReadFile(dir / (files_[i].relative + ".bak"));
-      EXPECT_EQ(bak, was_original[i] ? Original(i) : files_[i].content) << when << " " << i;
+      EXPECT_EQ(bak, Original(i)) << when << " " << i;
     }
   }
   // Not a vacuous pass: a good share of the stops fell inside the extraction.

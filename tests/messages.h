@@ -29,7 +29,17 @@ inline const char* const kMessage[] = {
     "Ecriture impossible:\t%s\n",
     "\n%i sur %i fichiers extraits avec succés\n",
     "O",
+    "Ce fichier n'est pas celui de la version du jeu pour laquelle ce patch est fait\n",
+    "Fichier protégé en écriture: retirez la lecture seule ou lancez le patch avec les droits "
+    "d'administrateur\n",
+    "Fichier utilisé par un autre programme: fermez le jeu puis relancez le patch\n",
+    "Fichier trop court pour la correction: il est incomplet ou d'une autre version du jeu\n",
+    "Sauvegarde impossible (disque plein ou protégé): le fichier n'a pas été modifié\n",
+    "\nLe disque n'a pas confirmé l'écriture des fichiers: vérifiez l'espace libre puis relancez le "
+    "patch\n",
 };
+/// The last message the catalogue holds.
+const int kLastMessage = 24;
 
 /// Message `n` with its placeholders filled in order.
 inline std::string Msg(int n, const std::string& a = "", const std::string& b = "") {
@@ -53,6 +63,8 @@ inline const std::string kOpening = kBanner + kSeparator + Msg(2) + Msg(3);
 inline const std::string kCancelled = kSeparator + Msg(1) + kSeparator + Msg(5);
 inline const std::string kTargetPath = "Quorlam\\maps\\sp_dax_3.bsp";
 inline const std::string kNotFound = kSeparator + Msg(6, kTargetPath) + Msg(13);
+/// The map searched for and refused with message `n`.
+inline std::string MapRefused(int n) { return kSeparator + Msg(6, kTargetPath) + Msg(n); }
 
 }  // namespace zq_e2e
 

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
 
 #include "installation.h"
 #include "messages.h"
@@ -64,15 +67,38 @@ TEST_F(PatchTest, ConfirmedRunCorrectsExtractsAndBacksUp) {
   EXPECT_EQ(backups, 3);
 }
 
-TEST_F(PatchTest, SecondRunBacksUpWhatTheFirstWrote) {
-  ASSERT_EQ(RunPatcher(ZQ_PROGRAM, dir_.path(), "oo").output, FullOutput(files_));
-  RunResult second = RunPatcher(ZQ_PROGRAM, dir_.path(), "oo");
-  EXPECT_EQ(second.output, FullOutput(files_));
-  EXPECT_EQ(ReadFile(dir_ / kTarget), Corrected(target_));
-  EXPECT_EQ(ReadFile(dir_ / (std::string(kTarget) + ".bak")), Corrected(target_));
-  for (const StandIn& f : files_) {
-    EXPECT_EQ(ReadFile(dir_ / f.relative), f.content);
-    EXPECT_EQ(ReadFile(dir_ / (f.relative + ".bak")), f.content);
+// Run again (a second download, a shortcut clicked twice): every backup
+// still holds what the player had before the first run, and the screen is
+// the first run's. A file the player changes since gets a new backup, alone.
+TEST_F(PatchTest, RunningAgainKeepsThePlayersOriginals) {
+  // The game's own files at some of the archive's names.
+  const size_t originals[] = {0, 6, 33};
+  for (size_t i : originals) WriteFile(dir_ / files_[i].relative, "the game's own " + files_[i].name);
+  std::map<std::string, std::string> before = ReadTree(dir_.path());
+  std::map<std::string, std::string> after_first;
+  for (int run = 1; run <= 3; ++run) {
+    if (run == 3) WriteFile(dir_ / files_[6].relative, "changed by the player");
+    EXPECT_EQ(RunPatcher(ZQ_PROGRAM, dir_.path(), "oo").output, FullOutput(files_)) << run;
+    std::map<std::string, std::string> tree = ReadTree(dir_.path());
+    if (run == 1) after_first = tree;
+    EXPECT_EQ(tree[kTarget], Corrected(target_)) << run;
+    EXPECT_EQ(tree[std::string(kTarget) + ".bak"], target_) << run;
+    for (size_t i = 0; i < files_.size(); ++i) {
+      const StandIn& f = files_[i];
+      EXPECT_EQ(tree[f.relative], f.content) << run << " " << f.relative;
+      bool original = std::find(std::begin(originals), std::end(originals), i) != std::end(originals);
+      std::string backup = f.relative + ".bak";
+      if (run == 3 && i == 6) {
+        EXPECT_EQ(tree[backup], "changed by the player");
+      } else if (original) {
+        EXPECT_EQ(tree[backup], before[f.relative]) << run << " " << backup;
+      } else {
+        EXPECT_EQ(tree.count(backup), 0u) << run << " " << backup;
+      }
+    }
+    if (run == 2) {
+      EXPECT_EQ(tree, after_first);
+    }
   }
 }
 
@@ -83,26 +109,32 @@ TEST_F(PatchTest, InputEndingAtTheSecondQuestionNeverExtracts) {
   EXPECT_FALSE(Exists(dir_ / files_[0].relative));
 }
 
+// Every check of the map comes before its backup: a map that is not
+// corrected keeps its older backup as it was, and the player is told why.
 TEST_F(PatchTest, TargetsThatMustNotBeChangedCancelTheRun) {
   struct Case {
     const char* what;
     void (*arrange)(const TempDir&, const std::string&);
-    bool backup_expected;
+    int message;
   };
   const Case cases[] = {
-      {"read-only", [](const TempDir& d, const std::string&) { chmod((d / kTarget).c_str(), 0444); },
-       true},
+      {"read-only", [](const TempDir& d, const std::string&) { chmod((d / kTarget).c_str(), 0444); }, 20},
       {"too short for the block",
        [](const TempDir& d, const std::string& t) { WriteFile(d / kTarget, t.substr(0, kOffset + 128)); },
-       true},
+       22},
       {"a directory", [](const TempDir& d, const std::string&) {
          unlink((d / kTarget).c_str());
          mkdir((d / kTarget).c_str(), 0755);
-       }, false},
+       }, 13},
+      {"a FIFO", [](const TempDir& d, const std::string&) {
+         unlink((d / kTarget).c_str());
+         mkfifo((d / kTarget).c_str(), 0644);
+       }, 13},
   };
   for (const Case& c : cases) {
     TempDir dir;
     WriteFile(dir / kTarget, target_);
+    WriteFile(dir / (std::string(kTarget) + ".bak"), "older backup");
     c.arrange(dir, target_);
     std::string before = Exists(dir / kTarget) ? "" : "?";
     struct stat st;
@@ -111,11 +143,11 @@ TEST_F(PatchTest, TargetsThatMustNotBeChangedCancelTheRun) {
     std::string program = InstallProgram(ZQ_PROGRAM, dir.path());
     GiveToUnprivileged(dir.path());
     RunResult r = RunPatcher(program, dir.path(), "oo", true);
-    EXPECT_EQ(r.output, kOpening + kNotFound + kCancelled) << c.what;
+    EXPECT_EQ(r.output, kOpening + MapRefused(c.message) + kCancelled) << c.what;
     if (S_ISREG(st.st_mode)) {
       EXPECT_EQ(ReadFile(dir / kTarget), before) << c.what;
     }
-    EXPECT_EQ(Exists(dir / (std::string(kTarget) + ".bak")), c.backup_expected) << c.what;
+    EXPECT_EQ(ReadFile(dir / (std::string(kTarget) + ".bak")), "older backup") << c.what;
     EXPECT_FALSE(Exists(dir / files_[0].relative)) << c.what;
   }
 }
@@ -135,10 +167,10 @@ TEST_F(PatchTest, ExistingNamesInAnotherCaseAreReusedNotDuplicated) {
     EXPECT_NE(p.rfind("quorlam", 0), 0u) << p;
     EXPECT_NE(p.rfind("QUORLAM/maps", 0), 0u) << p;
   }
-  // The second run replaces the same backups.
+  // The second run finds the same names, and leaves their backups be.
   EXPECT_EQ(RunPatcher(ZQ_PROGRAM, dir.path(), "oo").output, FullOutput(files_));
-  EXPECT_EQ(ReadFile(dir / "QUORLAM/Textures/CAVES/rock01.tga.bak"), files_[6].content);
-  EXPECT_EQ(ReadFile(dir / "QUORLAM/MAPS/sp_dax_3.bsp.bak"), Corrected(target_));
+  EXPECT_EQ(ReadFile(dir / "QUORLAM/Textures/CAVES/rock01.tga.bak"), "old rock");
+  EXPECT_EQ(ReadFile(dir / "QUORLAM/MAPS/sp_dax_3.bsp.bak"), target_);
 }
 
 // Files in the way are reported one by one; the entries after them are

@@ -239,4 +239,15 @@ std::vector<std::string> ListTree(const std::string& dir) {
   return out;
 }
 
+std::map<std::string, std::string> ReadTree(const std::string& dir) {
+  std::map<std::string, std::string> tree;
+  for (const std::string& p : ListTree(dir)) {
+    struct stat st;
+    std::string full = dir + "/" + p;
+    if (lstat(full.c_str(), &st) != 0) continue;
+    tree[p] = S_ISDIR(st.st_mode) ? "<folder>" : S_ISREG(st.st_mode) ? ReadFile(full) : "<other>";
+  }
+  return tree;
+}
+
 }  // namespace zq_e2e

@@ -77,7 +77,20 @@ void HoldSignals() { g_hold_depth = g_hold_depth + 1; }
 void ReleaseSignals() {
   if (g_hold_depth <= 0) return;
   g_hold_depth = g_hold_depth - 1;
-  if (g_hold_depth == 0 && g_held_signal != 0) DieOf(g_held_signal);
+  HonourHeldSignal();
+}
+
+bool SignalHeld() { return g_held_signal != 0; }
+
+void ReleaseSignalsLater() {
+  if (g_hold_depth > 0) g_hold_depth = g_hold_depth - 1;
+}
+
+void HonourHeldSignal() {
+  if (g_hold_depth != 0 || g_held_signal == 0) return;
+  // What the run reported reaches the screen before it ends.
+  fflush(stdout);
+  DieOf(g_held_signal);
 }
 
 void ConsoleBegin() {
@@ -130,6 +143,7 @@ void WriteText(const char* text, int size) {
 }
 
 void DropTypeAhead() {
+  HonourHeldSignal();
   fflush(stdout);
   if (!g_stdin_is_terminal) return;
   tcflush(STDIN_FILENO, TCIFLUSH);
@@ -137,6 +151,7 @@ void DropTypeAhead() {
 }
 
 int ReadKey() {
+  HonourHeldSignal();
   unsigned char byte = 0;
   if (!g_stdin_is_terminal) {
     fflush(stdout);

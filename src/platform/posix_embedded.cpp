@@ -1,5 +1,7 @@
 // The embedded data on Linux and other POSIX systems: the payloads and the
 // catalogue are laid into the executable by the build's payload object.
+#include <stdint.h>
+
 #include "catalogue.h"
 #include "platform/platform.h"
 
@@ -22,8 +24,11 @@ const unsigned char* FindPayload(int number, int* size) {
   } else if (number == 101) {
     begin = zq_payload_101;
     end = zq_payload_101_end;
-  } else if (number == 102 && zq_payload_102_end != zq_payload_102) {
-    // The map's record, only when the build was given the map.
+  } else if (number == 102) {
+    // The map's record, only when the build was given the map. Compared as
+    // numbers: two arrays' addresses may be taken to differ always.
+    if (reinterpret_cast<uintptr_t>(zq_payload_102_end) == reinterpret_cast<uintptr_t>(zq_payload_102))
+      return nullptr;
     begin = zq_payload_102;
     end = zq_payload_102_end;
   } else {

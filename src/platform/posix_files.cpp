@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "archive.h"
+#include "digest.h"
 #include "platform/platform.h"
 #include "platform/posix_host.h"
 
@@ -37,8 +39,10 @@ namespace {
 struct Disk {
   int dir_fd = -1;        // a directory on it, for syncfs
   bool fuse = false;      // its own flushes reach the disk only file by file
-  bool can_swap = false;  // renameat2 RENAME_EXCHANGE, and hard links
-  bool changed = false;   // written since the last Flush
+  bool can_link = false;   // hard links that the disk keeps as such
+  bool changed = false;    // written since the last Flush
+  bool confirmed = false;  // the batch's flush reached it
+  bool failed = false;     // a flush of this run could not be confirmed
 };
 
 std::map<dev_t, Disk> g_disks;
@@ -67,7 +71,7 @@ Disk* DiskOf(const std::string& dir) {
       case 0xF2F52010:  // f2fs
       case 0x01021994:  // tmpfs
       case 0x794C7630:  // overlayfs
-        disk.can_swap = true;
+        disk.can_link = true;
         break;
       default:
         break;
@@ -81,8 +85,8 @@ Disk* DiskOf(const std::string& dir) {
 void FlushDisk(Disk& disk) {
   if (disk.fuse) {
     sync();
-  } else if (disk.dir_fd >= 0) {
-    syncfs(disk.dir_fd);
+  } else if (disk.dir_fd >= 0 && syncfs(disk.dir_fd) != 0) {
+    disk.failed = true;
   }
 }
 
@@ -108,10 +112,9 @@ int CreatePart(const std::string& part, mode_t mode) {
 bool WriteFully(int fd, const unsigned char* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    if (n < 0 && errno == EINTR) continue;
+    // A disk that takes nothing (0) will take nothing the next time either.
+    if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
   }
@@ -178,7 +181,9 @@ bool CopyTo(int from, const struct stat& like, const std::string& part, const Di
 }
 
 bool CopyFileTo(const std::string& from, const std::string& part, const Disk& disk, bool flush_now) {
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never blocks on a FIFO or a device put at the name: only a regular file
+  // is read.
+  int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (in < 0) return false;
   struct stat st;
   bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode) && CopyTo(in, st, part, disk, flush_now);
@@ -195,9 +200,30 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   return lstat(to.c_str(), &st) != 0 && errno == ENOENT && rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool Swap(const std::string& a, const std::string& b) {
-  return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+// The name beside `path` with `suffix` (ending in kPartSuffix, so it is never
+// a game file). A name too long for that is shortened, with a digest of it,
+// so the neighbour fits wherever the name itself fits.
+std::string Beside(const DiskPath& path, const char* suffix) {
+  const size_t kLongestLeaf = 255;
+  std::string leaf = path.leaf + suffix;
+  if (leaf.size() > kLongestLeaf) {
+    unsigned long long h = 14695981039346656037ull;
+    for (unsigned char c : path.leaf) h = (h ^ c) * 1099511628211ull;
+    char tag[18];
+    snprintf(tag, sizeof tag, "~%016llx", h);
+    size_t keep = kLongestLeaf - strlen(suffix) - 17;
+    while (keep > 0 && (static_cast<unsigned char>(path.leaf[keep]) & 0xC0) == 0x80) --keep;
+    leaf = path.leaf.substr(0, keep) + tag + suffix;
+  }
+  if (path.dir.empty()) return leaf;
+  return path.dir == "/" ? "/" + leaf : path.dir + "/" + leaf;
 }
+
+// A backup that is complete waits beside the backup name under this suffix
+// until its file is replaced; anything else ending in kPartSuffix is
+// unfinished. A run killed between the two moves leaves one, which the next
+// run puts where it belongs.
+std::string ReadySuffix() { return std::string(".ready") + kPartSuffix; }
 
 // Whether a file made with O_TMPFILE can be given a name (through /proc).
 bool CanNameUnnamedFiles() {
@@ -242,15 +268,44 @@ void ReleasePassed(const unsigned char* data, int size) {
   kept_from = end;
 }
 
+// Whether two regular files hold the same bytes.
+bool SameContent(const std::string& a, const std::string& b) {
+  int fa = open(a.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fb = open(b.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat sa, sb;
+  bool same = fa >= 0 && fb >= 0 && fstat(fa, &sa) == 0 && fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) &&
+              S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
+  static unsigned char ca[1 << 16], cb[1 << 16];
+  for (off_t at = 0; same && at < sa.st_size;) {
+    ssize_t n = pread(fa, ca, sizeof ca, at);
+    ssize_t m = n > 0 ? pread(fb, cb, static_cast<size_t>(n), at) : -1;
+    same = n > 0 && m == n && memcmp(ca, cb, static_cast<size_t>(n)) == 0;
+    at += n;
+  }
+  if (fa >= 0) close(fa);
+  if (fb >= 0) close(fb);
+  return same;
+}
+
+void RecoverLeftovers();
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Changing files
+//
+// An existing file is replaced in three moves, each undone if the next one
+// fails: its content is kept under a neighbour name (a second link, or on
+// FUSE disks a flushed copy) before the batch's flush; the new content is
+// moved over the file; the kept content is moved over the older backup. No
+// moment leaves a backup sharing storage with its file, and the older backup
+// is given up only once the file holds its new content.
 
 namespace {
 
 // One file of a batch on its way: its new content, and for an existing file
-// the backup beside the backup name, both complete before anything changes.
+// its old content beside the backup name, both complete before anything
+// changes.
 struct Pending {
   Replacement* request = nullptr;
   Disk* disk = nullptr;
@@ -258,9 +313,7 @@ struct Pending {
   bool exists = false;
   int unnamed_fd = -1;  // a new file's content, written with O_TMPFILE
   std::string part;     // or its named neighbour
-  std::string backup_part;
-  bool backup_linked = false;  // backup_part is a second link to the file
-  bool link_when_placed = false;  // no backup yet: linked under its name then
+  std::string kept;     // the old content, complete, beside the backup name
   bool ready = false;
 };
 
@@ -274,7 +327,9 @@ void CloseUnnamed(Pending& c) {
 void Discard(Pending& c) {
   CloseUnnamed(c);
   if (!c.part.empty()) unlink(c.part.c_str());
-  if (!c.backup_part.empty()) unlink(c.backup_part.c_str());
+  if (!c.kept.empty()) unlink(c.kept.c_str());
+  c.part.clear();
+  c.kept.clear();
   c.ready = false;
 }
 
@@ -290,7 +345,7 @@ bool WriteNew(Pending& c, const struct stat* existing) {
   }
   bool unnamed = fd >= 0;
   if (!unnamed) {
-    c.part = c.target.full + kPartSuffix;
+    c.part = Beside(c.target, kPartSuffix);
     fd = CreatePart(c.part, existing != nullptr ? (existing->st_mode & 0777) : 0666);
     if (fd < 0) {
       c.part.clear();
@@ -317,36 +372,53 @@ bool WriteNew(Pending& c, const struct stat* existing) {
   return ok;
 }
 
-// Saves the existing file beside its backup name: a second link where the
-// disk can swap names, else a copy.
-bool SaveBackup(Pending& c, const struct stat& existing) {
-  c.backup_part = c.backup.full + kPartSuffix;
-  if (c.disk->can_swap && S_ISREG(existing.st_mode) && KnownAbsent(c.backup)) {
-    // With no backup yet, a link made under its own name when the file is
-    // replaced is the backup: nothing to write or flush before.
-    c.link_when_placed = true;
-    return true;
+// Whether the regular file `path`, `size` bytes long, holds exactly `data`:
+// read only as far as the first difference.
+bool HoldsAlready(const std::string& path, const unsigned char* data, int size) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size;
+  static unsigned char chunk[1 << 16];
+  for (int at = 0; same && at < size;) {
+    ssize_t n = pread(fd, chunk, sizeof chunk, at);
+    if (n < 0 && errno == EINTR) continue;
+    same = n > 0 && n <= size - at && memcmp(chunk, data + at, static_cast<size_t>(n)) == 0;
+    if (same) at += static_cast<int>(n);
   }
-  if (c.disk->can_swap && S_ISREG(existing.st_mode)) {
-    int linked = linkat(AT_FDCWD, c.target.full.c_str(), AT_FDCWD, c.backup_part.c_str(), 0);
+  close(fd);
+  return same;
+}
+
+// Keeps the existing file's content beside its backup name: a second link
+// where the disk has links (never for a symbolic link, whose backup is what
+// it shows), else a flushed copy, named ready once complete.
+bool KeepOld(Pending& c, bool is_link) {
+  std::string ready = Beside(c.backup, ReadySuffix().c_str());
+  if (c.disk->can_link && !is_link) {
+    int linked = linkat(AT_FDCWD, c.target.full.c_str(), AT_FDCWD, ready.c_str(), 0);
     int why = linked == 0 ? 0 : errno;  // before any other call can change it
-    if (why == EEXIST && unlink(c.backup_part.c_str()) == 0) {
-      // A leftover of a killed run; anything else in the way (a directory)
-      // stops the change, and every older backup stays.
-      linked = linkat(AT_FDCWD, c.target.full.c_str(), AT_FDCWD, c.backup_part.c_str(), 0);
+    if (why == EEXIST) {
+      // A leftover that the run's recovery did not claim: an unfinished one.
+      if (unlink(ready.c_str()) != 0) return false;
+      linked = linkat(AT_FDCWD, c.target.full.c_str(), AT_FDCWD, ready.c_str(), 0);
       why = linked == 0 ? 0 : errno;
     }
     if (linked == 0) {
-      c.backup_linked = true;
+      c.kept = ready;
       return true;
     }
-    if (why == ENOENT || why == ENOTDIR || why == EEXIST) {
-      c.backup_part.clear();  // gone meanwhile, or a name in the way: leave both be
-      return false;
-    }
+    if (why == ENOENT || why == ENOTDIR || why == EEXIST) return false;
     // No links here after all: a copy.
   }
-  return CopyFileTo(c.target.full, c.backup_part, *c.disk, false);
+  std::string part = Beside(c.backup, kPartSuffix);
+  if (!CopyFileTo(c.target.full, part, *c.disk, false)) return false;
+  if (rename(part.c_str(), ready.c_str()) != 0) {
+    unlink(part.c_str());
+    return false;
+  }
+  c.kept = ready;
+  return true;
 }
 
 void Prepare(Pending& c) {
@@ -356,20 +428,34 @@ void Prepare(Pending& c) {
   if (c.disk == nullptr) return;  // no such directory
   struct stat st;
   c.exists = !KnownAbsent(c.target) && lstat(c.target.full.c_str(), &st) == 0;
+  bool is_link = c.exists && S_ISLNK(st.st_mode);
+  if (is_link && stat(c.target.full.c_str(), &st) != 0) return;  // a link to nothing stays
   if (c.exists) {
-    // What could not be opened for writing is not replaced either.
+    // Only a regular file is ever opened: a FIFO, a device or a folder at
+    // the name stays as it is, and so does what could not be written.
     static const bool is_root = geteuid() == 0;
-    if (S_ISDIR(st.st_mode)) return;
+    if (!S_ISREG(st.st_mode)) return;
     if (!is_root && faccessat(AT_FDCWD, c.target.full.c_str(), W_OK, AT_EACCESS) != 0) return;
-    if (S_ISLNK(st.st_mode) && stat(c.target.full.c_str(), &st) != 0) c.exists = false;
+    if (st.st_size == r.size && HoldsAlready(c.target.full, r.data, r.size)) {
+      // Already new (a second run): the file and its backup stay as they are.
+      ReleasePassed(r.data, r.size);
+      c.request->outcome = kAlreadyNew;
+      return;
+    }
   }
   if (!WriteNew(c, c.exists ? &st : nullptr)) {
     Discard(c);
     return;
   }
-  if (c.exists) {
+  if (c.exists && r.backup != nullptr) {
     c.backup = Resolve(r.backup);
-    if (!SaveBackup(c, st)) {
+    struct stat older;
+    // A folder in the backup's place stays, and so does the file.
+    if (!KnownAbsent(c.backup) && lstat(c.backup.full.c_str(), &older) == 0 && S_ISDIR(older.st_mode)) {
+      Discard(c);
+      return;
+    }
+    if (!KeepOld(c, is_link)) {
       Discard(c);
       return;
     }
@@ -389,201 +475,262 @@ bool PlaceNew(Pending& c) {
   } else {
     ok = RenameNoReplace(c.part, c.target.full);
     if (!ok) unlink(c.part.c_str());
+    c.part.clear();
   }
   if (ok) NoteCreated(c.target, false);
   return ok;
 }
 
-enum Placed { kPlaced, kNotPlaced, kCannotSwap };
-
-// The backup, linked, is put under its name by swapping it with an older one
-// when there is one, so that one swap back restores it; the file's new
-// content then takes its place.
-Placed PlaceWithLinkedBackup(Pending& c) {
-  const char* backup = c.backup.full.c_str();
-  struct stat older;
-  bool had_older = !KnownAbsent(c.backup) && lstat(backup, &older) == 0;
-  // A directory under the backup's name stays; so does the file.
-  if (had_older && S_ISDIR(older.st_mode)) return kNotPlaced;
-  if (had_older) {
-    if (!Swap(c.backup_part, c.backup.full))
-      return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? kCannotSwap : kNotPlaced;
-  } else if (!RenameNoReplace(c.backup_part, c.backup.full)) {
-    return kNotPlaced;
-  }
-  if (rename(c.part.c_str(), c.target.full.c_str()) == 0) {
-    if (had_older) unlink(c.backup_part.c_str());
-    return kPlaced;
-  }
-  // Put back exactly as it was: the older backup under its name.
-  if (had_older)
-    Swap(c.backup_part, c.backup.full);
-  else
-    unlink(backup);
-  return kNotPlaced;
-}
-
-bool PlaceWithCopiedBackup(Pending& c) {
-  struct stat older;
-  bool had_older = lstat(c.backup.full.c_str(), &older) == 0;
-  if (had_older && S_ISDIR(older.st_mode)) return false;
-  bool swapped = had_older && c.disk->can_swap && Swap(c.backup_part, c.backup.full);
-  if (!swapped && rename(c.backup_part.c_str(), c.backup.full.c_str()) != 0) return false;
-  if (rename(c.part.c_str(), c.target.full.c_str()) == 0) {
-    if (swapped) unlink(c.backup_part.c_str());
-    return true;
-  }
-  // Without a swap the older backup has already given way to this complete
-  // copy of the unchanged file; the file itself is as it was either way.
-  if (swapped) Swap(c.backup_part, c.backup.full);
-  return false;
-}
-
-// Puts an existing file's backup and new content in place; false leaves the
-// file as it was and nothing of the change behind.
-// Links the file under its backup's free name, then moves the new content
-// over the file; false leaves both as they were.
-bool PlaceWithNewLink(Pending& c) {
-  if (linkat(AT_FDCWD, c.target.full.c_str(), AT_FDCWD, c.backup.full.c_str(), 0) != 0) return false;
-  if (rename(c.part.c_str(), c.target.full.c_str()) == 0) return true;
-  unlink(c.backup.full.c_str());
-  return false;
-}
-
+// Moves the new content over the file, then the kept content over the older
+// backup; false leaves the file and the older backup as they were.
 bool PlaceExisting(Pending& c) {
-  bool placed = false;
-  if (c.link_when_placed) {
-    placed = PlaceWithNewLink(c);
-    // The name was taken meanwhile, or no link could be made: a copy of its
-    // own, flushed now, since the batch's flush has passed.
-    if (!placed && CopyFileTo(c.target.full, c.backup_part, *c.disk, true))
-      placed = PlaceWithCopiedBackup(c);
-  } else if (c.backup_linked) {
-    switch (PlaceWithLinkedBackup(c)) {
-      case kPlaced:
-        placed = true;
-        break;
-      case kNotPlaced:
-        break;
-      case kCannotSwap:
-        // Not on this disk after all: the backup gets bytes of its own,
-        // flushed now, since the batch's flush has passed.
-        c.disk->can_swap = false;
-        unlink(c.backup_part.c_str());
-        c.backup_linked = false;
-        if (CopyFileTo(c.target.full, c.backup_part, *c.disk, true)) placed = PlaceWithCopiedBackup(c);
-        break;
-    }
-  } else {
-    placed = PlaceWithCopiedBackup(c);
-  }
-  if (!placed) {
+  if (rename(c.part.c_str(), c.target.full.c_str()) != 0) {
     Discard(c);
     return false;
   }
-  NoteCreated(c.backup, false);
-  return true;
+  c.part.clear();
+  if (c.kept.empty()) return true;  // no backup asked for: this run made it
+  if (rename(c.kept.c_str(), c.backup.full.c_str()) == 0) {
+    c.kept.clear();
+    NoteCreated(c.backup, false);
+    return true;
+  }
+  // The file back as it was: its old content under its name again. Should
+  // that fail too, the old content stays beside the backup name, where the
+  // next run finds it and makes it the backup.
+  if (rename(c.kept.c_str(), c.target.full.c_str()) == 0) c.kept.clear();
+  return false;
 }
 
 }  // namespace
 
 void ReplaceFiles(Replacement* files, int count) {
+  HonourHeldSignal();
   HoldSignals();
+  RecoverLeftovers();
   std::vector<Pending> changes(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    files[i].outcome = kUnchanged;
-    changes[static_cast<size_t>(i)].request = &files[i];
-    Prepare(changes[static_cast<size_t>(i)]);
+  int prepared = 0;
+  for (; prepared < count && !SignalHeld(); ++prepared) {
+    files[prepared].outcome = kUnchanged;
+    changes[static_cast<size_t>(prepared)].request = &files[prepared];
+    Prepare(changes[static_cast<size_t>(prepared)]);
   }
-  // Every new content and copied backup is on disk before any file changes,
+  // Every new content and kept backup is on disk before any file changes,
   // so a power cut leaves each file old, or new with its backup beside it.
-  for (auto& [device, disk] : g_disks)
-    if (disk.changed && !disk.fuse) syncfs(disk.dir_fd);
-  for (Pending& c : changes) {
+  // A disk that cannot confirm that gets none of its files changed.
+  for (auto& [device, disk] : g_disks) {
+    disk.confirmed = !disk.changed || disk.fuse || syncfs(disk.dir_fd) == 0;
+    if (!disk.confirmed) disk.failed = true;
+  }
+  for (int i = 0; i < count; ++i) {
+    Pending& c = changes[static_cast<size_t>(i)];
+    if (i >= prepared || SignalHeld()) {
+      // Interrupted: what is not yet placed stays as it was.
+      if (i < prepared) Discard(c);
+      if (files[i].outcome != kAlreadyNew || i >= prepared) files[i].outcome = kInterrupted;
+      continue;
+    }
     if (!c.ready) continue;
+    if (!c.disk->confirmed) {
+      Discard(c);
+      continue;
+    }
     if (!c.exists) {
       if (PlaceNew(c)) c.request->outcome = kChangedNoBackup;
     } else if (PlaceExisting(c)) {
-      c.request->outcome = kChangedWithBackup;
+      c.request->outcome = c.request->backup != nullptr ? kChangedWithBackup : kChangedNoBackup;
     }
   }
-  ReleaseSignals();
+  // A signal that came meanwhile ends the run once the stage has told what
+  // changed.
+  ReleaseSignalsLater();
 }
 
+namespace {
+
+// The digest of the whole regular file open as `fd`, read from its start.
+bool DigestFile(int fd, unsigned char* out) {
+  static unsigned char chunk[1 << 20];
+  DigestBegin();
+  for (off_t at = 0;;) {
+    ssize_t n = pread(fd, chunk, sizeof chunk, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    DigestAdd(chunk, static_cast<size_t>(n));
+    at += n;
+  }
+  DigestEnd(out);
+  return true;
+}
+
+// Whether the `size` bytes at `offset` of the file open as `fd` are `data`.
+bool HoldsAt(int fd, long long offset, const unsigned char* data, int size) {
+  static unsigned char chunk[1 << 16];
+  for (int done = 0; done < size;) {
+    size_t want = static_cast<size_t>(size - done) < sizeof chunk ? static_cast<size_t>(size - done) : sizeof chunk;
+    ssize_t n = pread(fd, chunk, want, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || memcmp(chunk, data + done, static_cast<size_t>(n)) != 0) return false;
+    done += static_cast<int>(n);
+  }
+  return true;
+}
+
+// Writes `size` bytes at `offset`, then puts them on disk.
+bool WriteAt(int fd, long long offset, const unsigned char* data, int size) {
+  off_t at = static_cast<off_t>(offset);
+  for (int left = size; left > 0;) {
+    ssize_t n = pwrite(fd, data, static_cast<size_t>(left), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    at += n;
+    left -= static_cast<int>(n);
+  }
+  return fsync(fd) == 0;
+}
+
+}  // namespace
+
 Update UpdateInPlace(const char* path, const char* backup, long long offset,
-                     const unsigned char* data, int size) {
+                     const unsigned char* data, int size, const Expected* expected) {
+  HonourHeldSignal();
   DiskPath target = Resolve(path);
   Disk* disk = DiskOf(target.dir);
   if (disk == nullptr) return kUpdateNoFile;
-  int in = open(target.full.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno == ENOENT || errno == ENOTDIR ? kUpdateNoFile : kUpdateNoBackup;
+  // Only a regular file is opened, and never in a way that blocks (a FIFO)
+  // or that a device would act on.
   struct stat st;
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(in);
-    return kUpdateNoFile;
+  if (stat(target.full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kUpdateNoFile;
+  int fd = open(target.full.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return kUpdateNoFile;
+    if (errno == ETXTBSY) return kUpdateInUse;
+    return kUpdateReadOnly;
+  }
+  // Every check before the backup: a map that is not corrected keeps its
+  // older backup as it was.
+  Update verdict = kUpdated;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    verdict = kUpdateNoFile;
+  } else if (st.st_size < offset + size) {
+    verdict = kUpdateTooShort;
+  } else if (expected != nullptr) {
+    unsigned char digest[kDigestSize];
+    bool sized = st.st_size == expected->size;
+    if (!sized || !DigestFile(fd, digest)) {
+      verdict = kUpdateOtherVersion;
+    } else if (memcmp(digest, expected->corrected, kDigestSize) == 0) {
+      verdict = kUpdateAlreadyDone;
+    } else if (memcmp(digest, expected->original, kDigestSize) != 0) {
+      verdict = kUpdateOtherVersion;
+    }
+  } else if (HoldsAt(fd, offset, data, size)) {
+    verdict = kUpdateAlreadyDone;
+  }
+  if (verdict != kUpdated) {
+    close(fd);
+    return verdict;
   }
   HoldSignals();
   // The file is written where it lies, so its backup is a true copy: on disk,
   // under its name, before the first byte changes.
   DiskPath saved = Resolve(backup);
-  std::string part = saved.full + kPartSuffix;
-  bool backed_up = CopyTo(in, st, part, *disk, true);
-  close(in);
+  std::string part = Beside(saved, kPartSuffix);
+  struct stat older;
+  bool backed_up = !(!KnownAbsent(saved) && lstat(saved.full.c_str(), &older) == 0 && S_ISDIR(older.st_mode)) &&
+                   CopyTo(fd, st, part, *disk, true);
   if (backed_up && rename(part.c_str(), saved.full.c_str()) != 0) {
     unlink(part.c_str());
     backed_up = false;
   }
-  if (!backed_up) {
-    ReleaseSignals();
-    return kUpdateNoBackup;
+  if (backed_up) {
+    NoteCreated(saved, false);
+    FlushDisk(*disk);
+    disk->changed = true;
   }
-  NoteCreated(saved, false);
-  FlushDisk(*disk);
-  disk->changed = true;
-
-  Update result = kUpdated;
-  int fd = open(target.full.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    result = kUpdateNoFile;
-  } else if (fstat(fd, &st) != 0 || st.st_size < offset + size) {
-    close(fd);
-    result = kUpdateTooShort;
-  } else {
-    const unsigned char* p = data;
-    off_t at = static_cast<off_t>(offset);
-    bool ok = true;
-    for (int left = size; ok && left > 0;) {
-      ssize_t n = pwrite(fd, p, static_cast<size_t>(left), at);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) {
-        p += n;
-        at += n;
-        left -= static_cast<int>(n);
-      }
-    }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (!ok) {
+  Update result = kUpdateNoBackup;
+  if (backed_up) {
+    result = kUpdated;
+    if (!WriteAt(fd, offset, data, size)) {
       // Back as it was: the backup's bytes, whole, in its place.
-      std::string restore = target.full + kPartSuffix;
-      if (CopyFileTo(saved.full, restore, *disk, true) && rename(restore.c_str(), target.full.c_str()) != 0)
+      std::string restore = Beside(target, kPartSuffix);
+      bool restored = CopyFileTo(saved.full, restore, *disk, true);
+      if (restored && rename(restore.c_str(), target.full.c_str()) != 0) {
         unlink(restore.c_str());
+        restored = false;
+      }
       FlushDisk(*disk);
-      result = kUpdateFailed;
+      // Not put back: the file holds the block (its backup beside it), or
+      // failed in a way the player must hear of.
+      result = restored || !HoldsAt(fd, offset, data, size) ? kUpdateFailed : kUpdated;
+      if (!restored) disk->failed = true;
     }
   }
-  ReleaseSignals();
+  close(fd);
+  ReleaseSignalsLater();
   return result;
 }
 
-void Flush() {
+namespace {
+
+// Puts the leftovers of earlier runs where they belong: a complete backup
+// kept beside its backup name becomes the backup when its file has changed
+// since (the run was killed between its two moves), and goes when the file
+// still holds it; anything else of ours is unfinished and goes.
+void RecoverLeftovers() {
+  std::vector<DiskPath> found;
+  TakeLeftovers(&found);
+  const std::string ready_backup = std::string(".bak") + ReadySuffix();
+  for (const DiskPath& left : found) {
+    const std::string& leaf = left.leaf;
+    bool ready = leaf.size() > ready_backup.size() &&
+                 leaf.compare(leaf.size() - ready_backup.size(), ready_backup.size(), ready_backup) == 0;
+    if (!ready) {
+      unlink(left.full.c_str());
+      continue;
+    }
+    DiskPath file = left;
+    file.leaf = leaf.substr(0, leaf.size() - ready_backup.size());
+    file.full = left.full.substr(0, left.full.size() - ready_backup.size());
+    struct stat st;
+    // Its file gone, or a name shortened past recognising: left as it is.
+    if (lstat(file.full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    struct stat kept;
+    if (lstat(left.full.c_str(), &kept) != 0 || !S_ISREG(kept.st_mode)) continue;
+    if (kept.st_ino == st.st_ino && kept.st_dev == st.st_dev) {
+      unlink(left.full.c_str());
+      continue;
+    }
+    if (SameContent(left.full, file.full)) {
+      unlink(left.full.c_str());
+      continue;
+    }
+    DiskPath bak = file;
+    bak.leaf += ".bak";
+    bak.full += ".bak";
+    if (rename(left.full.c_str(), bak.full.c_str()) == 0) NoteCreated(bak, false);
+  }
+}
+
+}  // namespace
+
+bool Flush() {
+  bool ok = true;
   for (auto& [device, disk] : g_disks) {
-    if (!disk.changed) continue;
-    FlushDisk(disk);
-    disk.changed = false;
+    if (disk.changed) {
+      if (disk.fuse)
+        sync();  // each file was flushed on its own; this adds the names
+      else if (syncfs(disk.dir_fd) != 0)
+        disk.failed = true;
+      disk.changed = false;
+    }
+    ok = ok && !disk.failed;
   }
   fflush(stdout);
+  HonourHeldSignal();
+  return ok;
 }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #define ZQ_PLATFORM_POSIX_HOST_H
 
 #include <string>
+#include <vector>
 
 namespace zq {
 namespace host {
@@ -14,6 +15,13 @@ namespace host {
 void HoldSignals();
 /// Ends a hold; a signal that came meanwhile is honoured now.
 void ReleaseSignals();
+/// Whether a signal came during a hold and waits to be honoured.
+bool SignalHeld();
+/// Ends a hold, leaving a signal that came meanwhile for HonourHeldSignal.
+void ReleaseSignalsLater();
+/// Honours a signal left waiting, once no hold remains: what was written
+/// is shown, then the process ends as the signal says.
+void HonourHeldSignal();
 
 /// A path of the installation as it is, or will be, on disk.
 struct DiskPath {
@@ -30,6 +38,9 @@ DiskPath Resolve(const char* path);
 void NoteCreated(const DiskPath& path, bool is_directory);
 /// True when the name is known not to exist without asking the disk.
 bool KnownAbsent(const DiskPath& path);
+/// Hands over the names ending in kPartSuffix that listings met since the
+/// last call: what earlier runs left.
+void TakeLeftovers(std::vector<DiskPath>* out);
 
 }  // namespace host
 }  // namespace zq

@@ -7,6 +7,7 @@
 // run creates is noted here.
 #include <dirent.h>
 #include <errno.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "archive.h"
 #include "names.h"
 #include "platform/platform.h"
 #include "platform/posix_host.h"
@@ -47,11 +49,23 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// Names of ours that earlier runs left, met while listing, for the files
+// host to deal with.
+std::vector<DiskPath> g_leftovers;
+
+bool IsLeftover(const char* name) {
+  size_t length = strlen(name), suffix = sizeof kPartSuffix - 1;
+  return length > suffix && memcmp(name + length - suffix, kPartSuffix, suffix) == 0;
+}
+
 void LoadListing(const std::string& dir) {
   auto& listing = g_listings[dir];
   DIR* stream = opendir(dir.empty() ? "." : dir.c_str());
   if (stream == nullptr) return;
-  while (struct dirent* e = readdir(stream)) listing[Fold(e->d_name)].push_back(e->d_name);
+  while (struct dirent* e = readdir(stream)) {
+    listing[Fold(e->d_name)].push_back(e->d_name);
+    if (IsLeftover(e->d_name)) g_leftovers.push_back(DiskPath{dir, e->d_name, Join(dir, e->d_name)});
+  }
   closedir(stream);
 }
 
@@ -124,6 +138,11 @@ bool KnownAbsent(const DiskPath& path) {
   if (listing == g_listings.end()) return false;
   auto found = listing->second.find(Fold(path.leaf));
   return found == listing->second.end() || found->second.empty();
+}
+
+void TakeLeftovers(std::vector<DiskPath>* out) {
+  out->swap(g_leftovers);
+  g_leftovers.clear();
 }
 
 bool MakeDirectory(const char* path) {
