@@ -67,9 +67,13 @@ class Interrupted : public testing::Test {
     for (size_t i = 0; i < files_.size(); ++i) {
       std::string now = ReadFile(dir / files_[i].relative);
       std::string bak = OrNone(dir / (files_[i].relative + ".bak"));
+      // Stopped between a file's two moves, its original waits beside the
+      // backup name for the next run, which makes it the backup.
+      std::string kept = OrNone(dir / (files_[i].relative + ".bak.ready" + kPart));
       bool is_new = now == files_[i].content;
       EXPECT_TRUE(is_new || now == Original(i)) << when << ": " << files_[i].name << " is cut";
-      EXPECT_TRUE(now == Original(i) || bak == Original(i)) << when << ": " << files_[i].name << " lost";
+      EXPECT_TRUE(now == Original(i) || bak == Original(i) || kept == Original(i))
+          << when << ": " << files_[i].name << " lost";
       replaced += is_new;
     }
     return replaced;

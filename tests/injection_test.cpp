@@ -1,0 +1,134 @@
+// The patcher's own system calls made to fail, one at a time, with strace:
+// whatever fails, each file holds what the player had or its new content
+// with the player's content kept, no backup shares storage with its file,
+// an older backup is never lost while its file is unchanged, the screen
+// claims nothing that did not happen, and a run afterwards finishes the job.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "installation.h"
+#include "messages.h"
+#include "run_util.h"
+
+namespace {
+
+using namespace zq_e2e;
+
+std::string FindStrace() {
+  for (const char* p : {"/usr/bin/strace", "/bin/strace"})
+    if (access(p, X_OK) == 0) return p;
+  return "";
+}
+
+std::string OrNone(const std::string& path) { return Exists(path) ? ReadFile(path) : "<none>"; }
+
+bool SameStorage(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 && sa.st_ino == sb.st_ino &&
+         sa.st_dev == sb.st_dev;
+}
+
+class Injected : public testing::Test {
+ protected:
+  void SetUp() override {
+    strace_ = FindStrace();
+    if (strace_.empty()) GTEST_SKIP() << "strace is not installed";
+    // A sanitized build's leak check cannot run under a tracer.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    files_ = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
+    target_ = RandomBytes(kOffset + 4000, 5);
+  }
+
+  // The game's own files at three of the archive's names, one with an older
+  // backup from before.
+  void Lay(const TempDir& dir) {
+    WriteFile(dir / kTarget, target_);
+    for (size_t i : kOriginals) WriteFile(dir / files_[i].relative, "the game's own " + files_[i].name);
+    WriteFile(dir / (files_[6].relative + ".bak"), "an older backup");
+  }
+
+  std::string Original(size_t i) { return "the game's own " + files_[i].name; }
+
+  // What must hold after any run, stopped or failed: `run` names it.
+  void CheckNothingLost(const TempDir& dir, const std::string& output, const std::string& run) {
+    std::string map = ReadFile(dir / kTarget);
+    EXPECT_TRUE(map == target_ || map == Corrected(target_)) << run << ": the map is cut";
+    if (map != target_) {
+      EXPECT_EQ(ReadFile(dir / (std::string(kTarget) + ".bak")), target_) << run;
+    }
+    for (size_t i = 0; i < files_.size(); ++i) {
+      const StandIn& f = files_[i];
+      bool original = i == kOriginals[0] || i == kOriginals[1] || i == kOriginals[2];
+      std::string now = OrNone(dir / f.relative);
+      std::string bak = OrNone(dir / (f.relative + ".bak"));
+      std::string kept = OrNone(dir / (f.relative + ".bak.ready.zq-part"));
+      std::string before = original ? Original(i) : "<none>";
+      EXPECT_TRUE(now == before || now == f.content) << run << ": " << f.relative << " is cut";
+      if (original && now != before) {
+        EXPECT_TRUE(bak == before || kept == before) << run << ": " << f.relative << " lost";
+      }
+      if (now == before && i == 6) {
+        EXPECT_TRUE(bak == "an older backup" || bak == before) << run << ": older backup lost";
+      }
+      EXPECT_FALSE(SameStorage(dir / f.relative, dir / (f.relative + ".bak"))) << run << " " << f.relative;
+      // Told written only when it is.
+      if (output.find(Msg(15, f.name)) != std::string::npos) {
+        EXPECT_EQ(now, f.content) << run << ": " << f.relative;
+      }
+    }
+  }
+
+  static constexpr size_t kOriginals[3] = {0, 6, 33};
+  std::string strace_;
+  std::vector<StandIn> files_;
+  std::string target_;
+};
+
+constexpr size_t Injected::kOriginals[3];
+
+TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
+  // The map's backup is the run's first rename and its flush the first
+  // syncfs; the batch's flush is the second. Of the files the game had, the
+  // first is moved into place by the second rename, its backup by the third.
+  struct Case {
+    const char* what;
+    const char* inject;
+    const char* says;  // a line the screen must show
+  };
+  const Case cases[] = {
+      {"the map's backup cannot take its name", "rename:error=EIO:when=1", "Sauvegarde impossible"},
+      {"a new content cannot take its name", "rename:error=EIO:when=2", "Ecriture impossible"},
+      {"the backup cannot take its name", "rename:error=EIO:when=3", "Ecriture impossible"},
+      {"nor can the file be put back", "rename:error=EIO:when=3..4", "Ecriture impossible"},
+      {"killed between a file's two moves", "rename:signal=SIGKILL:when=3", ""},
+      {"killed as a new file is named", "linkat:signal=SIGKILL:when=5", ""},
+      {"the flush before any file changes fails", "syncfs:error=EIO:when=2", "0 sur 34"},
+      {"the flush before the totals fails", "syncfs:error=EIO:when=3", "0 sur 34"},
+      {"a disk that takes nothing", "pwrite64:retval=0", "Ecriture impossible"},
+      // The first two writes are the screen's, before the extraction.
+      {"writes that take nothing", "write:retval=0:when=3..20", "Ecriture impossible"},
+      {"no second links", "linkat:error=EMLINK:when=1", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Lay(dir);
+    RunResult r = RunPatcher(strace_, dir.path(), "oo", false,
+                             {"-f", "-o", "/dev/null", "-e", std::string("inject=") + c.inject, ZQ_PROGRAM});
+    CheckNothingLost(dir, r.output, c.what);
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
+
+    RunResult again = RunPatcher(ZQ_PROGRAM, dir.path(), "oo");
+    EXPECT_NE(again.output.find(Msg(17, "34", "34")), std::string::npos) << c.what << "\n" << again.output;
+    CheckNothingLost(dir, again.output, std::string(c.what) + ", then again");
+    for (size_t i : kOriginals)
+      EXPECT_EQ(ReadFile(dir / (files_[i].relative + ".bak")), Original(i)) << c.what << " " << i;
+    for (const std::string& p : ListTree(dir.path()))
+      EXPECT_EQ(p.find(".zq-part"), std::string::npos) << c.what << ": " << p;
+  }
+}
+
+}  // namespace
