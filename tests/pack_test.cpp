@@ -155,7 +155,7 @@ TEST(Packer, CheckJudgesStoredNamesAsTheInstallerDoes) {
   const std::pair<std::string, std::string> cases[] = {
       {Int32(1) + Entry("soci\xE9t\xE9.txt", "x"), "well formed, 1 entries"},
       {Int32(2) + Entry("soci\xE9t\xE9.txt", "x") + Entry("SOCI\xC9T\xC9.TXT", "y"),
-       "entry 2 \"SOCIÉTÉ.TXT\": another entry has the same name when case is ignored"},
+       "entry 2 \"SOCIÉTÉ.TXT\": it has the same name as entry 1 (\"société.txt\") when case is ignored"},
       {Int32(1) + Entry("quorlam\\\xC9LDER\\nul.txt", "x"),
        "entry 1 \"quorlam\\ÉLDER\\nul.txt\": the component \"nul.txt\" names a device on Windows"},
       {Int32(1) + Entry("quorlam\\readme.", "x"), "ends in '.', which Windows drops"},
