@@ -26,8 +26,11 @@ RunResult Shell(const std::string& dir, const std::string& commands) {
   return RunPatcher("/bin/bash", dir, "", false, {"-c", "set -e -o pipefail\n{\n" + commands + "\n} 2>&1"});
 }
 
-bool OnPath(const std::string& program) {
-  return Shell("/", "command -v " + program + " >/dev/null").status == 0;
+// Where `program` is on the PATH, or "".
+std::string Which(const std::string& program) {
+  RunResult r = Shell("/", "command -v " + program);
+  if (r.status != 0 || r.output.empty()) return "";
+  return r.output.substr(0, r.output.find('\n'));
 }
 
 // Runs `program` (under Wine when it is a Windows one) on an installation
@@ -39,9 +42,9 @@ void ExpectInstallsTheTree(const std::string& program, const std::string& folder
   const std::string map(static_cast<size_t>(kOffset) + 100, 'M');
   WriteFile(install / kMap, map);
   bool windows = program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
-  RunResult r = windows ? RunPatcher("wine", install.path(), "ook", false, {program})
+  RunResult r = windows ? RunPatcher(Which("wine"), install.path(), "ook", false, {program})
                         : RunPatcher(program, install.path(), "ook");
-  EXPECT_EQ(r.status, 0) << r.output;
+  ASSERT_EQ(r.status, 0) << r.output;
   // The archive holds files: a folder left empty is not in it.
   std::set<std::string> expected = {kMap, std::string(kMap) + ".bak"};
   for (const std::string& p : ListTree(folder))
@@ -170,7 +173,7 @@ std::string ReadmeCommands(const std::string& readme) {
 }
 
 TEST(PatchMaker, TheReadmeCommandsMakeBothProgramsFromAFreshClone) {
-  if (!OnPath("git") || !Exists(ZQ_SOURCE_DIR "/.git")) GTEST_SKIP() << "no git, or the sources are no git clone";
+  if (Which("git").empty() || !Exists(ZQ_SOURCE_DIR "/.git")) GTEST_SKIP() << "no git, or the sources are no git clone";
   TempDir dir;
   std::string clone = dir / "clone";
   RunResult cloned = Shell(dir.path(), "git clone --quiet '" ZQ_SOURCE_DIR "' clone");
@@ -187,11 +190,11 @@ TEST(PatchMaker, TheReadmeCommandsMakeBothProgramsFromAFreshClone) {
   ExpectStripped(linux_program);
   ExpectInstallsTheTree(linux_program, clone + "/my-patch/files");
 
-  if (!OnPath("x86_64-w64-mingw32-g++-posix")) GTEST_SKIP() << "MinGW-w64 is not installed: no Windows program";
+  if (Which("x86_64-w64-mingw32-g++-posix").empty()) GTEST_SKIP() << "MinGW-w64 is not installed: no Windows program";
   std::string windows_program = clone + "/build-patch-windows/zelQuorlamPatch.exe";
   EXPECT_NE(made.output.find(windows_program + " ("), std::string::npos) << made.output;
   ExpectStripped(windows_program);
-  if (!OnPath("wine")) GTEST_SKIP() << "Wine is not installed: the Windows program is not run";
+  if (Which("wine").empty()) GTEST_SKIP() << "Wine is not installed: the Windows program is not run";
   setenv("WINEPREFIX", ZQ_WINE_PREFIX, 1);
   setenv("WINEDEBUG", "-all", 1);
   unsetenv("DISPLAY");
