@@ -1,7 +1,7 @@
 # The patch maker's settings, judged when the build is configured: a path
 # that names nothing stops here, saying which setting, rather than as a bare
 # missing file halfway through the build.
-foreach(setting PATCH_CORRECTION_BLOCK PATCH_CATALOGUE PATCH_ARCHIVE)
+foreach(setting PATCH_CORRECTION_BLOCK PATCH_CATALOGUE PATCH_ARCHIVE PATCH_TARGET)
   if(${setting} AND (NOT EXISTS "${${setting}}" OR IS_DIRECTORY "${${setting}}"))
     message(FATAL_ERROR "${setting}: there is no file ${${setting}}; give the path of an existing file")
   endif()

@@ -204,6 +204,21 @@ TEST(Packer, PacksAFolderAsTheSameBytesEachTime) {
   }
 }
 
+// A large folder takes a while: a terminal shows how far the packing is; a
+// pipe (a build's log) gets no progress lines.
+TEST(Packer, PackDirShowsItsProgressOnATerminal) {
+  TempDir dir;
+  for (int i = 0; i < 1000; ++i)
+    WriteFile(dir / ("files/folder " + std::to_string(i % 3) + "/f" + std::to_string(i)), "x");
+  Terminal terminal(ZQ_PACK, dir.path(), {"pack-dir", "files", "out.bin"});
+  EXPECT_TRUE(terminal.ReadUntil("1000 of 1000 files packed")) << terminal.seen;
+  EXPECT_NE(terminal.seen.find("\rzq-pack: 500 of 1000 files packed"), std::string::npos) << terminal.seen;
+  EXPECT_EQ(terminal.Wait(), 0);
+  RunResult piped = PackerShowingErrors(dir, "pack-dir", "files");
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.output, "");
+}
+
 // What is not a plain file is refused by its path, and nothing is packed.
 TEST(Packer, PackDirRefusesWhatIsNotAFile) {
   const std::pair<void (*)(const std::string&), std::string> cases[] = {
