@@ -173,6 +173,7 @@ TEST(Packer, RefusesFileSetsThatCannotBeInstalledAsMeant) {
       {"Quorlam\\maps\\sp_dax_3.bsp.bak\tf.txt", "it is the backup name of the map the correction block"},
       {"Quorlam\\maps\\sp_dax_3.bsp\\x\tf.txt", "where the map the correction block is written into"},
       {"folder\tsub", ":1: entry \"folder\": sub is a folder, not a file"},
+      {"zeros\t/dev/zero", ":1: entry \"zeros\": /dev/zero is no regular file"},
       {"", "the manifest lists no file"},
       {"# only a comment\r\n\r\n", "the manifest lists no file"},
   };

@@ -79,8 +79,11 @@ std::string WriteArchive(const std::vector<Source>& sources, const std::string& 
   for (size_t i = 0; i < sources.size(); ++i) {
     const Source& s = sources[i];
     struct stat info;
-    if (stat(s.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-      return s.named.label + ": " + s.path + " is a folder, not a file; list the files in it one by one";
+    // A folder would read as an empty file, a device as an endless one.
+    if (stat(s.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+      return s.named.label + ": " + s.path +
+             (S_ISDIR(info.st_mode) ? " is a folder, not a file; list the files in it one by one"
+                                    : " is no regular file; name the file itself");
     if (!ReadFile(s.path, &data)) return s.named.label + ": cannot read " + s.path;
     total += static_cast<long long>(s.named.name.size()) + 1 + zq::kSizeFieldSize + static_cast<long long>(data.size());
     if (total > INT32_MAX)
