@@ -6,8 +6,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target zelQuorlamPatch >/dev/null
+# The build's own lines are kept in a log, shown when it fails; a dot a
+# second says it is still going.
+echo -n "Building the patcher in $(pwd)/build (about a minute the first time) "
+mkdir -p build
+log=build/sample-run.log
+( cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+  cmake --build build -j"$(nproc)" --target zelQuorlamPatch ) >"$log" 2>&1 &
+builder=$!
+while kill -0 "$builder" 2>/dev/null; do
+  echo -n .
+  sleep 1
+done
+if ! wait "$builder"; then
+  echo " failed:"
+  cat "$log"
+  exit 1
+fi
+echo " done."
 
 rm -rf sample
 mkdir -p sample/Quorlam/maps sample/Quorlam/textures/caves

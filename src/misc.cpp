@@ -18,9 +18,9 @@ void LineBreaker() {
 bool BackupName(const char* path, char* out, int out_size) {
   size_t length = strnlen(path, static_cast<size_t>(out_size));
   out[0] = '\0';
-  if (length + 5 > static_cast<size_t>(out_size)) return false;
+  if (length + sizeof kBackupSuffix > static_cast<size_t>(out_size)) return false;
   memcpy(out, path, length);
-  memcpy(out + length, ".bak", 5);
+  memcpy(out + length, kBackupSuffix, sizeof kBackupSuffix);
   return true;
 }
 

@@ -4,10 +4,13 @@
 
 namespace zq {
 
+/// What a file's name gets appended for the name of its backup copy.
+const char kBackupSuffix[] = ".bak";
+
 /// Prints a line break, 50 '-' and a line break.
 void LineBreaker();
 
-/// Builds `path` + ".bak", the name of a file's backup copy, in `out`
+/// Builds `path` + kBackupSuffix, the name of a file's backup copy, in `out`
 /// (`out_size` bytes); false, and `out` left empty, when it does not fit.
 bool BackupName(const char* path, char* out, int out_size);
 

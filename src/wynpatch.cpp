@@ -8,8 +8,8 @@
 namespace zq {
 
 bool apply_wynpatch() {
-  char target[26] = "Quorlam\\maps\\sp_dax_3.bsp";
-  char backup[32];
+  const char* target = kCorrectionTarget;
+  char backup[sizeof kCorrectionTarget + 4];
   BackupName(target, backup, sizeof backup);
   int size = 0;
   const unsigned char* block = OpenResource(100, size);

@@ -4,6 +4,9 @@
 
 namespace zq {
 
+/// The map the correction block is written into; the packer keeps it, and
+/// its backup, out of every file set.
+const char kCorrectionTarget[] = "Quorlam\\maps\\sp_dax_3.bsp";
 /// Where the correction block goes in the target file.
 const int kCorrectionOffset = 9260772;
 

@@ -1,7 +1,10 @@
 // The archive packer: what it packs, and what it refuses to pack.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "run_util.h"
+#include "sample_tree.h"
 
 namespace {
 
@@ -23,11 +26,15 @@ RunResult Pack(const TempDir& dir, const std::string& manifest) {
   return RunPatcher(ZQ_PACK, dir.path(), "", false, {"pack", "manifest.txt", "out.bin"});
 }
 
-// The packer run with its error messages as output.
+// The packer run in `dir` with its error messages as output.
+RunResult PackerShowingErrors(const TempDir& dir, const std::string& verb, const std::string& input) {
+  return RunPatcher("/bin/sh", dir.path(), "", false,
+                    {"-c", "\"$0\" \"$1\" \"$2\" out.bin 2>&1", ZQ_PACK, verb, input});
+}
+
 RunResult PackShowingErrors(const TempDir& dir, const std::string& manifest) {
   WriteFile(dir / "manifest.txt", manifest);
-  return RunPatcher("/bin/sh", dir.path(), "", false,
-                    {"-c", "\"$0\" pack manifest.txt out.bin 2>&1", ZQ_PACK});
+  return PackerShowingErrors(dir, "pack", "manifest.txt");
 }
 
 TEST(Packer, PacksTheManifestInOrderAndListsIt) {
@@ -148,6 +155,94 @@ TEST(Packer, RefusesNamesWindowsCannotKeepAndSaysWhy) {
   EXPECT_EQ(Pack(dir, "console.txt\tf.txt\ncom10.txt\tf.txt\nnull\\a.txt\tf.txt\n.hidden\tf.txt\n").status, 0);
 }
 
+// Names that are each fine alone but cannot all be installed as meant: each
+// refused naming both lines and the fix, and an older archive removed so no
+// later build takes it for this one.
+TEST(Packer, RefusesFileSetsThatCannotBeInstalledAsMeant) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"x\\y\tf.txt\nx\\y\\z\tf.txt",
+       ":2: entry \"x\\y\\z\": it needs the folder \"x\\y\", where line 1 (\"x\\y\") puts a file; rename"},
+      {"x\\y\\z\tf.txt\nX\\Y\tf.txt", ":2: entry \"X\\Y\": it is a file here, and line 1 (\"x\\y\\z\") makes it a folder"},
+      {"w\\v\tf.txt\nw\\V.BAK\tf.txt", ":2: entry \"w\\V.BAK\": it is the backup name of line 1 (\"w\\v\")"},
+      {"w\\v.bak\tf.txt\nw\\v\tf.txt", ":2: entry \"w\\v\": its backup name is taken by line 1 (\"w\\v.bak\")"},
+      {"w\\v.bak\\x\tf.txt\nw\\v\tf.txt", ":2: entry \"w\\v\": its backup name is a folder that line 1"},
+      {"w\\v\tf.txt\nw\\v.bak\\x\tf.txt", "it needs the folder \"w\\v.bak\", which is the backup name of line 1"},
+      {"Same.txt\tf.txt\n\nsame.TXT\tf.txt",
+       ":3: entry \"same.TXT\": it has the same name as line 1 (\"Same.txt\") when case is ignored; rename or remove"},
+      {"quorlam\\MAPS\\sp_dax_3.BSP\tf.txt", "it is the map the correction block is written into"},
+      {"Quorlam\\maps\\sp_dax_3.bsp.bak\tf.txt", "it is the backup name of the map the correction block"},
+      {"Quorlam\\maps\\sp_dax_3.bsp\\x\tf.txt", "where the map the correction block is written into"},
+      {"folder\tsub", ":1: entry \"folder\": sub is a folder, not a file"},
+      {"zeros\t/dev/zero", ":1: entry \"zeros\": /dev/zero is no regular file"},
+      {"", "the manifest lists no file"},
+      {"# only a comment\r\n\r\n", "the manifest lists no file"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "f.txt", "data");
+    WriteFile(dir / "sub/g.txt", "data");
+    WriteFile(dir / "out.bin", "an older archive");
+    RunResult r = PackShowingErrors(dir, c.first + "\n");
+    EXPECT_NE(r.status, 0) << c.first;
+    EXPECT_NE(r.output.find(c.second), std::string::npos) << r.output;
+    EXPECT_FALSE(Exists(dir / "out.bin")) << c.first;
+  }
+}
+
+// A folder packs as its files, each folder's names in byte order whatever
+// order the files were made in, so a folder always gives the same archive.
+TEST(Packer, PacksAFolderAsTheSameBytesEachTime) {
+  TempDir first, second;
+  MakeSampleTree(first / "files");
+  MakeSampleTree(second / "files", true);
+  std::string expected = Int32(4) + Entry("Quorlam\\deep\\er\\still\\x.cfg", "deep setting\n") +
+                         Entry("Quorlam\\textures\\soci\xE9t\xE9\\banni\xE8re.tga", "banner") +
+                         Entry("Quorlam\\\xC9LDER\\c\x9Cur.txt", "heart\n") + Entry("empty.dat", "");
+  for (const TempDir* dir : {&first, &second}) {
+    RunResult r = PackerShowingErrors(*dir, "pack-dir", "files/");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadFile(*dir / "out.bin"), expected);
+  }
+}
+
+// A large folder takes a while: a terminal shows how far the packing is; a
+// pipe (a build's log) gets no progress lines.
+TEST(Packer, PackDirShowsItsProgressOnATerminal) {
+  TempDir dir;
+  for (int i = 0; i < 1000; ++i)
+    WriteFile(dir / ("files/folder " + std::to_string(i % 3) + "/f" + std::to_string(i)), "x");
+  Terminal terminal(ZQ_PACK, dir.path(), {"pack-dir", "files", "out.bin"});
+  EXPECT_TRUE(terminal.ReadUntil("1000 of 1000 files packed")) << terminal.seen;
+  EXPECT_NE(terminal.seen.find("\rzq-pack: 500 of 1000 files packed"), std::string::npos) << terminal.seen;
+  EXPECT_EQ(terminal.Wait(), 0);
+  RunResult piped = PackerShowingErrors(dir, "pack-dir", "files");
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.output, "");
+}
+
+// What is not a plain file is refused by its path, and nothing is packed.
+TEST(Packer, PackDirRefusesWhatIsNotAFile) {
+  const std::pair<void (*)(const std::string&), std::string> cases[] = {
+      {[](const std::string& at) { ASSERT_EQ(symlink("empty.dat", at.c_str()), 0); }, "it is a symbolic link"},
+      {[](const std::string& at) { ASSERT_EQ(symlink("Quorlam", at.c_str()), 0); }, "it is a symbolic link"},
+      {[](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }, "it is a pipe"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    MakeSampleTree(dir / "files");
+    c.first(dir / "files/Quorlam/odd");
+    WriteFile(dir / "out.bin", "an older archive");
+    RunResult r = PackerShowingErrors(dir, "pack-dir", "files");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("files/Quorlam/odd: " + c.second), std::string::npos) << r.output;
+    EXPECT_FALSE(Exists(dir / "out.bin")) << c.second;
+  }
+  TempDir dir;
+  MakeDirectories(dir / "files/empty folder");
+  RunResult r = PackerShowingErrors(dir, "pack-dir", "files");
+  EXPECT_NE(r.output.find("the folder holds no file"), std::string::npos) << r.output;
+}
+
 // An archive made elsewhere is judged by the same rules, and its names shown
 // in UTF-8.
 TEST(Packer, CheckJudgesStoredNamesAsTheInstallerDoes) {
@@ -155,7 +250,7 @@ TEST(Packer, CheckJudgesStoredNamesAsTheInstallerDoes) {
   const std::pair<std::string, std::string> cases[] = {
       {Int32(1) + Entry("soci\xE9t\xE9.txt", "x"), "well formed, 1 entries"},
       {Int32(2) + Entry("soci\xE9t\xE9.txt", "x") + Entry("SOCI\xC9T\xC9.TXT", "y"),
-       "entry 2 \"SOCIÉTÉ.TXT\": another entry has the same name when case is ignored"},
+       "entry 2 \"SOCIÉTÉ.TXT\": it has the same name as entry 1 (\"société.txt\") when case is ignored"},
       {Int32(1) + Entry("quorlam\\\xC9LDER\\nul.txt", "x"),
        "entry 1 \"quorlam\\ÉLDER\\nul.txt\": the component \"nul.txt\" names a device on Windows"},
       {Int32(1) + Entry("quorlam\\readme.", "x"), "ends in '.', which Windows drops"},

@@ -1,144 +1,53 @@
-// zq-pack: builds and inspects file-set archives.
+// zq-pack: builds and checks file-set archives.
 //
-//   zq-pack pack MANIFEST OUT   packs the files a manifest lists, in its order
-//   zq-pack list ARCHIVE        one line per entry (size, name), then totals
-//   zq-pack check ARCHIVE       exit 0 when the archive is well formed
+//   zq-pack pack MANIFEST OUT    packs the files a manifest lists, in its order
+//   zq-pack pack-dir FOLDER OUT  packs every file under a folder, in name order
+//   zq-pack list ARCHIVE         one line per entry (size, name), then totals
+//   zq-pack check ARCHIVE [--block BLOCK --map MAP]
+//                                exit 0 when the archive installs as meant
+//                                (and the block fits the map at its offset)
 //
 // A manifest is UTF-8 text with one entry a line: the stored name ('\'
 // between directories), a tab, and the file it comes from (relative to the
-// manifest's folder). Blank lines and lines starting with '#' are ignored.
+// manifest's folder). Blank lines and lines starting with '#' are ignored,
+// and so are a byte order mark and line ends of CR LF.
 // Names are stored in Windows-1252, as the Windows the installer was first
 // made on wrote them, and listed back in UTF-8. A name the installer would
-// refuse, on Linux or on Windows, is refused here with the reason.
+// refuse, on Linux or on Windows, is refused here with the reason, and so is
+// a set of names that could not all be installed (see pack_rules.h).
+// A run that fails leaves no output file, not even an older one.
 //
 // The archive: a signed little-endian 32-bit entry count, then for each entry
 // its name, a zero byte, a signed little-endian 32-bit size and the data. It
 // ends right after the last entry's data.
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "archive.h"
 #include "archive_bytes.h"
-#include "names.h"
+#include "pack_rules.h"
+#include "wynpatch.h"
 
-// The format and the rules for names are the installer's own, compiled in
-// from src/; the packer adds only stricter rules of its own.
 namespace {
+
+using zq_pack::Named;
+using zq_pack::ToUtf8;
+
+const char kRepackFix[] = "make the archive with zq-pack pack or zq-pack pack-dir";
 
 int Fail(const std::string& why) {
   fprintf(stderr, "zq-pack: %s\n", why.c_str());
   return 1;
-}
-
-// The UTF-8 form of a stored (Windows-1252) name, for the screen and for
-// comparing names.
-std::string ToUtf8(const std::string& stored) {
-  std::vector<char> out(3 * stored.size() + 1);
-  zq::NameToUtf8(stored.c_str(), out.data(), static_cast<int>(out.size()));
-  return out.data();
-}
-
-// The form all spellings of a stored name share when case is ignored as
-// Windows ignores it.
-std::string Fold(const std::string& stored) {
-  std::string utf8 = ToUtf8(stored);
-  std::vector<char> out(utf8.size() + 1);
-  int n = zq::FoldCase(utf8.data(), static_cast<int>(utf8.size()), out.data(), static_cast<int>(out.size()));
-  return n < 0 ? utf8 : std::string(out.data(), static_cast<size_t>(n));
-}
-
-std::string Hex(unsigned long value, int digits) {
-  char text[16];
-  snprintf(text, sizeof text, "%0*lX", digits, value);
-  return text;
-}
-
-std::string NotUtf8(unsigned char byte, int offset) {
-  return "the name is not UTF-8 text (byte 0x" + Hex(byte, 2) + " at offset " + std::to_string(offset) + ")";
-}
-
-// Converts a manifest's UTF-8 name to the stored form; "" when it can be,
-// else why not.
-std::string ToStored(const std::string& utf8, std::string* stored) {
-  std::vector<char> out(utf8.size() + 1);
-  int bad_at = 0;
-  int n = zq::NameFromUtf8(utf8.data(), static_cast<int>(utf8.size()), out.data(),
-                           static_cast<int>(out.size()), &bad_at);
-  if (n >= 0) {
-    stored->assign(out.data(), static_cast<size_t>(n));
-    return "";
-  }
-  // Tell a character the code page lacks from bytes that are not UTF-8.
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data()) + bad_at;
-  size_t left = utf8.size() - static_cast<size_t>(bad_at);
-  if (p[0] == 0) return "the name holds a zero byte";
-  size_t length = p[0] >= 0xC2 && p[0] < 0xE0 ? 2 : p[0] >= 0xE0 && p[0] < 0xF0 ? 3 : p[0] >= 0xF0 && p[0] < 0xF5 ? 4 : 0;
-  unsigned long c = p[0] & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if (i >= left || (p[i] & 0xC0) != 0x80) return NotUtf8(p[0], bad_at);
-    c = c << 6 | (p[i] & 0x3F);
-  }
-  static const unsigned long kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (length == 0 || c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-    return NotUtf8(p[0], bad_at);
-  // Control characters would garble the message: they show by number only.
-  std::string shown = c >= 0xA0 ? "'" + utf8.substr(static_cast<size_t>(bad_at), length) + "' " : "";
-  return "the character " + shown + "(U+" + Hex(c, 4) +
-         ") is not in Windows-1252, the code page names are stored in";
-}
-
-// Why a stored name cannot be in a well-formed archive, or "" when it can.
-// The installer's own judgement comes first; the packer adds the empty
-// components the installer would merely fail to write.
-std::string NameFault(const std::string& name) {
-  switch (zq::JudgeName(name.data(), static_cast<int>(name.size()))) {
-    case zq::kNameSafe:
-      break;
-    case zq::kNameEmpty:
-      return "the name is empty";
-    case zq::kNameTooLong:
-      return "the name has more than 2043 bytes in Windows-1252";
-    case zq::kNameAbsolute:
-      return name[0] == '\\' ? "the name begins with '\\'" : "the name holds ':'";
-    case zq::kNameSlash:
-      return "the name holds '/' (use '\\')";
-    case zq::kNameParent:
-      return "the name has a '..' component";
-    case zq::kNameBadCharacter:
-      for (unsigned char c : name) {
-        if (c < 0x20) return "the name holds the control character 0x" + Hex(c, 2) + ", which Windows forbids in names";
-        if (strchr("<>\"|?*", c) != nullptr)
-          return std::string("the name holds '") + static_cast<char>(c) + "', which Windows forbids in names";
-      }
-      return "the name holds a character Windows forbids in names";
-    case zq::kNameDevice:
-    case zq::kNameTrailingDotOrSpace: {
-      std::stringstream parts(name);
-      std::string part;
-      while (std::getline(parts, part, '\\')) {
-        zq::NameFault fault = zq::JudgeName(part.data(), static_cast<int>(part.size()));
-        std::string quoted = "\"" + ToUtf8(part) + "\"";
-        if (fault == zq::kNameDevice) return "the component " + quoted + " names a device on Windows";
-        if (fault == zq::kNameTrailingDotOrSpace)
-          return "the component " + quoted + " ends in " + (part.back() == '.' ? "'.'" : "a space") +
-                 ", which Windows drops";
-      }
-      return "a component cannot be kept on Windows";
-    }
-    case zq::kNamePartSuffix:
-      return std::string("the name ends in ") + zq::kPartSuffix +
-             ", which the installer keeps for unfinished files";
-  }
-  if (name.back() == '\\') return "the name ends with '\\'";
-  if (name.find("\\\\") != std::string::npos) return "the name holds a doubled '\\'";
-  return "";
 }
 
 bool ReadFile(const std::string& path, std::string* content) {
@@ -150,16 +59,71 @@ bool ReadFile(const std::string& path, std::string* content) {
   return !in.bad();
 }
 
+// An entry to pack: its name and where, and the file its data comes from.
+struct Source {
+  Named named;
+  std::string path;
+};
+
+// Writes the archive of `sources` to `out_path` through a file beside it,
+// moved into place once whole; "" when done, else why not.
+std::string WriteArchive(const std::vector<Source>& sources, const std::string& out_path) {
+  std::string part = out_path + zq::kPartSuffix;
+  std::ofstream out(part, std::ios::binary | std::ios::trunc);
+  if (!out) return "cannot write " + part;
+  out << zq_bytes::Int32(static_cast<int>(sources.size()));
+  // A large set takes a while: a terminal shows how far it is.
+  bool progress = sources.size() >= 200 && isatty(STDERR_FILENO);
+  long long total = zq::kCountSize;
+  std::string data;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const Source& s = sources[i];
+    struct stat info;
+    // A folder would read as an empty file, a device as an endless one.
+    if (stat(s.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+      return s.named.label + ": " + s.path +
+             (S_ISDIR(info.st_mode) ? " is a folder, not a file; list the files in it one by one"
+                                    : " is no regular file; name the file itself");
+    if (!ReadFile(s.path, &data)) return s.named.label + ": cannot read " + s.path;
+    total += static_cast<long long>(s.named.name.size()) + 1 + zq::kSizeFieldSize + static_cast<long long>(data.size());
+    if (total > INT32_MAX)
+      return s.named.label + ": the archive would pass 2147483647 bytes, the most the installer reads; "
+             "split the file set into more than one patch";
+    out << zq_bytes::Entry(s.named.name, data);
+    if (progress && (i % 50 == 49 || i + 1 == sources.size()))
+      fprintf(stderr, "\rzq-pack: %zu of %zu files packed%s", i + 1, sources.size(),
+              i + 1 == sources.size() ? "\n" : "");
+  }
+  if (!out.flush()) return "cannot write " + part;
+  out.close();
+  if (rename(part.c_str(), out_path.c_str()) != 0) return "cannot write " + out_path;
+  return "";
+}
+
+// Judges the set and packs it; the status of the run.
+int PackSources(const std::vector<Source>& sources, const std::string& out_path, const std::string& empty) {
+  // No older archive may outlive a failed run, to be taken for this one's.
+  remove(out_path.c_str());
+  if (sources.empty()) return Fail(empty);
+  if (sources.size() > static_cast<size_t>(INT32_MAX)) return Fail("too many files");
+  std::vector<Named> names;
+  for (const Source& s : sources) names.push_back(s.named);
+  std::string fault = zq_pack::JudgeSet(names);
+  if (fault.empty()) fault = WriteArchive(sources, out_path);
+  if (fault.empty()) return 0;
+  remove((out_path + zq::kPartSuffix).c_str());
+  return Fail(fault);
+}
+
 int Pack(const std::string& manifest_path, const std::string& out_path) {
+  remove(out_path.c_str());
   std::ifstream manifest(manifest_path, std::ios::binary);
   if (!manifest) return Fail("cannot read the manifest " + manifest_path);
   std::string base;
   size_t slash = manifest_path.rfind('/');
   if (slash != std::string::npos) base = manifest_path.substr(0, slash + 1);
 
-  std::string body;
-  std::set<std::string> folded_names;
-  int32_t count = 0;
+  std::vector<Source> sources;
   std::string line;
   int line_number = 0;
   while (std::getline(manifest, line)) {
@@ -170,29 +134,75 @@ int Pack(const std::string& manifest_path, const std::string& out_path) {
     if (line.empty() || line[0] == '#') continue;
     std::string where = manifest_path + ":" + std::to_string(line_number) + ": ";
     size_t tab = line.find('\t');
-    if (tab == std::string::npos) return Fail(where + "expected \"name<TAB>file\"");
+    if (tab == std::string::npos)
+      return Fail(where + "expected \"name<TAB>file\"; separate the stored name from the file with a tab");
     std::string written = line.substr(0, tab);
-    std::string source = line.substr(tab + 1);
-    std::string name;
-    std::string fault = ToStored(written, &name);
-    if (fault.empty()) fault = NameFault(name);
-    if (!fault.empty()) return Fail(where + "entry \"" + written + "\": " + fault);
-    if (!folded_names.insert(Fold(name)).second)
-      return Fail(where + "entry \"" + written + "\": another entry has the same name when case is ignored");
-    if (source.empty() || source[0] != '/') source = base + source;
-    std::string data;
-    if (!ReadFile(source, &data)) return Fail(where + "entry \"" + written + "\": cannot read " + source);
-    if (data.size() > static_cast<size_t>(INT32_MAX))
-      return Fail(where + "entry \"" + written + "\": the file is larger than 2147483647 bytes");
-    if (count == INT32_MAX) return Fail(where + "too many entries");
-    body += zq_bytes::Entry(name, data);
-    ++count;
+    Source s;
+    s.named.label = where + "entry \"" + written + "\"";
+    s.named.ref = "line " + std::to_string(line_number) + " (\"" + written + "\")";
+    std::string fault = zq_pack::ToStored(written, &s.named.name);
+    if (!fault.empty()) return Fail(s.named.label + ": " + fault + "; " + zq_pack::kRenameFix);
+    s.path = line.substr(tab + 1);
+    if (s.path.empty() || s.path[0] != '/') s.path = base + s.path;
+    sources.push_back(s);
   }
-  std::string archive = zq_bytes::Int32(count) + body;
-  std::ofstream out(out_path, std::ios::binary);
-  out << archive;
-  if (!out.flush()) return Fail("cannot write " + out_path);
-  return 0;
+  return PackSources(sources, out_path,
+                     manifest_path + ": the manifest lists no file; add a line \"name<TAB>file\" for each file");
+}
+
+// Every regular file below `folder` (`relative` below the top), each
+// folder's entries in byte order of their names, so the same tree always
+// gives the same archive; "" when all are, else which is not a file.
+std::string Gather(const std::string& top, const std::string& relative, std::vector<Source>* sources) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(top + relative, error), end; !error && it != end; it.increment(error))
+    names.push_back(it->path().filename().string());
+  if (error) return top + relative + ": cannot read the folder (" + error.message() + ")";
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::string path = relative + name;
+    std::string shown = top + path;
+    struct stat info;
+    if (lstat(shown.c_str(), &info) != 0) return shown + ": cannot read it";
+    if (S_ISDIR(info.st_mode)) {
+      std::string fault = Gather(top, path + "/", sources);
+      if (!fault.empty()) return fault;
+      continue;
+    }
+    const char* kind = S_ISREG(info.st_mode) ? nullptr
+                       : S_ISLNK(info.st_mode) ? "a symbolic link"
+                       : S_ISFIFO(info.st_mode) ? "a pipe"
+                       : S_ISSOCK(info.st_mode) ? "a socket"
+                                                : "a device";
+    if (kind != nullptr)
+      return shown + ": it is " + kind + ", not a file; put the file itself there, or move it out of the folder";
+    if (name.find('\\') != std::string::npos)
+      return shown + ": the name holds '\\', which the archive takes for a folder separator; " + zq_pack::kRenameFix;
+    Source s;
+    s.path = shown;
+    s.named.label = shown;
+    s.named.ref = "\"" + shown + "\"";
+    std::string utf8 = path;
+    std::replace(utf8.begin(), utf8.end(), '/', '\\');
+    std::string fault = zq_pack::ToStored(utf8, &s.named.name);
+    if (!fault.empty()) return shown + ": " + fault + "; " + zq_pack::kRenameFix;
+    sources->push_back(s);
+  }
+  return "";
+}
+
+int PackFolder(std::string folder, const std::string& out_path) {
+  remove(out_path.c_str());
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return Fail(folder + ": no such folder; give the folder that holds the files to install");
+  std::vector<Source> sources;
+  std::string fault = Gather(folder + "/", "", &sources);
+  if (!fault.empty()) return Fail(fault);
+  return PackSources(sources, out_path, folder + ": the folder holds no file; put the files to install in it");
 }
 
 struct Listed {
@@ -200,15 +210,20 @@ struct Listed {
   int32_t size;
 };
 
-// Walks an archive; "" when it is well formed, else what is wrong.
+// Walks an archive; "" when its entries lie as the format says, else what
+// is wrong.
 std::string Walk(const std::string& archive, int32_t* count, std::vector<Listed>* entries) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(archive.data());
   if (archive.size() > static_cast<size_t>(INT32_MAX)) return "the archive is larger than 2147483647 bytes";
   int length = static_cast<int>(archive.size());
   if (length < zq::kCountSize) return "the archive has fewer than 4 bytes";
   *count = zq::ReadEntryCount(p, length);
+  // The smallest entry is a name's terminator and the size field.
+  const int kSmallestEntry = 1 + zq::kSizeFieldSize;
+  if (*count < 0 || *count > (length - zq::kCountSize) / kSmallestEntry)
+    return "its entry count, " + std::to_string(*count) + ", is more than its " + std::to_string(length) +
+           " bytes can hold: it is cut short, or no archive at all (a manifest is packed with zq-pack pack)";
   int cursor = zq::kCountSize;
-  std::set<std::string> folded_names;
   static zq::Entry entry;
   for (int32_t i = 1; i <= *count; ++i) {
     std::string which = "entry " + std::to_string(i);
@@ -229,22 +244,34 @@ std::string Walk(const std::string& archive, int32_t* count, std::vector<Listed>
       }
     }
     std::string name(archive, static_cast<size_t>(start), static_cast<size_t>(entry.name_length));
-    which += " \"" + ToUtf8(name) + "\"";
-    std::string name_fault = NameFault(name);
-    if (!name_fault.empty()) return which + ": " + name_fault;
-    if (!folded_names.insert(Fold(name)).second) return which + ": another entry has the same name when case is ignored";
     entries->push_back({name, zq::GetInt32(p + start + entry.name_length + 1)});
   }
   if (cursor != length) return std::to_string(length - cursor) + " bytes follow the last entry";
   return "";
 }
 
-int ListOrCheck(const std::string& path, bool list) {
+// Why the correction block cannot be written into the map it was made for,
+// or "" when it fits there.
+std::string JudgeBlock(const std::string& block_path, const std::string& map_path) {
+  struct stat block;
+  struct stat map;
+  if (stat(block_path.c_str(), &block) != 0) return "cannot read the correction block " + block_path;
+  if (stat(map_path.c_str(), &map) != 0) return "cannot read the map " + map_path;
+  long long end = zq::kCorrectionOffset + static_cast<long long>(block.st_size);
+  if (end <= static_cast<long long>(map.st_size)) return "";
+  return block_path + ": the correction block (" + std::to_string(block.st_size) + " bytes at offset " +
+         std::to_string(zq::kCorrectionOffset) + ") ends " + std::to_string(end - map.st_size) +
+         " bytes past the end of the map " + map_path + " (" + std::to_string(map.st_size) +
+         " bytes), and the installer would refuse it; use the block made for that map";
+}
+
+int ListOrCheck(const std::string& path, bool list, const std::string& block, const std::string& map) {
   std::string archive;
   if (!ReadFile(path, &archive)) return Fail("cannot read " + path);
   int32_t count = 0;
   std::vector<Listed> entries;
   std::string fault = Walk(archive, &count, &entries);
+  if (!fault.empty()) fault = path + ": " + fault + "; " + kRepackFix;
   if (list) {
     long long data = 0;
     for (const Listed& e : entries) {
@@ -253,8 +280,17 @@ int ListOrCheck(const std::string& path, bool list) {
     }
     printf("%d entries, %zu bytes: %lld of count, names and sizes, %lld of data\n", count,
            archive.size(), static_cast<long long>(archive.size()) - data, data);
+  } else if (fault.empty()) {
+    std::vector<Named> names;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      std::string which = "entry " + std::to_string(i + 1);
+      names.push_back({entries[i].name, path + ": " + which + " \"" + ToUtf8(entries[i].name) + "\"",
+                       which + " (\"" + ToUtf8(entries[i].name) + "\")"});
+    }
+    fault = names.empty() ? path + ": the archive holds no file; " + kRepackFix : zq_pack::JudgeSet(names);
+    if (fault.empty() && !map.empty()) fault = JudgeBlock(block, map);
   }
-  if (!fault.empty()) return Fail(path + ": " + fault);
+  if (!fault.empty()) return Fail(fault);
   if (!list) printf("%s: well formed, %d entries\n", path.c_str(), count);
   return 0;
 }
@@ -262,8 +298,14 @@ int ListOrCheck(const std::string& path, bool list) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string verb = argc > 1 ? argv[1] : "";
-  if (verb == "pack" && argc == 4) return Pack(argv[2], argv[3]);
-  if ((verb == "list" || verb == "check") && argc == 3) return ListOrCheck(argv[2], verb == "list");
-  return Fail("usage: zq-pack pack MANIFEST OUT | list ARCHIVE | check ARCHIVE");
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string verb = args.empty() ? "" : args[0];
+  if (verb == "pack" && args.size() == 3) return Pack(args[1], args[2]);
+  if (verb == "pack-dir" && args.size() == 3) return PackFolder(args[1], args[2]);
+  if (verb == "list" && args.size() == 2) return ListOrCheck(args[1], true, "", "");
+  if (verb == "check" && args.size() == 2) return ListOrCheck(args[1], false, "", "");
+  if (verb == "check" && args.size() == 6 && args[2] == "--block" && args[4] == "--map")
+    return ListOrCheck(args[1], false, args[3], args[5]);
+  return Fail("usage: zq-pack pack MANIFEST OUT | pack-dir FOLDER OUT | list ARCHIVE |"
+              " check ARCHIVE [--block BLOCK --map MAP]");
 }
