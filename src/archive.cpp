@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "names.h"
 
 namespace zq {
 
@@ -131,6 +132,9 @@ NameFault JudgeName(const char* name, int name_length) {
     if (i < name_length && name[i] != '\\') continue;
     NameFault fault = JudgeComponent(name + start, i - start);
     if (fault != kNameSafe) return fault;
+    // A file's name needs room for its backup's; a folder's, for itself.
+    int room = i == name_length ? kLongestComponent - 4 : kLongestComponent;
+    if (Utf8Length(name + start, i - start) > room) return kNameComponentTooLong;
     start = i + 1;
   }
   if (EndsWithIgnoringCase(name, name_length, kPartSuffix)) return kNamePartSuffix;

@@ -68,7 +68,12 @@ enum NameFault {
   kNameDevice,         // CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9
   kNameTrailingDotOrSpace,  // a component ending in '.' or ' '
   kNamePartSuffix,     // the suffix the extraction gives unfinished files
+  kNameComponentTooLong,  // a folder over kLongestComponent, or a file whose backup would be
 };
+
+/// The most bytes of UTF-8 one component of a path may have on the disks
+/// players use; a file's own name leaves room for ".bak" within it.
+const int kLongestComponent = 255;
 
 /// Judges a stored name (Windows-1252 bytes, '\' between components). A name
 /// is refused when it would leave the working directory, or when Windows

@@ -66,13 +66,20 @@ TEST(ReadEntryCount, IsZeroForAnArchiveOfFewerThanFourBytes) {
   EXPECT_EQ(zq::ReadEntryCount(Bytes(negative), 4), -2);
 }
 
+// The longest name the format writes: 2043 bytes in folders of 250.
+std::string LongestName() {
+  std::string name;
+  while (name.size() + 251 < 2043) name += std::string(250, 'n') + "\\";
+  return name + std::string(2043 - name.size(), 'n');
+}
+
 TEST(IsSafeName, AcceptsRelativeNamesAndRefusesEscapes) {
   const std::pair<std::string, bool> cases[] = {
       {"readme.txt", true},
       {"quorlam\\maps\\dax\\cave 3\\zone b\\lights\\x.cfg", true},
       {"a\\..b\\.c\\c..d", true},
       {"a\\\\b", true},  // an empty component stays below the working directory
-      {std::string(2043, 'n'), true},
+      {LongestName(), true},
       {"", false},
       {std::string(2044, 'n'), false},
       {"\\windows\\x.dll", false},
@@ -132,6 +139,17 @@ TEST(IsSafeName, RefusesWhatWindowsCannotKeepAsSpelt) {
       {"nul.", zq::kNameTrailingDotOrSpace},
       {"quorlam\\ leading space.txt", zq::kNameSafe},
       {".hidden", zq::kNameSafe},
+      // A component must fit the disks players use, a file's with its ".bak".
+      {std::string(251, 'f'), zq::kNameSafe},
+      {std::string(252, 'f'), zq::kNameComponentTooLong},
+      {"d\\" + std::string(251, 'f'), zq::kNameSafe},
+      {std::string(255, 'd') + "\\f", zq::kNameSafe},
+      {std::string(256, 'd') + "\\f", zq::kNameComponentTooLong},
+      // 'é' is two bytes of UTF-8 on the disk, '€' three.
+      {std::string(125, '\xE9') + "x", zq::kNameSafe},
+      {std::string(126, '\xE9'), zq::kNameComponentTooLong},
+      {std::string(124, '\xE9') + "\x80", zq::kNameSafe},
+      {std::string(124, '\xE9') + "\x80x", zq::kNameComponentTooLong},
       // Characters no Windows name holds.
       {"what?.txt", zq::kNameBadCharacter},
       {"a*b", zq::kNameBadCharacter},

@@ -83,6 +83,16 @@ int EncodeUtf8(unsigned long c, char* out) {
   return 4;
 }
 
+int Utf8Length(const char* name, int length) {
+  int total = 0;
+  char bytes[4];
+  for (int i = 0; i < length; ++i) {
+    unsigned char b = static_cast<unsigned char>(name[i]);
+    total += EncodeUtf8(b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : b, bytes);
+  }
+  return total;
+}
+
 bool NameToUtf8(const char* name, char* out, int out_size) {
   int written = 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {

@@ -22,6 +22,10 @@ int EncodeUtf8(unsigned long c, char* out);
 /// does not fit.
 bool NameToUtf8(const char* name, char* out, int out_size);
 
+/// The length in UTF-8 of the Windows-1252 text `name` (`length` bytes, no
+/// terminator needed).
+int Utf8Length(const char* name, int length);
+
 /// Writes to `out`, with a terminator, the Windows-1252 form of the UTF-8 text
 /// `text` (`length` bytes); the inverse of NameToUtf8. Returns the length
 /// written, kNoWindows1252 with `*bad_at` set to the offset of the first

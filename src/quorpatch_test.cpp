@@ -139,7 +139,10 @@ TEST_F(QuorpatchTest, ControlCharactersInNamesAreShownHarmless) {
 }
 
 TEST_F(QuorpatchTest, TakesNamesOfUpTo2043Bytes) {
-  std::string longest(2043, 'n');
+  // In folders of 250 bytes: no disk takes a longer component.
+  std::string longest;
+  while (longest.size() + 251 < 2043) longest += std::string(250, 'n') + "\\";
+  longest += std::string(2043 - longest.size(), 'n');
   fake::AddFile(longest, "before");
   EXPECT_EQ(Run(Archive({{longest, "after"}})), "S{14 1}{15 " + longest + "}{17 1 1}");
   EXPECT_EQ(fake::files[longest].data, "after");

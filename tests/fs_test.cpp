@@ -56,6 +56,13 @@ const FileSystemKind kFileSystems[] = {
 const size_t kInstalledBefore[] = {0, 6, 20, 32, 33};
 
 std::string Earlier(const StandIn& f) { return "installed before: " + f.name + "\n"; }
+// What the game's own update would leave at a name the patch wrote: the same
+// size, one byte in the middle changed.
+std::string Updated(const StandIn& f) {
+  std::string content = f.content;
+  content[content.size() / 2] = static_cast<char>(content[content.size() / 2] ^ 0x20);
+  return content;
+}
 
 std::string CorrectionReport() {
   return kSeparator + Msg(6, kTargetPath) + Msg(7) + Msg(9, "129", std::to_string(kOffset)) + Msg(10) +
@@ -76,6 +83,7 @@ std::string Words(const std::string& content, const StandIn& f) {
   if (content == kNone) return "nothing";
   if (content == f.content) return "the new content";
   if (content == Earlier(f)) return "the earlier install";
+  if (content == Updated(f)) return "the updated content";
   if (content.size() < f.content.size() && f.content.compare(0, content.size(), content) == 0)
     return "the new content cut to " + std::to_string(content.size()) + " bytes";
   return std::to_string(content.size()) + " bytes of something else";
@@ -265,28 +273,50 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
     EXPECT_EQ(ListTree(dir_), ExpectedTree(false));
   }
 
-  // After a complete second run: each backup holds what the first run wrote.
+  // After a second run: everything was new already, so nothing changed and
+  // every backup still holds what the player had before the first run.
   void ExpectSecondRunDone(const RunResult& r) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, FullOutput());
     EXPECT_EQ(MapNow(), "the corrected map");
-    EXPECT_EQ(MapBackup(), "the corrected map");
+    EXPECT_EQ(MapBackup(), "the original map");
+    for (size_t i = 0; i < files_.size(); ++i) {
+      EXPECT_EQ(FileWords(files_[i]), "the new content") << files_[i].name;
+      EXPECT_EQ(BackupWords(files_[i]), WasInstalled(i) ? "the earlier install" : "nothing") << files_[i].name;
+    }
+    EXPECT_EQ(ListTree(dir_), ExpectedTree(false));
+  }
+
+  // The game updates every file the patch wrote (same size, other bytes).
+  // Each is made anew: fusefat cannot empty a file in place.
+  void UpdateEveryFile() {
+    for (const StandIn& f : files_) {
+      unlink(Path(f.relative).c_str());
+      WriteFile(Path(f.relative), Updated(f));
+    }
+  }
+
+  // After a run over updated files: each is new again, its backup the update.
+  void ExpectUpdateRunDone(const RunResult& r) {
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, FullOutput());
+    EXPECT_EQ(MapBackup(), "the original map");
     for (const StandIn& f : files_) {
       EXPECT_EQ(FileWords(f), "the new content") << f.name;
-      EXPECT_EQ(BackupWords(f), "the new content") << f.name;
+      EXPECT_EQ(BackupWords(f), "the updated content") << f.name;
     }
     EXPECT_EQ(ListTree(dir_), ExpectedTree(true));
   }
 
-  // After a second run that could not write everything: a file is whole
-  // (its content is the same before and after), its backup from the first
-  // run is still there unless a complete new one replaced it, and the totals
-  // say what happened. `ours` is a name of the test's own, left alone.
-  // Returns how many files were reported written and refused.
+  // After a run over updated files that could not write everything: a file
+  // is whole, new with the update as its backup or still the update with its
+  // older backup exactly as it was, and the totals say what happened. `ours`
+  // is a name of the test's own, left alone. Returns how many files were
+  // reported written and refused.
   std::pair<int, int> ExpectNothingLostAfterHinderedRun(const RunResult& r, const std::string& ours) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(MapNow(), "the corrected map");
-    EXPECT_EQ(MapBackup(), "the corrected map");
+    EXPECT_EQ(MapBackup(), "the original map");
     int written = 0, refused = 0;
     for (size_t i = 0; i < files_.size(); ++i) {
       const StandIn& f = files_[i];
@@ -295,15 +325,14 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
       EXPECT_NE(ok, failed) << f.name << " must be reported once, written or not";
       written += ok;
       refused += failed;
-      EXPECT_EQ(FileWords(f), "the new content") << f.name << (ok ? " (reported written)" : " (reported not written)");
       std::string bak = BackupWords(f);
       if (ok) {
-        EXPECT_EQ(bak, "the new content") << f.name << ": written, so its backup is what the first run wrote";
-      } else if (WasInstalled(i)) {
-        EXPECT_TRUE(bak == "the earlier install" || bak == "the new content")
-            << f.name << ": not written, and its backup from the first run is lost: the backup holds " << bak;
+        EXPECT_EQ(FileWords(f), "the new content") << f.name << " (reported written)";
+        EXPECT_EQ(bak, "the updated content") << f.name << ": written, so its backup is the update";
       } else {
-        EXPECT_TRUE(bak == "nothing" || bak == "the new content") << f.name << ": its backup holds " << bak;
+        EXPECT_EQ(FileWords(f), "the updated content") << f.name << " (reported not written)";
+        EXPECT_EQ(bak, WasInstalled(i) ? "the earlier install" : "nothing")
+            << f.name << ": not written, so its older backup stays";
       }
     }
     EXPECT_NE(r.output.find(Msg(17, std::to_string(written), "34")), std::string::npos)
@@ -323,10 +352,14 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
   std::string map_, corrected_, dir_, program_;
 };
 
-TEST_P(FileSystems, FirstAndSecondRun) {
+// A second run changes nothing; after the game updates the files, a third
+// run replaces them and their backups take the update.
+TEST_P(FileSystems, FirstSecondAndUpdateRuns) {
   ASSERT_NO_FATAL_FAILURE(Lay({}));
   ExpectFirstRunDone(RunPatcher(program_, dir_, "oo"));
   ExpectSecondRunDone(RunPatcher(program_, dir_, "oo"));
+  UpdateEveryFile();
+  ExpectUpdateRunDone(RunPatcher(program_, dir_, "oo"));
   ExpectBackupsHaveBytesOfTheirOwn();
 }
 
@@ -334,15 +367,18 @@ TEST_P(FileSystems, RunsByAnUnprivilegedUser) {
   ASSERT_NO_FATAL_FAILURE(Lay({false, true}));
   ExpectFirstRunDone(RunPatcher(program_, dir_, "oo", true));
   ExpectSecondRunDone(RunPatcher(program_, dir_, "oo", true));
+  UpdateEveryFile();
+  ExpectUpdateRunDone(RunPatcher(program_, dir_, "oo", true));
   ExpectBackupsHaveBytesOfTheirOwn();
 }
 
-// The disk fills up between the two questions of a second run, once the map
-// is corrected: part of the set can still be written, the rest cannot.
-TEST_P(FileSystems, SecondRunOnADiskThatFillsUp) {
+// The disk fills up between the two questions of a run over updated files:
+// part of the set can still be written, the rest cannot.
+TEST_P(FileSystems, AnUpdateRunOnADiskThatFillsUp) {
   ASSERT_NO_FATAL_FAILURE(Lay({}));
   RunResult first = RunPatcher(program_, dir_, "oo");
   ASSERT_TRUE(first.output == FullOutput()) << "the first run did not complete:\n" << first.output;
+  UpdateEveryFile();
 
   // Nothing may stop the case before Finish: a patcher left running would
   // hold the disk.
@@ -364,22 +400,23 @@ TEST_P(FileSystems, SecondRunOnADiskThatFillsUp) {
   ExpectBackupsHaveBytesOfTheirOwn();
 }
 
-// Something of the player's own stands where the new backup of a file would
-// be written: the older backup of that file must not be lost for it.
+// Something of the player's own stands where the new backup of a file waits
+// for its file to be replaced: the older backup of that file must not be
+// lost for it, nor the player's thing.
 TEST_P(FileSystems, NameInTheWayOfANewBackup) {
   ASSERT_NO_FATAL_FAILURE(Lay({}));
   ASSERT_EQ(files_[0].relative, "Quorlam/maps/sp_dax_3_lights.lit");
   RunResult first = RunPatcher(program_, dir_, "oo");
   ASSERT_TRUE(first.output == FullOutput()) << "the first run did not complete:\n" << first.output;
-  const std::string in_the_way = files_[0].relative + ".bak" + kPart;
+  UpdateEveryFile();
+  const std::string in_the_way = files_[0].relative + ".bak.ready" + kPart;
   WriteFile(Path(in_the_way + "/mine.txt"), "not the patcher's");
 
   RunResult second = RunPatcher(program_, dir_, "oo");
   int written = ExpectNothingLostAfterHinderedRun(second, in_the_way).first;
-  EXPECT_GE(written, 33) << "only the one file's backup was in the way";
-  if (second.output.find(Msg(16, files_[0].name)) != std::string::npos) {
-    EXPECT_EQ(BackupWords(files_[0]), "the earlier install");
-  }
+  EXPECT_EQ(written, 33) << "only the one file's backup was in the way";
+  EXPECT_NE(second.output.find(Msg(16, files_[0].name)), std::string::npos);
+  EXPECT_EQ(BackupWords(files_[0]), "the earlier install");
   EXPECT_EQ(OrNone(Path(in_the_way + "/mine.txt")), "not the patcher's");
   ExpectBackupsHaveBytesOfTheirOwn();
 }
@@ -393,7 +430,7 @@ TEST_P(FileSystems, ReadOnlyMountCancelsAndChangesNothing) {
 
   RunResult r = RunPatcher(program_, dir_, "oo");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, kOpening + kNotFound + kCancelled);
+  EXPECT_EQ(r.output, kOpening + MapRefused(20) + kCancelled);
   EXPECT_EQ(ListTree(dir_), tree);
   for (const auto& entry : contents) EXPECT_TRUE(Holds(Path(entry.first), entry.second)) << entry.first << " changed";
 }

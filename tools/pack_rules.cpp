@@ -116,6 +116,9 @@ std::string NameFault(const std::string& name) {
     case zq::kNamePartSuffix:
       return std::string("the name ends in ") + zq::kPartSuffix +
              ", which the installer keeps for unfinished files";
+    case zq::kNameComponentTooLong:
+      return "a component is too long for the disks players use: at most 255 bytes of UTF-8 for a "
+             "folder, 251 for the file itself, so that its backup's name (with .bak) fits";
   }
   if (name.back() == '\\') return "the name ends with '\\'";
   if (name.find("\\\\") != std::string::npos) return "the name holds a doubled '\\'";
