@@ -40,6 +40,8 @@ cd sample
 echo
 if [ -e Quorlam/maps/sp_dax_3.bsp.bak ]; then
   echo "Done. Look at $(pwd): the .bak files beside each changed file hold what was there before."
+  echo "Run ./zelQuorlamPatch there again: it finds every file and the map already patched, changes"
+  echo "nothing, and the .bak files go on holding what was there before the first run."
 else
   echo "The patch was not applied (answer 'o' to apply it): nothing in $(pwd) was changed."
 fi

@@ -59,8 +59,21 @@ int main(int argc, char** argv) {
   };
   std::string accents = Int32(static_cast<int>(accented.size()));
   for (const auto& e : accented) accents += Entry(e.first, e.second);
+  // Names a player's disk may hold something odd at, names as long as a
+  // disk takes, and one name twice in other letter case.
+  const std::vector<std::pair<std::string, std::string>> odd = {
+      {"odd\\fifo.txt", "not a pipe"},
+      {"odd\\link.txt", "new link"},
+      {"odd\\target.txt", "new target"},
+      {"odd\\" + std::string(246, 'a') + ".txt", "250"},
+      {"odd\\" + std::string(247, 'b') + ".txt", "251"},
+      {"odd\\Dup.txt", "first"},
+      {"odd\\DUP.txt", "second"},
+  };
+  std::string odd_names = Int32(static_cast<int>(odd.size()));
+  for (const auto& e : odd) odd_names += Entry(e.first, e.second);
   bool ok = Write(dir + "/hostile.bin", archive) && Write(dir + "/truncated.bin", truncated) &&
-            Write(dir + "/accents.bin", accents) &&
+            Write(dir + "/accents.bin", accents) && Write(dir + "/odd.bin", odd_names) &&
             Write(dir + "/block1.bin", "X") && Write(dir + "/block0.bin", "");
   if (!ok) fprintf(stderr, "make_fixtures: cannot write to %s\n", dir.c_str());
   return ok ? 0 : 1;

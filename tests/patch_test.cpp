@@ -211,6 +211,63 @@ TEST_F(PatchTest, FilesThatCannotBeWrittenAreReportedAndKept) {
   }
 }
 
+// Odd things at the archive's names: a FIFO is never opened (the run would
+// hang on it) and stays; a symbolic link's backup is a copy of what it
+// showed, not a link that later shows the new file; names as long as a
+// disk takes are replaced with their backups; a name met twice in other
+// letter case keeps the player's original as its one backup. Twice, since a
+// second run must change nothing else.
+TEST(Variants, OddThingsAtTheNamesLoseNothing) {
+  TempDir dir;
+  std::string target = RandomBytes(kOffset + 200, 4);
+  WriteFile(dir / kTarget, target);
+  MakeDirectories(dir / "odd");
+  ASSERT_EQ(mkfifo((dir / "odd/fifo.txt").c_str(), 0644), 0);
+  WriteFile(dir / "odd/target.txt", "OLDB");
+  ASSERT_EQ(symlink("target.txt", (dir / "odd/link.txt").c_str()), 0);
+  const std::string long250 = "odd/" + std::string(246, 'a') + ".txt";
+  const std::string long251 = "odd/" + std::string(247, 'b') + ".txt";
+  WriteFile(dir / long250, "old 250");
+  WriteFile(dir / long251, "old 251");
+  WriteFile(dir / "odd/dup.txt", "ORIG");
+  const std::string expected =
+      kOpening + kSeparator + Msg(6, kTargetPath) + Msg(7) + Msg(9, "129", std::to_string(kOffset)) +
+      Msg(10) + Msg(11) + Msg(12) + Msg(4) + kSeparator + Msg(14, "7") + Msg(16, "odd\\fifo.txt") +
+      Msg(15, "odd\\link.txt") + Msg(15, "odd\\target.txt") + Msg(15, "odd\\" + std::string(246, 'a') + ".txt") +
+      Msg(15, "odd\\" + std::string(247, 'b') + ".txt") + Msg(15, "odd\\Dup.txt") + Msg(15, "odd\\DUP.txt") +
+      Msg(17, "6", "7") + kSeparator + Msg(5);
+  for (int run = 1; run <= 2; ++run) {
+    // Bounded: a run that opens the FIFO never ends.
+    RunResult r = RunPatcher("/usr/bin/timeout", dir.path(), "oo", false, {"-k", "5", "30", ZQ_PROGRAM_ODD});
+    EXPECT_EQ(r.status, 0) << run;
+    EXPECT_EQ(r.output, expected) << run;
+    struct stat st;
+    EXPECT_TRUE(lstat((dir / "odd/fifo.txt").c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << run;
+    EXPECT_TRUE(lstat((dir / "odd/link.txt").c_str(), &st) == 0 && S_ISREG(st.st_mode)) << run;
+    EXPECT_TRUE(lstat((dir / "odd/link.txt.bak").c_str(), &st) == 0 && S_ISREG(st.st_mode)) << run;
+    EXPECT_EQ(ReadFile(dir / "odd/link.txt"), "new link") << run;
+    EXPECT_EQ(ReadFile(dir / "odd/link.txt.bak"), "OLDB") << run;
+    EXPECT_EQ(ReadFile(dir / "odd/target.txt"), "new target") << run;
+    EXPECT_EQ(ReadFile(dir / "odd/target.txt.bak"), "OLDB") << run;
+    EXPECT_EQ(ReadFile(dir / long250), "250") << run;
+    EXPECT_EQ(ReadFile(dir / (long250 + ".bak")), "old 250") << run;
+    EXPECT_EQ(ReadFile(dir / long251), "251") << run;
+    EXPECT_EQ(ReadFile(dir / (long251 + ".bak")), "old 251") << run;
+    EXPECT_EQ(ReadFile(dir / "odd/dup.txt"), "second") << run;
+    // A new backup takes the archive's spelling, as a new file does. (A run
+    // again sees the first entry differ from what the second wrote: the
+    // build's check keeps such archives from players.)
+    if (run == 1) {
+      EXPECT_EQ(ReadFile(dir / "odd/Dup.txt.bak"), "ORIG");
+    }
+    for (const std::string& p : ListTree(dir.path())) {
+      EXPECT_EQ(p.find(".zq-part"), std::string::npos) << run << ": " << p;
+      EXPECT_TRUE(p.find("Dup.txt") == std::string::npos || p == "odd/Dup.txt.bak") << run << ": " << p;
+      EXPECT_EQ(p.find("DUP"), std::string::npos) << run << ": " << p;
+    }
+  }
+}
+
 TEST(Variants, BlocksOfOneAndZeroBytesHaveTheirOwnReports) {
   std::string target = RandomBytes(kOffset + 10, 2);
   {
