@@ -229,14 +229,14 @@ TEST_F(WindowsHost, UpdateInPlaceOutcomes) {
     const char* backup;   // afterwards, "<none>" when there is none
   } cases[] = {
       {"missing.bsp", kUpdateNoFile, "<none>", "<none>"},
-      {"short.bsp", kUpdateTooShort, "0123", "0123"},
+      {"short.bsp", kUpdateTooShort, "0123", "<none>"},
       {"map.bsp", kUpdated, "01234XYZ89", "0123456789"},
-      // Not open to writing: its backup is made all the same, writable.
-      {"readonly.bsp", kUpdateNoFile, "0123456789", "0123456789"},
+      // Not open to writing: refused before anything is saved.
+      {"readonly.bsp", kUpdateReadOnly, "0123456789", "<none>"},
   };
   for (const Case& c : cases) {
     std::string backup = std::string(c.path) + ".bak";
-    EXPECT_EQ(UpdateInPlace(c.path, backup.c_str(), 5, block, 3), c.outcome) << c.path;
+    EXPECT_EQ(UpdateInPlace(c.path, backup.c_str(), 5, block, 3, nullptr), c.outcome) << c.path;
     EXPECT_EQ(Read(c.path), c.content) << c.path;
     EXPECT_EQ(Read(backup), c.backup) << c.path;
     if (Attributes(backup) != INVALID_FILE_ATTRIBUTES) {
@@ -244,7 +244,7 @@ TEST_F(WindowsHost, UpdateInPlaceOutcomes) {
     }
   }
   SetReadOnly("readonly.bsp", false);
-  Flush();
+  EXPECT_TRUE(Flush());
 }
 
 }  // namespace
