@@ -532,15 +532,19 @@ bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FI
 // Whether something with these attributes holds its own content: not a
 // folder, nor a link or a mount point (whose content is another name's).
 // Other reparse points are plain files that a driver stores its own way
-// (compressed, deduplicated, kept in the cloud).
+// (compressed, deduplicated, kept in the cloud); one whose kind cannot be
+// told is taken for a link.
 bool IsPlainFile(const wchar_t* path, DWORD attributes) {
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return false;
   if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW(path, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return !IsReparseTagNameSurrogate(found.dwReserved0);
+  HANDLE handle = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  bool known = GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) != 0;
+  CloseHandle(handle);
+  return known && tag.ReparseTag != 0 && !IsReparseTagNameSurrogate(tag.ReparseTag);
 }
 
 // Read-only files and folders deny writing for good: no wait changes that.
