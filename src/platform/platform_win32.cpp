@@ -738,8 +738,12 @@ bool SettleLeftovers() {
   return !file_part || Remove(g_file_part);
 }
 
-// Whether the backup name can take a backup: nothing there, or a file.
+// Whether the backup name can take a backup: a name the disk can hold
+// (checked first, so a file is never changed for a backup that cannot be),
+// with nothing there, or a file.
 bool BackupNameFree() {
+  const wchar_t* slash = wcsrchr(g_backup, L'\\');
+  if (wcslen(slash != nullptr ? slash + 1 : g_backup) > static_cast<size_t>(kLongestName)) return false;
   DWORD attributes = GetFileAttributesW(g_backup);
   return attributes == INVALID_FILE_ATTRIBUTES || IsPlainFile(g_backup, attributes);
 }
