@@ -451,10 +451,16 @@ TEST_F(WindowsHost, NamesAsLongAsTheDiskAllows) {
 }
 
 // Delivers Ctrl-C to this process as the system does (the control routine
-// on a thread of its own) once `after` exists.
-DWORD WINAPI InterruptOnceThere(void* after) {
-  const std::string& path = *static_cast<const std::string*>(after);
-  for (int i = 0; i < 20000 && !Exists(path); ++i) Sleep(1);
+// on a thread of its own) once `after` exists, `delay_ms` later.
+struct Interruption {
+  std::string after;
+  DWORD delay_ms;
+};
+
+DWORD WINAPI Interrupt(void* argument) {
+  const Interruption& when = *static_cast<const Interruption*>(argument);
+  for (int i = 0; i < 20000 && !Exists(when.after); ++i) Sleep(1);
+  Sleep(when.delay_ms);
   FARPROC routine = GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine");
   if (routine == nullptr) return 1;
   HANDLE thread = CreateThread(nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(routine)),
@@ -480,8 +486,8 @@ TEST_F(WindowsHost, AnInterruptionStopsABatchAfterTheFileInHand) {
     batch.push_back({names[i].c_str(), backups[i].c_str(), reinterpret_cast<const unsigned char*>(content.data()),
                      static_cast<int>(content.size()), kUnchanged});
   ConsoleBegin();
-  std::string after = backups[2];
-  HANDLE interrupter = CreateThread(nullptr, 0, InterruptOnceThere, &after, 0, nullptr);
+  Interruption when = {backups[2], 0};
+  HANDLE interrupter = CreateThread(nullptr, 0, Interrupt, &when, 0, nullptr);
   ReplaceFiles(batch.data(), kFiles);
   WaitForSingleObject(interrupter, INFINITE);
   CloseHandle(interrupter);
@@ -503,6 +509,23 @@ TEST_F(WindowsHost, AnInterruptionStopsABatchAfterTheFileInHand) {
   EXPECT_GE(interrupted, 1);
   // The run ends at the next host call (here the flush at the stage's end).
   EXPECT_EXIT(Flush(), testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "");
+}
+
+// Ctrl-C while the map waits for the game to let it go: no refusal to report
+// (nothing changed), the run ends there and then.
+TEST_F(WindowsHost, AnInterruptionWhileTheMapIsWaitedForEndsTheRun) {
+  Write("map.bsp", "0123456789");
+  const unsigned char block[] = {'X'};
+  auto update = [&] {
+    ConsoleBegin();
+    Holder game("map.bsp", FILE_SHARE_READ, 3000);
+    Interruption when = {"map.bsp", 300};
+    HANDLE interrupter = CreateThread(nullptr, 0, Interrupt, &when, 0, nullptr);
+    UpdateInPlace("map.bsp", "map.bsp.bak", 5, block, 1, nullptr);
+    WaitForSingleObject(interrupter, INFINITE);
+  };
+  EXPECT_EXIT(update(), testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "");
+  EXPECT_EQ(Read("map.bsp"), "0123456789");
 }
 
 void DigestOf(const std::string& content, unsigned char out[zq::kDigestSize]) {

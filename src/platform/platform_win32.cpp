@@ -872,31 +872,9 @@ Update CheckOpenFile(HANDLE file, long long offset, const unsigned char* data, i
   return kUpdated;
 }
 
-}  // namespace
-
-bool MakeDirectory(const char* path) {
-  return LongPath(path, g_file) && CreateDirectoryW(g_file, nullptr) != 0;
-}
-
-void ReplaceFiles(Replacement* files, int count) {
-  EndIfInterrupted();
-  // One file at a time, each whole before the next starts: each file's new
-  // content and backup are on disk before it changes, and an interruption
-  // waits for one file only (a closed console allows about five seconds).
-  for (int i = 0; i < count; ++i) {
-    if (Ending()) {
-      files[i].outcome = kInterrupted;
-      continue;
-    }
-    g_cut_short = false;
-    Change outcome = ReplaceOne(files[i]);
-    files[i].outcome = outcome == kUnchanged && g_cut_short ? kInterrupted : outcome;
-  }
-}
-
-Update UpdateInPlace(const char* path, const char* backup, long long offset,
+// The in-place update, once no interruption has come.
+Update UpdateChecked(const char* path, const char* backup, long long offset,
                      const unsigned char* data, int size, const Expected* expected) {
-  EndIfInterrupted();
   if (!FindNames(path, backup)) return kUpdateNoFile;
   DWORD attributes = GetFileAttributesW(g_file);
   if (attributes == INVALID_FILE_ATTRIBUTES || !IsPlainFile(g_file, attributes)) return kUpdateNoFile;
@@ -937,6 +915,39 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
   }
   // Once flushed, the bytes are on disk whatever the close says.
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return result;
+}
+
+}  // namespace
+
+bool MakeDirectory(const char* path) {
+  return LongPath(path, g_file) && CreateDirectoryW(g_file, nullptr) != 0;
+}
+
+void ReplaceFiles(Replacement* files, int count) {
+  EndIfInterrupted();
+  // One file at a time, each whole before the next starts: each file's new
+  // content and backup are on disk before it changes, and an interruption
+  // waits for one file only (a closed console allows about five seconds).
+  for (int i = 0; i < count; ++i) {
+    if (Ending()) {
+      files[i].outcome = kInterrupted;
+      continue;
+    }
+    g_cut_short = false;
+    Change outcome = ReplaceOne(files[i]);
+    files[i].outcome = outcome == kUnchanged && g_cut_short ? kInterrupted : outcome;
+  }
+}
+
+Update UpdateInPlace(const char* path, const char* backup, long long offset,
+                     const unsigned char* data, int size, const Expected* expected) {
+  EndIfInterrupted();
+  g_cut_short = false;
+  Update result = UpdateChecked(path, backup, offset, data, size, expected);
+  // A refusal only because an interruption cut a wait short is no refusal:
+  // nothing changed, so the run ends here.
+  if (result != kUpdated && result != kUpdateFailed && g_cut_short) EndAsInterrupted();
   return result;
 }
 
