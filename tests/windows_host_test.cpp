@@ -507,6 +507,9 @@ TEST_F(WindowsHost, AnInterruptionStopsABatchAfterTheFileInHand) {
   }
   EXPECT_GE(changed, 3);
   EXPECT_GE(interrupted, 1);
+  // No folder is made for files that will not come.
+  EXPECT_FALSE(MakeDirectory("later"));
+  EXPECT_FALSE(Exists("later"));
   // The run ends at the next host call (here the flush at the stage's end).
   EXPECT_EXIT(Flush(), testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "");
 }

@@ -921,6 +921,8 @@ Update UpdateChecked(const char* path, const char* backup, long long offset,
 }  // namespace
 
 bool MakeDirectory(const char* path) {
+  // Once the run is ending no file changes any more: no folder for one.
+  if (Ending()) return false;
   return LongPath(path, g_file) && CreateDirectoryW(g_file, nullptr) != 0;
 }
 
