@@ -786,7 +786,9 @@ Change ReplaceOne(const Replacement& r) {
   bool ready = WritePart(g_file_part, r.data, r.size, kept);
   if (ready && backed) {
     ready = CopyToPart(file, g_backup_part, kUntilInterrupted);
-    if (!ready) Remove(g_file_part);
+    // A backup part left alone would say the file was replaced: the file
+    // part stays with one that could not be removed.
+    if (!ready && !Exists(g_backup_part)) Remove(g_file_part);
   }
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   if (!ready) return kUnchanged;
@@ -794,8 +796,6 @@ Change ReplaceOne(const Replacement& r) {
   // stays as it is.
   DWORD flags = MOVEFILE_WRITE_THROUGH | (exists ? MOVEFILE_REPLACE_EXISTING : 0);
   if (!Move(g_file_part, g_file, flags, kUntilInterrupted)) {
-    // A backup part left alone would say the file was replaced: the file
-    // part stays with it when it cannot go.
     if (!backed || Remove(g_backup_part)) Remove(g_file_part);
     return kUnchanged;
   }
