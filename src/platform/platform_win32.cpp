@@ -14,10 +14,11 @@
 // longer than MAX_PATH work. A file is never rewritten where it lies (but
 // for the correction's few bytes): its new content is written beside it,
 // flushed, and moved over it in one step; its backup is a complete copy,
-// flushed, that replaces an older backup in one step. A step that another
-// process blocks for a moment (a virus scanner, the indexer) is tried again
-// for about two seconds. A Ctrl-C, or a closed console, lets the file in hand
-// end whole and the files changed be reported before the process ends.
+// flushed, that replaces an older backup in one step once the file has been
+// replaced (see "Files" below). A step that another process blocks for a
+// moment (a virus scanner, the indexer) is tried again for about two
+// seconds. A Ctrl-C, or a closed console, lets the file in hand end whole
+// and the files changed be reported before the process ends.
 #include "platform.h"
 
 #include <string.h>
