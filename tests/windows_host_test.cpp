@@ -95,11 +95,29 @@ std::vector<std::wstring> Parts(const std::wstring& dir) {
   return out;
 }
 
+// The folders of test processes that ended without their TearDown (those
+// that end as interrupted do), under `temp`.
+void RemoveStaleFolders(const std::wstring& temp) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((temp + L"zq-host-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    DWORD pid = wcstoul(found.cFileName + 8, nullptr, 10);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (process != nullptr)
+      CloseHandle(process);
+    else
+      RemoveTree(temp + found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 class WindowsHost : public testing::Test {
  protected:
   void SetUp() override {
     wchar_t temp[MAX_PATH + 1];
     GetTempPathW(MAX_PATH + 1, temp);
+    RemoveStaleFolders(std::wstring(L"\\\\?\\") + temp);
     GetCurrentDirectoryW(32768, before_);
     dir_ = std::wstring(L"\\\\?\\") + temp + L"zq-host-" + std::to_wstring(GetCurrentProcessId());
     RemoveTree(dir_);
