@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "digest.h"
 #include "platform/platform.h"
 
 namespace {
@@ -93,11 +95,29 @@ std::vector<std::wstring> Parts(const std::wstring& dir) {
   return out;
 }
 
+// The folders of test processes that ended without their TearDown (those
+// that end as interrupted do), under `temp`.
+void RemoveStaleFolders(const std::wstring& temp) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((temp + L"zq-host-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    DWORD pid = wcstoul(found.cFileName + 8, nullptr, 10);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (process != nullptr)
+      CloseHandle(process);
+    else
+      RemoveTree(temp + found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 class WindowsHost : public testing::Test {
  protected:
   void SetUp() override {
     wchar_t temp[MAX_PATH + 1];
     GetTempPathW(MAX_PATH + 1, temp);
+    RemoveStaleFolders(std::wstring(L"\\\\?\\") + temp);
     GetCurrentDirectoryW(32768, before_);
     dir_ = std::wstring(L"\\\\?\\") + temp + L"zq-host-" + std::to_wstring(GetCurrentProcessId());
     RemoveTree(dir_);
@@ -110,10 +130,12 @@ class WindowsHost : public testing::Test {
     RemoveTree(dir_);
   }
 
-  Change Replace(const std::string& path, const std::string& content) {
+  // `with_backup` false: the file was already changed by this run.
+  Change Replace(const std::string& path, const std::string& content, bool with_backup = true) {
     std::string backup = path + ".bak";
-    Replacement r = {path.c_str(), backup.c_str(), reinterpret_cast<const unsigned char*>(content.data()),
-                     static_cast<int>(content.size()), kUnchanged};
+    Replacement r = {path.c_str(), with_backup ? backup.c_str() : nullptr,
+                     reinterpret_cast<const unsigned char*>(content.data()), static_cast<int>(content.size()),
+                     kUnchanged};
     ReplaceFiles(&r, 1);
     return r.outcome;
   }
@@ -170,16 +192,66 @@ TEST_F(WindowsHost, ReadOnlyFilesAndFoldersAreRefusedAtOnce) {
   SetReadOnly("locked.dat", false);
 }
 
-struct Holder {
-  HANDLE file;
-  DWORD milliseconds;
+// Another program's handle on a file, as the game or a scanner takes it:
+// opened with `share` once `ready` holds (at once without it), kept for
+// `ms` milliseconds, then closed.
+class Holder {
+ public:
+  Holder(const std::string& path, DWORD share, DWORD ms, std::function<bool()> ready = nullptr)
+      : path_(Long(path)), share_(share), ms_(ms), ready_(ready) {
+    if (!ready_) Take();
+    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+  }
+  ~Holder() {
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  void Take() {
+    // Tried until it opens: the patcher may hold the file itself a moment.
+    for (int i = 0; i < 5000 && !held_; ++i) {
+      file_ = CreateFileW(path_.c_str(), GENERIC_READ, share_, nullptr, OPEN_EXISTING, 0, nullptr);
+      held_ = file_ != INVALID_HANDLE_VALUE;
+      if (!held_) Sleep(1);
+    }
+  }
+  static DWORD WINAPI Run(void* argument) {
+    Holder* h = static_cast<Holder*>(argument);
+    if (h->ready_) {
+      for (int i = 0; i < 10000 && !h->ready_(); ++i) Sleep(1);
+      h->Take();
+    }
+    if (!h->held_) return 1;
+    Sleep(h->ms_);
+    CloseHandle(h->file_);
+    return 0;
+  }
+
+  std::wstring path_;
+  DWORD share_, ms_;
+  std::function<bool()> ready_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  HANDLE thread_ = nullptr;
+  volatile bool held_ = false;
 };
 
-DWORD WINAPI CloseLater(void* argument) {
-  Holder* holder = static_cast<Holder*>(argument);
-  Sleep(holder->milliseconds);
-  CloseHandle(holder->file);
-  return 0;
+bool Exists(const std::string& path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+// What a case puts at a name: "<none>" for nothing, "<folder>" for a folder,
+// else a file of that content; and what is there afterwards, the same way.
+void Make(const std::string& path, const std::string& content) {
+  if (content == "<folder>") {
+    ASSERT_TRUE(CreateDirectoryW(Long(path).c_str(), nullptr)) << path;
+  } else if (content != "<none>") {
+    Write(path, content);
+  }
+}
+
+std::string Look(const std::string& path) {
+  DWORD a = Attributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) ? std::string("<folder>") : Read(path);
 }
 
 // Another handle holds the file without sharing it: for a moment, the change
@@ -197,54 +269,362 @@ TEST_F(WindowsHost, AFileHeldByAnotherHandle) {
   for (const Case& c : cases) {
     Write("held.dat", "installed");
     Write("held.dat.bak", "older backup");
-    Holder holder = {CreateFileW(Long("held.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
-                     c.hold_ms};
-    ASSERT_NE(holder.file, INVALID_HANDLE_VALUE);
-    HANDLE thread = CreateThread(nullptr, 0, CloseLater, &holder, 0, nullptr);
-    ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(Replace("held.dat", "new"), c.outcome) << c.hold_ms;
-    ULONGLONG spent = GetTickCount64() - start;
-    EXPECT_GE(spent, c.at_least_ms) << c.hold_ms;
-    EXPECT_LE(spent, c.at_most_ms) << c.hold_ms;
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
+    {
+      Holder holder("held.dat", 0, c.hold_ms);
+      ASSERT_TRUE(holder.held());
+      ULONGLONG start = GetTickCount64();
+      EXPECT_EQ(Replace("held.dat", "new"), c.outcome) << c.hold_ms;
+      ULONGLONG spent = GetTickCount64() - start;
+      EXPECT_GE(spent, c.at_least_ms) << c.hold_ms;
+      EXPECT_LE(spent, c.at_most_ms) << c.hold_ms;
+    }
     bool changed = c.outcome == kChangedWithBackup;
     EXPECT_EQ(Read("held.dat"), changed ? "new" : "installed") << c.hold_ms;
     EXPECT_EQ(Read("held.dat.bak"), changed ? "installed" : "older backup") << c.hold_ms;
   }
 }
 
-TEST_F(WindowsHost, UpdateInPlaceOutcomes) {
-  const unsigned char block[] = {'X', 'Y', 'Z'};
-  Write("short.bsp", "0123");
-  Write("map.bsp", "0123456789");
-  Write("map.bsp.bak", "older backup");
-  SetReadOnly("map.bsp.bak", true);
-  Write("readonly.bsp", "0123456789");
-  SetReadOnly("readonly.bsp", true);
+// How one file's change ends, from what is at its name and its backup's.
+TEST_F(WindowsHost, ReplaceOutcomes) {
   struct Case {
     const char* path;
-    Update outcome;
-    const char* content;  // afterwards
-    const char* backup;   // afterwards, "<none>" when there is none
+    const char* before;  // the file's content, "<none>" for no file, "<folder>" for a folder
+    const char* older;   // its older backup, likewise
+    bool with_backup;    // false: this run already saved it
+    Change outcome;
+    const char* after;
+    const char* backup;  // afterwards
   } cases[] = {
-      {"missing.bsp", kUpdateNoFile, "<none>", "<none>"},
-      {"short.bsp", kUpdateTooShort, "0123", "0123"},
-      {"map.bsp", kUpdated, "01234XYZ89", "0123456789"},
-      // Not open to writing: its backup is made all the same, writable.
-      {"readonly.bsp", kUpdateNoFile, "0123456789", "0123456789"},
+      {"absent.dat", "<none>", "<none>", true, kChangedNoBackup, "new", "<none>"},
+      {"plain.dat", "installed", "older backup", true, kChangedWithBackup, "new", "installed"},
+      {"same size.dat", "old", "older backup", true, kChangedWithBackup, "new", "old"},
+      // A second run: neither saved nor written, the backup still the original.
+      {"already.dat", "new", "original", true, kAlreadyNew, "new", "original"},
+      {"twice.dat", "first entry", "original", false, kChangedNoBackup, "new", "original"},
+      {"folder.dat", "<folder>", "<none>", true, kUnchanged, "<folder>", "<none>"},
+      {"backup folder.dat", "installed", "<folder>", true, kUnchanged, "installed", "<folder>"},
   };
   for (const Case& c : cases) {
     std::string backup = std::string(c.path) + ".bak";
-    EXPECT_EQ(UpdateInPlace(c.path, backup.c_str(), 5, block, 3), c.outcome) << c.path;
-    EXPECT_EQ(Read(c.path), c.content) << c.path;
-    EXPECT_EQ(Read(backup), c.backup) << c.path;
-    if (Attributes(backup) != INVALID_FILE_ATTRIBUTES) {
-      EXPECT_EQ(Attributes(backup) & FILE_ATTRIBUTE_READONLY, 0u) << c.path;
+    Make(c.path, c.before);
+    Make(backup, c.older);
+    EXPECT_EQ(Replace(c.path, "new", c.with_backup), c.outcome) << c.path;
+    EXPECT_EQ(Look(c.path), c.after) << c.path;
+    EXPECT_EQ(Look(backup), c.backup) << c.path;
+  }
+}
+
+// A link at a name shows another name's content: left alone and reported,
+// the name it points to untouched.
+TEST_F(WindowsHost, ALinkAtANameIsLeftAlone) {
+  Write("target.dat", "the target");
+  if (!CreateSymbolicLinkW(Long("link.dat").c_str(), L"target.dat", 0) || !Exists("link.dat") ||
+      !(Attributes("link.dat") & FILE_ATTRIBUTE_REPARSE_POINT))
+    GTEST_SKIP() << "no symbolic links shown as reparse points here";
+  EXPECT_EQ(Replace("link.dat", "new"), kUnchanged);
+  EXPECT_NE(Attributes("link.dat") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  EXPECT_EQ(Read("target.dat"), "the target");
+  EXPECT_FALSE(Exists("link.dat.bak"));
+  const unsigned char block[] = {'X'};
+  EXPECT_EQ(UpdateInPlace("link.dat", "link.dat.bak", 1, block, 1, nullptr), kUpdateNoFile);
+  EXPECT_EQ(Read("target.dat"), "the target");
+}
+
+// The game or a scanner holds the file in a way that lets it be read and
+// copied but not replaced: from the start, sharing everything (the move into
+// place is what fails), or from the moment the backup's copy appears, sharing
+// only reading. The file stays as it was, and so does its older backup.
+TEST_F(WindowsHost, AnOlderBackupStaysWhileItsFileCannotBeReplaced) {
+  // Large enough that the copy takes a while, for the second holder to come.
+  const std::string installed(16 << 20, 'i');
+  struct Case {
+    const char* holder;
+    DWORD share;
+    bool from_the_copy;
+  } cases[] = {
+      {"shares everything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+      {"shares reading, once the backup's copy appears", FILE_SHARE_READ, true},
+  };
+  for (const Case& c : cases) {
+    Write("game.dat", installed);
+    Write("game.dat.bak", "older backup");
+    Change outcome;
+    {
+      std::function<bool()> ready;
+      if (c.from_the_copy) ready = [] { return Exists("game.dat.bak.zq-part"); };
+      Holder holder("game.dat", c.share, 3000, ready);
+      outcome = Replace("game.dat", "new");
+      EXPECT_TRUE(holder.held()) << c.holder;
+    }
+    EXPECT_EQ(outcome, kUnchanged) << c.holder;
+    EXPECT_TRUE(Read("game.dat") == installed) << c.holder;
+    EXPECT_TRUE(Read("game.dat.bak") == "older backup") << c.holder;
+  }
+}
+
+// The new content is in place but its backup cannot take the older one's
+// place (the older backup is held): the file goes back to what it was. When
+// the file cannot go back either (it is held as soon as it is new), it stays
+// new, the older backup stays as it was, and the next run puts what the file
+// held in place as its backup.
+TEST_F(WindowsHost, ABackupThatCannotTakeItsPlace) {
+  struct Case {
+    bool file_held_once_new;
+    Change outcome;
+    const char* after;
+  } cases[] = {
+      {false, kUnchanged, "installed"},
+      {true, kChangedNoBackup, "new"},
+  };
+  for (const Case& c : cases) {
+    Write("game.dat", "installed");
+    Write("game.dat.bak", "older backup");
+    Change outcome;
+    {
+      Holder backup_holder("game.dat.bak", FILE_SHARE_READ, 3000);
+      std::function<bool()> is_new = [] { return Read("game.dat") == "new"; };
+      // Held past both the backup's retries and those of putting it back.
+      Holder file_holder("game.dat", FILE_SHARE_READ, c.file_held_once_new ? 5000 : 0,
+                         c.file_held_once_new ? is_new : [] { return true; });
+      outcome = Replace("game.dat", "new");
+      EXPECT_TRUE(backup_holder.held() && file_holder.held());
+    }
+    EXPECT_EQ(outcome, c.outcome) << c.file_held_once_new;
+    EXPECT_EQ(Read("game.dat"), c.after) << c.file_held_once_new;
+    EXPECT_EQ(Read("game.dat.bak"), "older backup") << c.file_held_once_new;
+    if (c.file_held_once_new) {
+      // The next run: the file already new, its backup what it held.
+      EXPECT_EQ(Replace("game.dat", "new"), kAlreadyNew);
+      EXPECT_EQ(Read("game.dat.bak"), "installed");
     }
   }
-  SetReadOnly("readonly.bsp", false);
-  Flush();
+}
+
+// What a run stopped part-way (killed, a power cut) left beside a file tells
+// the next run where it was. With the file's new content still beside it,
+// the file was never replaced: both parts go and the older backup stays.
+// With only the backup's copy, the file was replaced: the copy becomes its
+// backup.
+TEST_F(WindowsHost, LeftoversOfAStoppedRun) {
+  struct Case {
+    const char* file;         // the file as the stopped run left it
+    const char* file_part;    // "<none>" for none
+    const char* backup_part;
+    bool read_only;           // the file can no longer be replaced
+    Change outcome;
+    const char* after;
+    const char* backup;
+  } cases[] = {
+      {"installed", "ne", "insta", true, kUnchanged, "installed", "older backup"},
+      {"installed", "new", "installed", false, kChangedWithBackup, "new", "installed"},
+      {"new", "<none>", "installed", false, kAlreadyNew, "new", "installed"},
+  };
+  for (const Case& c : cases) {
+    SetReadOnly("game.dat", false);
+    Write("game.dat", c.file);
+    Write("game.dat.bak", "older backup");
+    if (std::string(c.file_part) != "<none>") Write("game.dat.zq-part", c.file_part);
+    Write("game.dat.bak.zq-part", c.backup_part);
+    SetReadOnly("game.dat", c.read_only);
+    EXPECT_EQ(Replace("game.dat", "new"), c.outcome) << c.file;
+    EXPECT_EQ(Read("game.dat"), c.after) << c.file;
+    EXPECT_EQ(Read("game.dat.bak"), c.backup) << c.file;
+    EXPECT_TRUE(Parts(L".").empty()) << c.file;
+  }
+  SetReadOnly("game.dat", false);
+}
+
+// A name whose backup name fits the disk's longest name (255 units) is
+// replaced even where its neighbours' names, with the part suffix, would not
+// fit; one whose backup name does not fit is changed only when it needs no
+// backup.
+TEST_F(WindowsHost, NamesAsLongAsTheDiskAllows) {
+  struct Case {
+    size_t length;
+    bool exists;
+    Change outcome;
+  } cases[] = {
+      {251, true, kChangedWithBackup},
+      {251, false, kChangedNoBackup},
+      {252, true, kUnchanged},
+      {255, false, kChangedNoBackup},
+  };
+  for (const Case& c : cases) {
+    std::string name(c.length - 4, static_cast<char>('a' + c.length % 26));
+    name += c.exists ? ".dat" : ".new";
+    if (c.exists) Write(name, "installed");
+    EXPECT_EQ(Replace(name, "new"), c.outcome) << c.length;
+    EXPECT_EQ(Read(name), c.outcome == kUnchanged ? "installed" : "new") << c.length;
+    if (c.outcome == kChangedWithBackup) {
+      EXPECT_EQ(Read(name + ".bak"), "installed") << c.length;
+    }
+  }
+  std::string map(247, 'm');
+  map += ".bsp";
+  Write(map, "0123456789");
+  const unsigned char block[] = {'X', 'Y', 'Z'};
+  EXPECT_EQ(UpdateInPlace(map.c_str(), (map + ".bak").c_str(), 5, block, 3, nullptr), kUpdated);
+  EXPECT_EQ(Read(map), "01234XYZ89");
+  EXPECT_EQ(Read(map + ".bak"), "0123456789");
+}
+
+// Delivers Ctrl-C to this process as the system does (the control routine
+// on a thread of its own) once `after` exists, `delay_ms` later.
+struct Interruption {
+  std::string after;
+  DWORD delay_ms;
+};
+
+DWORD WINAPI Interrupt(void* argument) {
+  const Interruption& when = *static_cast<const Interruption*>(argument);
+  for (int i = 0; i < 20000 && !Exists(when.after); ++i) Sleep(1);
+  Sleep(when.delay_ms);
+  FARPROC routine = GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine");
+  if (routine == nullptr) return 1;
+  HANDLE thread = CreateThread(nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(routine)),
+                               reinterpret_cast<void*>(static_cast<DWORD_PTR>(CTRL_C_EVENT)), 0, nullptr);
+  if (thread != nullptr) CloseHandle(thread);
+  return 0;
+}
+
+// Ctrl-C while a batch is placed: the file in hand ends whole, the rest are
+// not attempted and untouched, and the process lives on so that the stage
+// can report what changed; it ends, as interrupted, at the next host call.
+TEST_F(WindowsHost, AnInterruptionStopsABatchAfterTheFileInHand) {
+  const int kFiles = 40;
+  const std::string content(1 << 20, 'n');
+  std::vector<std::string> names, backups;
+  for (int i = 0; i < kFiles; ++i) {
+    names.push_back("f" + std::to_string(i) + ".dat");
+    backups.push_back(names.back() + ".bak");
+    Write(names.back(), "original " + std::to_string(i));
+  }
+  std::vector<Replacement> batch;
+  for (int i = 0; i < kFiles; ++i)
+    batch.push_back({names[i].c_str(), backups[i].c_str(), reinterpret_cast<const unsigned char*>(content.data()),
+                     static_cast<int>(content.size()), kUnchanged});
+  ConsoleBegin();
+  Interruption when = {backups[2], 0};
+  HANDLE interrupter = CreateThread(nullptr, 0, Interrupt, &when, 0, nullptr);
+  ReplaceFiles(batch.data(), kFiles);
+  WaitForSingleObject(interrupter, INFINITE);
+  CloseHandle(interrupter);
+  int changed = 0, interrupted = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    std::string original = "original " + std::to_string(i);
+    if (batch[i].outcome == kChangedWithBackup) {
+      ++changed;
+      EXPECT_TRUE(Read(names[i]) == content) << names[i];
+      EXPECT_EQ(Read(backups[i]), original) << names[i];
+    } else {
+      ++interrupted;
+      EXPECT_EQ(batch[i].outcome, kInterrupted) << names[i];
+      EXPECT_EQ(Read(names[i]), original) << names[i];
+      EXPECT_FALSE(Exists(backups[i])) << names[i];
+    }
+  }
+  EXPECT_GE(changed, 3);
+  EXPECT_GE(interrupted, 1);
+  // No folder is made for files that will not come.
+  EXPECT_FALSE(MakeDirectory("later"));
+  EXPECT_FALSE(Exists("later"));
+  // The run ends at the next host call (here the flush at the stage's end).
+  EXPECT_EXIT(Flush(), testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "");
+}
+
+// Ctrl-C while the map waits for the game to let it go: no refusal to report
+// (nothing changed), the run ends there and then.
+TEST_F(WindowsHost, AnInterruptionWhileTheMapIsWaitedForEndsTheRun) {
+  Write("map.bsp", "0123456789");
+  const unsigned char block[] = {'X'};
+  auto update = [&] {
+    ConsoleBegin();
+    Holder game("map.bsp", FILE_SHARE_READ, 3000);
+    Interruption when = {"map.bsp", 300};
+    HANDLE interrupter = CreateThread(nullptr, 0, Interrupt, &when, 0, nullptr);
+    UpdateInPlace("map.bsp", "map.bsp.bak", 5, block, 1, nullptr);
+    WaitForSingleObject(interrupter, INFINITE);
+  };
+  EXPECT_EXIT(update(), testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "");
+  EXPECT_EQ(Read("map.bsp"), "0123456789");
+}
+
+void DigestOf(const std::string& content, unsigned char out[zq::kDigestSize]) {
+  zq::DigestBegin();
+  zq::DigestAdd(content.data(), content.size());
+  zq::DigestEnd(out);
+}
+
+// Every check of the map comes before anything is saved or written: a map
+// that is refused keeps its older backup exactly as it was.
+TEST_F(WindowsHost, UpdateInPlaceOutcomes) {
+  const unsigned char block[] = {'X', 'Y', 'Z'};
+  Expected map;
+  map.size = 10;
+  DigestOf("0123456789", map.original);
+  DigestOf("01234XYZ89", map.corrected);
+  enum Hold { kFree, kHeldSharingAll, kHeldSharingReading };
+  struct Case {
+    const char* path;
+    const char* before;  // "<none>": no file, "<folder>": a folder
+    bool read_only;
+    Hold hold;
+    const char* older;   // its older backup: "<none>", "<folder>" or content
+    const Expected* expected;
+    Update outcome;
+    const char* after;
+    const char* backup;  // afterwards
+  } cases[] = {
+      {"missing.bsp", "<none>", false, kFree, "older", nullptr, kUpdateNoFile, "<none>", "older"},
+      {"folder.bsp", "<folder>", false, kFree, "older", nullptr, kUpdateNoFile, "<folder>", "older"},
+      {"readonly.bsp", "0123456789", true, kFree, "older", nullptr, kUpdateReadOnly, "0123456789", "older"},
+      {"inuse.bsp", "0123456789", false, kHeldSharingReading, "older", nullptr, kUpdateInUse, "0123456789",
+       "older"},
+      {"short.bsp", "0123", false, kFree, "older", nullptr, kUpdateTooShort, "0123", "older"},
+      {"done.bsp", "01234XYZ89", false, kFree, "older", nullptr, kUpdateAlreadyDone, "01234XYZ89", "older"},
+      {"map.bsp", "0123456789", false, kFree, "older", nullptr, kUpdated, "01234XYZ89", "0123456789"},
+      // The game running, sharing everything: the map is written.
+      {"running.bsp", "0123456789", false, kHeldSharingAll, "<none>", nullptr, kUpdated, "01234XYZ89",
+       "0123456789"},
+      {"nobackup.bsp", "0123456789", false, kFree, "<folder>", nullptr, kUpdateNoBackup, "0123456789",
+       "<folder>"},
+      // With the map's record: that map, that map corrected, another one.
+      {"known.bsp", "0123456789", false, kFree, "older", &map, kUpdated, "01234XYZ89", "0123456789"},
+      {"corrected.bsp", "01234XYZ89", false, kFree, "original", &map, kUpdateAlreadyDone, "01234XYZ89",
+       "original"},
+      {"other.bsp", "abcdefghij", false, kFree, "older", &map, kUpdateOtherVersion, "abcdefghij", "older"},
+      {"longer.bsp", "0123456789!", false, kFree, "older", &map, kUpdateOtherVersion, "0123456789!", "older"},
+  };
+  for (const Case& c : cases) {
+    std::string backup = std::string(c.path) + ".bak";
+    Make(c.path, c.before);
+    Make(backup, c.older);
+    // An older backup is read-only: it gives way to a new one all the same,
+    // and stays exactly as it was otherwise.
+    bool older_file = std::string(c.older) != "<none>" && std::string(c.older) != "<folder>";
+    if (older_file) SetReadOnly(backup, true);
+    SetReadOnly(c.path, c.read_only);
+    Update outcome;
+    if (c.hold == kFree) {
+      outcome = UpdateInPlace(c.path, backup.c_str(), 5, block, 3, c.expected);
+    } else {
+      DWORD share = c.hold == kHeldSharingAll ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                              : FILE_SHARE_READ;
+      Holder holder(c.path, share, 2500);
+      ASSERT_TRUE(holder.held()) << c.path;
+      outcome = UpdateInPlace(c.path, backup.c_str(), 5, block, 3, c.expected);
+    }
+    EXPECT_EQ(outcome, c.outcome) << c.path;
+    SetReadOnly(c.path, false);
+    EXPECT_EQ(Look(c.path), c.after) << c.path;
+    EXPECT_EQ(Look(backup), c.backup) << c.path;
+    if (c.outcome == kUpdated) {
+      EXPECT_EQ(Attributes(backup) & FILE_ATTRIBUTE_READONLY, 0u) << c.path;
+    } else if (older_file) {
+      EXPECT_NE(Attributes(backup) & FILE_ATTRIBUTE_READONLY, 0u) << c.path;
+    }
+  }
+  EXPECT_TRUE(Flush());
 }
 
 }  // namespace

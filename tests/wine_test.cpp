@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "installation.h"
@@ -106,6 +107,23 @@ std::string VisibleText(const std::string& screen) {
     out += c;
   }
   return out;
+}
+
+// The catalogue's reasons why the map is refused, by number.
+std::string Refusal(int n) {
+  switch (n) {
+    case 20:
+      return "Fichier protégé en écriture: retirez la lecture seule ou lancez le patch avec les droits "
+             "d'administrateur\n";
+    case 21:
+      return "Fichier utilisé par un autre programme: fermez le jeu puis relancez le patch\n";
+    case 22:
+      return "Fichier trop court pour la correction: il est incomplet ou d'une autre version du jeu\n";
+    case 23:
+      return "Sauvegarde impossible (disque plein ou protégé): le fichier n'a pas été modifié\n";
+    default:
+      return "";
+  }
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -420,10 +438,10 @@ TEST_F(WineTest, CtrlCAtTheSecondQuestionEndsTheRun) {
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO)) << "terminal left raw";
 }
 
-// A read-only map is not written, but its backup is made, and the backup is
-// the program's own file: not read-only, so the next run replaces it. Run as
-// an unprivileged user, for whom Wine honours read-only files.
-TEST_F(WineTest, AReadOnlyMapPatchedTwiceKeepsAReplaceableBackup) {
+// A read-only map is refused with its own message before anything is saved:
+// its older backup stays as it was, run after run. Run as an unprivileged
+// user, for whom Wine honours read-only files.
+TEST_F(WineTest, AReadOnlyMapIsRefusedAndKeepsItsOlderBackup) {
   TempDir dir;
   std::string program = dir / "zelQuorlamPatch.exe";
   WriteFile(program, ReadFile(program_));
@@ -440,6 +458,7 @@ TEST_F(WineTest, AReadOnlyMapPatchedTwiceKeepsAReplaceableBackup) {
     setenv("HOME", own.c_str(), 1);
   }
   std::string backup = dir / (std::string(kTarget) + ".bak");
+  WriteFile(backup, "older backup");
   for (int run = 1; run <= 2; ++run) {
     std::string target = RandomBytes(kOffset + 200, 20 + run);  // the map changed between runs
     chmod((dir / kTarget).c_str(), 0644);
@@ -448,12 +467,9 @@ TEST_F(WineTest, AReadOnlyMapPatchedTwiceKeepsAReplaceableBackup) {
     GiveToUnprivileged(dir.path());
     RunResult r = RunPatcher(wine_, dir.path(), "oo", true, {program});
     EXPECT_EQ(r.status, 0) << run;
-    EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(13) + kCancelled))) << run << r.output;
+    EXPECT_TRUE(Has(r.output, AsWindowsWrites(Refusal(20) + kCancelled))) << run << r.output;
     EXPECT_TRUE(ReadFile(dir / kTarget) == target) << run;
-    EXPECT_TRUE(OrNone(backup) == target) << run;
-    struct stat st;
-    ASSERT_EQ(stat(backup.c_str(), &st), 0);
-    EXPECT_TRUE(st.st_mode & S_IWUSR) << run << ": the backup is read-only";
+    EXPECT_EQ(OrNone(backup), "older backup") << run;
   }
   EXPECT_EQ(Leftovers(dir.path()), "");
   if (home.empty())
@@ -462,25 +478,30 @@ TEST_F(WineTest, AReadOnlyMapPatchedTwiceKeepsAReplaceableBackup) {
     setenv("HOME", home.c_str(), 1);
 }
 
-// Another Windows process holds a file of the archive without sharing it: for
-// a moment, the change waits for it; for longer than about two seconds, the
-// file is reported and left as it was, and the run goes on.
+// Another Windows process holds a file of the archive: without sharing it
+// for a moment, the change waits for it; for longer than about two seconds,
+// or sharing everything (as a running game may: the file can be copied but
+// not replaced), the file is reported and left as it was with its older
+// backup, and the run goes on.
 TEST_F(WineTest, AFileHeldByAnotherProcess) {
   std::string helper = Beside("zq_test_helper.exe");
   if (helper.empty()) GTEST_SKIP() << "no zq_test_helper.exe beside the program";
   const StandIn& held = files_[0];
   struct Case {
     const char* hold_ms;
+    const char* sharing;
     bool replaced;
-  } cases[] = {{"800", true}, {"6000", false}};
+  } cases[] = {{"800", "none", true}, {"6000", "none", false}, {"6000", "all", false}};
   for (const Case& c : cases) {
+    std::string label = std::string(c.hold_ms) + " ms, sharing " + c.sharing;
     TempDir dir;
     WriteFile(dir / kTarget, RandomBytes(kOffset + 200, 18));
     WriteFile(dir / held.relative, "installed before");
+    WriteFile(dir / (held.relative + ".bak"), "older backup");
     Child patcher = Spawn(wine_, dir.path(), false, {program_});
     std::string said;
     ASSERT_TRUE(ReadUntil(patcher, "patch? o/n", &said));
-    Child holder = Spawn(wine_, dir.path(), false, {helper, "hold", held.name, c.hold_ms});
+    Child holder = Spawn(wine_, dir.path(), false, {helper, "hold", held.name, c.hold_ms, c.sharing});
     std::string holder_said;
     ASSERT_TRUE(ReadUntil(holder, "held", &holder_said)) << holder_said;
     auto start = std::chrono::steady_clock::now();
@@ -488,29 +509,103 @@ TEST_F(WineTest, AFileHeldByAnotherProcess) {
     RunResult r = Finish(patcher, said);
     auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     Finish(holder);
-    EXPECT_EQ(r.status, 0) << c.hold_ms;
+    EXPECT_EQ(r.status, 0) << label;
     if (c.replaced) {
       EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(15, held.name)))) << r.output;
       EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(17, "34", "34"))));
       EXPECT_EQ(ReadFile(dir / held.relative), held.content);
       EXPECT_EQ(OrNone(dir / (held.relative + ".bak")), "installed before");
     } else {
-      EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(16, held.name)))) << r.output;
-      EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(17, "33", "34"))));
-      EXPECT_EQ(ReadFile(dir / held.relative), "installed before");
-      EXPECT_EQ(OrNone(dir / (held.relative + ".bak")), "<none>");
-      EXPECT_LT(spent.count(), 5500) << "waited for the file to be released";
+      EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(16, held.name)))) << label << r.output;
+      EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(17, "33", "34")))) << label;
+      EXPECT_EQ(ReadFile(dir / held.relative), "installed before") << label;
+      EXPECT_EQ(OrNone(dir / (held.relative + ".bak")), "older backup") << label;
+      EXPECT_LT(spent.count(), 5500) << label << ": waited for the file to be released";
     }
-    EXPECT_EQ(Leftovers(dir.path()), "") << c.hold_ms;
+    EXPECT_EQ(Leftovers(dir.path()), "") << label;
   }
+}
+
+// The map as the game may hold it, or that cannot take the block or its
+// backup: each refused with its own message before anything is saved, the
+// map and its older backup as they were.
+TEST_F(WineTest, AMapThatCannotBeCorrectedIsRefusedWithItsReason) {
+  std::string helper = Beside("zq_test_helper.exe");
+  if (helper.empty()) GTEST_SKIP() << "no zq_test_helper.exe beside the program";
+  std::string backup_name = std::string(kTarget) + ".bak";
+  struct Case {
+    const char* what;
+    int message;
+    size_t size;          // of the map
+    const char* sharing;  // of the game holding the map, or null
+    bool backup_folder;   // a folder where the backup goes
+  } cases[] = {
+      {"held by the game, sharing only reading", 21, kOffset + 200, "read", false},
+      {"too short", 22, kOffset, nullptr, false},
+      {"no room for its backup", 23, kOffset + 200, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string target = RandomBytes(c.size, 23);
+    WriteFile(dir / kTarget, target);
+    if (c.backup_folder)
+      MakeDirectories(dir / backup_name);
+    else
+      WriteFile(dir / backup_name, "older backup");
+    Child holder;
+    std::string holder_said;
+    if (c.sharing != nullptr) {
+      holder = Spawn(wine_, dir.path(), false, {helper, "hold", kTargetPath, "5000", c.sharing});
+      ASSERT_TRUE(ReadUntil(holder, "held", &holder_said)) << holder_said;
+    }
+    RunResult r = RunOnPipe(dir.path(), "oo");
+    if (c.sharing != nullptr) Finish(holder);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(6, kTargetPath) + Refusal(c.message) + kCancelled)))
+        << c.what << "\n" << r.output;
+    EXPECT_TRUE(ReadFile(dir / kTarget) == target) << c.what;
+    if (!c.backup_folder) {
+      EXPECT_EQ(ReadFile(dir / backup_name), "older backup") << c.what;
+    }
+    EXPECT_FALSE(Exists(dir / files_[0].relative)) << c.what;
+    EXPECT_EQ(Leftovers(dir.path()), "") << c.what;
+  }
+}
+
+// A second run on the same installation, where some of the game's own files
+// stood at names of the archive: it says what the first one said, and every
+// backup, the map's too, still holds what was there before the first run.
+TEST_F(WineTest, ASecondRunKeepsTheOriginalsInEveryBackup) {
+  TempDir dir;
+  std::string target = RandomBytes(kOffset + 300, 24);
+  WriteFile(dir / kTarget, target);
+  std::vector<size_t> installed = {0, 3, 7, files_.size() - 1};
+  for (size_t i : installed) WriteFile(dir / files_[i].relative, "the game's own " + std::to_string(i));
+  RunResult first = RunOnPipe(dir.path(), "oo");
+  RunResult second = RunOnPipe(dir.path(), "oo");
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(second.status, 0);
+  EXPECT_TRUE(Has(first.output, AsWindowsWrites(Msg(17, "34", "34")))) << first.output;
+  EXPECT_EQ(second.output, first.output);
+  EXPECT_TRUE(ReadFile(dir / kTarget) == Corrected(target));
+  EXPECT_TRUE(ReadFile(dir / (std::string(kTarget) + ".bak")) == target);
+  for (size_t i = 0; i < files_.size(); ++i) {
+    bool was_there = std::find(installed.begin(), installed.end(), i) != installed.end();
+    EXPECT_EQ(ReadFile(dir / files_[i].relative), files_[i].content) << files_[i].name;
+    EXPECT_EQ(OrNone(dir / (files_[i].relative + ".bak")),
+              was_there ? "the game's own " + std::to_string(i) : "<none>")
+        << files_[i].name;
+  }
+  EXPECT_EQ(Leftovers(dir.path()), "");
 }
 
 // The console is closed part-way through the extraction, as Windows closes
 // it (the close event, then, as soon as the program's handler returns, the
-// end by force). The program's handler holds the close until the file being
-// changed is whole: every file is its original or wholly new with its
-// original as its backup, and nothing is left beside them.
-TEST_F(WineTest, ClosingTheConsoleMidwayLeavesEveryFileWhole) {
+// end by force), or Ctrl-C comes. The file in hand ends whole, and the run
+// ends once the stage has reported every file that changed: every file is
+// its original or wholly new with its original as its backup, each new one
+// is reported, and nothing is left beside them.
+TEST_F(WineTest, InterruptedMidwayLeavesEveryFileWholeAndReported) {
   std::string helper = Beside("zq_test_helper.exe");
   std::string bulk = Beside("zelQuorlamPatch_bulk.exe");
   if (helper.empty() || bulk.empty()) GTEST_SKIP() << "no zq_test_helper.exe or zelQuorlamPatch_bulk.exe";
@@ -518,32 +613,46 @@ TEST_F(WineTest, ClosingTheConsoleMidwayLeavesEveryFileWhole) {
   ASSERT_EQ(files.size(), 480u);
   auto original = [](size_t i) { return "original " + std::to_string(i) + std::string(20000 + 37 * i, 'o'); };
   std::string target = RandomBytes(kOffset + 200, 19);
-  for (int delay_ms : {150, 500, 900}) {
-    TempDir dir;
-    WriteFile(dir / kTarget, target);
-    for (size_t i = 0; i < files.size(); ++i) WriteFile(dir / files[i].relative, original(i));
-    Child patcher = Spawn(wine_, dir.path(), false, {bulk});
-    std::string said;
-    ASSERT_TRUE(ReadUntil(patcher, "patch? o/n", &said));
-    ASSERT_EQ(write(patcher.keys, "oo", 2), 2);
-    ASSERT_TRUE(ReadUntil(patcher, "Extraction de", &said));
-    SleepMs(delay_ms);
-    RunResult closed = RunPatcher(wine_, dir.path(), "", false, {helper, "close", "zelQuorlamPatch_bulk.exe"});
-    EXPECT_TRUE(Has(closed.output, "closed")) << closed.output;
-    RunResult r = Finish(patcher, said);
-    EXPECT_NE(r.status, 0) << delay_ms << " ms: the run ended as a complete run does";
-    EXPECT_EQ(Leftovers(dir.path()), "") << delay_ms << " ms";
-    size_t replaced = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-      std::string now = ReadFile(dir / files[i].relative);
-      std::string bak = OrNone(dir / (files[i].relative + ".bak"));
-      bool is_new = now == files[i].content;
-      EXPECT_TRUE(is_new ? bak == original(i) : (now == original(i) && bak == "<none>"))
-          << delay_ms << " ms: " << files[i].name;
-      replaced += is_new;
+  for (const char* how : {"close", "ctrlc"}) {
+    size_t replaced_in_all = 0;
+    for (int delay_ms : {150, 500, 900}) {
+      std::string label = std::string(how) + " after " + std::to_string(delay_ms) + " ms";
+      TempDir dir;
+      WriteFile(dir / kTarget, target);
+      for (size_t i = 0; i < files.size(); ++i) WriteFile(dir / files[i].relative, original(i));
+      Child patcher = Spawn(wine_, dir.path(), false, {bulk});
+      std::string said;
+      ASSERT_TRUE(ReadUntil(patcher, "patch? o/n", &said));
+      ASSERT_EQ(write(patcher.keys, "oo", 2), 2);
+      ASSERT_TRUE(ReadUntil(patcher, "Extraction de", &said));
+      SleepMs(delay_ms);
+      RunResult sent = RunPatcher(wine_, dir.path(), "", false, {helper, how, "zelQuorlamPatch_bulk.exe"});
+      EXPECT_TRUE(Has(sent.output, std::string(how) == "close" ? "closed" : "interrupted")) << sent.output;
+      RunResult r = Finish(patcher, said);
+      // A closed console's end by force may race the program's own end, and
+      // Wine then reports either status: the totals tell a run cut short.
+      if (std::string(how) == "ctrlc") {
+        EXPECT_EQ(r.status, kInterruptedStatus) << label;
+      }
+      EXPECT_FALSE(Has(r.output, "fichiers extraits")) << label << ": the totals of a run cut short";
+      EXPECT_EQ(Leftovers(dir.path()), "") << label;
+      size_t replaced = 0;
+      for (size_t i = 0; i < files.size(); ++i) {
+        std::string now = ReadFile(dir / files[i].relative);
+        std::string bak = OrNone(dir / (files[i].relative + ".bak"));
+        bool is_new = now == files[i].content;
+        EXPECT_TRUE(is_new ? bak == original(i) : (now == original(i) && bak == "<none>"))
+            << label << ": " << files[i].name;
+        if (is_new) {
+          EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(15, files[i].name)))) << label << ": " << files[i].name;
+        }
+        replaced += is_new;
+      }
+      EXPECT_TRUE(ReadFile(dir / kTarget) == Corrected(target)) << label;
+      EXPECT_LT(replaced, files.size()) << label << ": the interruption came after the extraction";
+      replaced_in_all += replaced;
     }
-    EXPECT_TRUE(ReadFile(dir / kTarget) == Corrected(target)) << delay_ms << " ms";
-    EXPECT_LT(replaced, files.size()) << delay_ms << " ms: the close came after the extraction";
+    EXPECT_GT(replaced_in_all, 0u) << how << ": every interruption came before the extraction";
   }
 }
 

@@ -14,10 +14,11 @@
 // longer than MAX_PATH work. A file is never rewritten where it lies (but
 // for the correction's few bytes): its new content is written beside it,
 // flushed, and moved over it in one step; its backup is a complete copy,
-// flushed, that replaces an older backup in one step. A step that another
-// process blocks for a moment (a virus scanner, the indexer) is tried again
-// for about two seconds. A Ctrl-C, or a closed console, that comes while a
-// file is between states waits until it is whole; the process then ends.
+// flushed, that replaces an older backup in one step once the file has been
+// replaced (see "Files" below). A step that another process blocks for a
+// moment (a virus scanner, the indexer) is tried again for about two
+// seconds. A Ctrl-C, or a closed console, lets the file in hand end whole
+// and the files changed be reported before the process ends.
 #include "platform.h"
 
 #include <string.h>
@@ -25,6 +26,7 @@
 #include <windows.h>
 
 #include "archive.h"  // kPartSuffix
+#include "digest.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
@@ -37,20 +39,23 @@ namespace host {
 // Interruptions
 //
 // The console control handler runs on a thread of its own. It marks the run
-// as ending, waits until no file is between states (for a closed console at
-// most kCloseWaitMs: the system ends the process about five seconds after
-// the event), then ends the process itself. The main thread, once it sees
-// the mark, starts no other file change and aborts the retries of the one in
-// progress, so that the wait is short.
+// as ending and wakes any retry that waits. The main thread, once it sees
+// the mark, finishes the file in hand (its retries cut short), starts no
+// other, and ends the process at its next file change, flush or key read:
+// the stage has then reported every file that changed. A main thread that
+// waits for a key is ended at once by the handler; for a closed console the
+// handler ends the process itself after kCloseWaitMs whatever the main
+// thread does, since the system ends it about five seconds after the event.
 
 namespace {
 
 const DWORD kCloseWaitMs = 4000;
 
 SRWLOCK g_state_lock = SRWLOCK_INIT;
-CONDITION_VARIABLE g_no_file_in_progress = CONDITION_VARIABLE_INIT;
-int g_files_in_progress = 0;  // under g_state_lock
+CONDITION_VARIABLE g_state_changed = CONDITION_VARIABLE_INIT;
+bool g_reading_key = false;  // under g_state_lock
 volatile LONG g_ending = 0;
+HANDLE g_ending_event = nullptr;  // set once the run is ending, for retries that wait
 
 // What ConsoleBegin changed in the console's input mode, to be put back.
 HANDLE g_console_input = nullptr;
@@ -71,12 +76,17 @@ void PutConsoleBack() {
   for (;;) Sleep(INFINITE);
 }
 
+// Where the main thread may end the run: what changed before was reported.
+void EndIfInterrupted() {
+  if (Ending()) EndAsInterrupted();
+}
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   DWORD bound;
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      bound = INFINITE;  // a file change is bounded: it ends soon
+      bound = INFINITE;  // a file change is bounded: the main thread ends soon
       break;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -89,36 +99,37 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   ULONGLONG start = GetTickCount64();
   AcquireSRWLockExclusive(&g_state_lock);
   InterlockedExchange(&g_ending, 1);
-  while (g_files_in_progress > 0) {
+  if (g_ending_event != nullptr) SetEvent(g_ending_event);
+  // The main thread ends the process itself at its next stop; one waiting
+  // for a key would never get there.
+  while (!g_reading_key) {
     DWORD wait = INFINITE;
     if (bound != INFINITE) {
       ULONGLONG spent = GetTickCount64() - start;
       if (spent >= bound) break;
       wait = static_cast<DWORD>(bound - spent);
     }
-    SleepConditionVariableSRW(&g_no_file_in_progress, &g_state_lock, wait, 0);
+    SleepConditionVariableSRW(&g_state_changed, &g_state_lock, wait, 0);
   }
   ReleaseSRWLockExclusive(&g_state_lock);
   EndAsInterrupted();
 }
 
-// Brackets a file change: between the two, an interruption waits.
-void HoldInterruptions() {
+// Brackets a key read, during which the handler ends the run itself.
+void BeginKeyRead() {
   AcquireSRWLockExclusive(&g_state_lock);
   bool ending = Ending();
-  if (!ending) ++g_files_in_progress;
+  if (!ending) g_reading_key = true;
   ReleaseSRWLockExclusive(&g_state_lock);
-  // The handler thread is ending the process: no new change starts.
-  if (ending) for (;;) Sleep(INFINITE);
+  if (ending) EndAsInterrupted();
+  WakeAllConditionVariable(&g_state_changed);
 }
 
-void ReleaseInterruptions() {
+void EndKeyRead() {
   AcquireSRWLockExclusive(&g_state_lock);
-  --g_files_in_progress;
-  bool ending = Ending();
+  g_reading_key = false;
   ReleaseSRWLockExclusive(&g_state_lock);
-  WakeAllConditionVariable(&g_no_file_in_progress);
-  if (ending) for (;;) Sleep(INFINITE);
+  EndIfInterrupted();
 }
 
 // ---------------------------------------------------------------------------
@@ -241,6 +252,7 @@ int Windows1252Code(wchar_t c) {
 }  // namespace
 
 void ConsoleBegin() {
+  if (g_ending_event == nullptr) g_ending_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   HANDLE in = StandardInput();
   DWORD mode = 0;
@@ -311,7 +323,9 @@ void DropTypeAhead() {
   g_repeats_left = 0;
 }
 
-int ReadKey() {
+namespace {
+
+int ReadKeyNow() {
   HANDLE in = StandardInput();
   if (!IsConsole(in)) {
     unsigned char byte;
@@ -347,6 +361,15 @@ int ReadKey() {
     g_repeats_left = key.wRepeatCount > 1 ? key.wRepeatCount - 1 : 0;
     return code;
   }
+}
+
+}  // namespace
+
+int ReadKey() {
+  BeginKeyRead();
+  int key = ReadKeyNow();
+  EndKeyRead();
+  return key;
 }
 
 // ---------------------------------------------------------------------------
@@ -409,14 +432,35 @@ int LoadText(int number, char* out, int out_size) {
 
 // ---------------------------------------------------------------------------
 // Files
+//
+// One file is replaced in these steps, each one on disk before the next:
+//   1. its new content is written beside it (the file part, F.zq-part);
+//   2. a copy of what it holds is written beside its backup (the backup
+//      part, F.bak.zq-part);
+//   3. the file part takes the file's place in one step;
+//   4. the backup part takes the older backup's place in one step.
+// So an older backup is given up only once its file has been replaced: a
+// file that cannot be replaced (held by the game, taken by a scanner as soon
+// as the copy appeared) keeps its older backup. When step 4 fails, the file
+// is put back from the backup part. Whatever stopped a run, its leftovers
+// tell the next run where it was: a file part means step 3 never happened,
+// so both parts go (the backup part first); a backup part alone means step
+// 3 did, so it is put in place as the backup, as step 4 would have.
 
 namespace {
 
 // The longest path in its long form, in UTF-16 units, terminator included.
 const int kLongPath = 32768;
+// The longest name of one file or folder, in UTF-16 units.
+const int kLongestName = 255;
 
-// The long form of the UTF-8 path `path`, then `suffix` (ASCII), into `out`.
-bool LongPath(const char* path, const char* suffix, wchar_t* out) {
+// Whether a flush failed during the run: the disk did not confirm a write.
+bool g_unconfirmed = false;
+// Whether the retries of the file in hand were cut short by an interruption.
+bool g_cut_short = false;
+
+// The long form of the UTF-8 path `path` into `out`.
+bool LongPath(const char* path, wchar_t* out) {
   static wchar_t relative[kLongPath];
   static wchar_t full[kLongPath];
   if (path == nullptr || path[0] == '\0') return false;
@@ -432,17 +476,76 @@ bool LongPath(const char* path, const char* suffix, wchar_t* out) {
     prefix = L"\\\\?\\UNC\\";  // \\server\share\...
     rest = full + 2;
   }
-  size_t prefix_length = wcslen(prefix), rest_length = wcslen(rest), suffix_length = strlen(suffix);
-  if (prefix_length + rest_length + suffix_length >= static_cast<size_t>(kLongPath)) return false;
+  size_t prefix_length = wcslen(prefix), rest_length = wcslen(rest);
+  if (prefix_length + rest_length >= static_cast<size_t>(kLongPath)) return false;
   wmemcpy(out, prefix, prefix_length);
-  wmemcpy(out + prefix_length, rest, rest_length);
-  for (size_t i = 0; i <= suffix_length; ++i)
-    out[prefix_length + rest_length + i] = static_cast<unsigned char>(suffix[i]);
+  wmemcpy(out + prefix_length, rest, rest_length + 1);
   return true;
+}
+
+// The name beside `path` under which its new content is written: `path`
+// and the part suffix. Where that would make a name longer than the disk
+// allows, the name is cut and a digest of the whole name keeps it apart
+// from its neighbours', so a file whose backup name fits can be replaced.
+bool NeighbourPath(const wchar_t* path, wchar_t* out) {
+  size_t length = wcslen(path);
+  const wchar_t* slash = wcsrchr(path, L'\\');
+  size_t name_start = slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
+  size_t name_length = length - name_start;
+  size_t suffix_length = strlen(kPartSuffix);
+  size_t keep = name_length;
+  wchar_t tag[18] = L"";
+  if (name_length + suffix_length > static_cast<size_t>(kLongestName)) {
+    unsigned long long h = 14695981039346656037ull;
+    for (size_t k = name_start; k < length; ++k) h = (h ^ path[k]) * 1099511628211ull;
+    tag[0] = L'~';
+    for (int k = 0; k < 16; ++k) tag[1 + k] = L"0123456789abcdef"[(h >> (60 - 4 * k)) & 15];
+    tag[17] = L'\0';
+    keep = kLongestName - suffix_length - 17;
+    // Never half a character.
+    if (path[name_start + keep - 1] >= 0xD800 && path[name_start + keep - 1] < 0xDC00) --keep;
+  }
+  size_t tag_length = wcslen(tag);
+  if (name_start + keep + tag_length + suffix_length >= static_cast<size_t>(kLongPath)) return false;
+  wmemmove(out, path, name_start + keep);
+  wmemcpy(out + name_start + keep, tag, tag_length);
+  for (size_t i = 0; i <= suffix_length; ++i)
+    out[name_start + keep + tag_length + i] = static_cast<unsigned char>(kPartSuffix[i]);
+  return true;
+}
+
+// The long forms of a file, its backup and their parts; no backup names
+// when `backup` is null.
+wchar_t g_file[kLongPath], g_file_part[kLongPath], g_backup[kLongPath], g_backup_part[kLongPath];
+
+bool FindNames(const char* path, const char* backup) {
+  g_backup[0] = g_backup_part[0] = L'\0';
+  return LongPath(path, g_file) && NeighbourPath(g_file, g_file_part) &&
+         (backup == nullptr || (LongPath(backup, g_backup) && NeighbourPath(g_backup, g_backup_part)));
 }
 
 bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+// Whether something with these attributes holds its own content: not a
+// folder, nor a link or a mount point (whose content is another name's).
+// Other reparse points are plain files that a driver stores its own way
+// (compressed, deduplicated, kept in the cloud); one whose kind cannot be
+// told is taken for a link.
+bool IsPlainFile(const wchar_t* path, DWORD attributes) {
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return false;
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+  HANDLE handle = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  bool known = GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) != 0;
+  CloseHandle(handle);
+  return known && tag.ReparseTag != 0 && !IsReparseTagNameSurrogate(tag.ReparseTag);
 }
 
 // Read-only files and folders deny writing for good: no wait changes that.
@@ -453,11 +556,16 @@ bool DeniedForGood(const wchar_t* path) {
          (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0;
 }
 
+// Whether a step may be cut short by an interruption: those before the
+// file changes may; putting things back, or in place once the file has
+// changed, may not.
+enum Patience { kUntilInterrupted, kToTheEnd };
+
 // A step that another process may block for a moment is tried again, after
-// 10, 20, 40 ... ms, for about two seconds in all; not once the run is ending.
+// 10, 20, 40 ... ms, for about two seconds in all.
 class Retry {
  public:
-  Retry() : start_(GetTickCount64()) {}
+  explicit Retry(Patience patience) : start_(GetTickCount64()), patience_(patience) {}
   // After a failure with `error`: waits and returns true when worth trying
   // again. `checked` and `other` are the paths whose attributes may make an
   // access denial final.
@@ -465,28 +573,40 @@ class Retry {
     if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION &&
         error != ERROR_ACCESS_DENIED)
       return false;
-    if (Ending()) return false;
     if (error == ERROR_ACCESS_DENIED && (DeniedForGood(checked) || DeniedForGood(other))) return false;
+    if (Cut()) return false;
     ULONGLONG spent = GetTickCount64() - start_;
     if (spent >= kBudgetMs) return false;
     DWORD wait = delay_;
     if (wait > kBudgetMs - spent) wait = static_cast<DWORD>(kBudgetMs - spent);
-    Sleep(wait);
+    if (patience_ == kUntilInterrupted && g_ending_event != nullptr)
+      WaitForSingleObject(g_ending_event, wait);
+    else
+      Sleep(wait);
+    if (Cut()) return false;
     delay_ *= 2;
     SetLastError(error);
     return true;
   }
 
  private:
+  bool Cut() {
+    if (patience_ != kUntilInterrupted || !Ending()) return false;
+    g_cut_short = true;
+    return true;
+  }
+
   static constexpr ULONGLONG kBudgetMs = 2000;
   ULONGLONG start_;
+  Patience patience_;
   DWORD delay_ = 10;
 };
 
-HANDLE Open(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD attributes) {
-  Retry retry;
+HANDLE Open(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
+            Patience patience) {
+  Retry retry(patience);
   for (;;) {
-    HANDLE handle = CreateFileW(path, access, share, nullptr, disposition, attributes, nullptr);
+    HANDLE handle = CreateFileW(path, access, share, nullptr, disposition, flags, nullptr);
     if (handle != INVALID_HANDLE_VALUE) return handle;
     DWORD error = GetLastError();
     if (!retry.Again(error, access & (GENERIC_WRITE | DELETE) ? path : nullptr)) {
@@ -496,26 +616,29 @@ HANDLE Open(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, D
   }
 }
 
-bool Move(const wchar_t* from, const wchar_t* to, DWORD flags) {
-  Retry retry;
+bool Move(const wchar_t* from, const wchar_t* to, DWORD flags, Patience patience) {
+  Retry retry(patience);
   while (!MoveFileExW(from, to, flags))
     if (!retry.Again(GetLastError(), to, from)) return false;
   return true;
 }
 
-bool Copy(const wchar_t* from, const wchar_t* to) {
-  Retry retry;
-  while (!CopyFileW(from, to, FALSE))
-    if (!retry.Again(GetLastError(), to)) return false;
+// Removes a file of ours (a part); false when it stays.
+bool Remove(const wchar_t* path) {
+  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+  Retry retry(kToTheEnd);
+  while (!DeleteFileW(path)) {
+    DWORD error = GetLastError();
+    if (IsMissing(error)) return true;
+    if (!retry.Again(error, path)) return false;
+  }
   return true;
 }
 
-// Removes a file of ours (a part): never left behind because someone looked.
-void Remove(const wchar_t* path) {
-  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-  Retry retry;
-  while (!DeleteFileW(path))
-    if (!retry.Again(GetLastError(), path)) return;
+bool Flushed(HANDLE handle) {
+  if (FlushFileBuffers(handle)) return true;
+  g_unconfirmed = true;
+  return false;
 }
 
 bool WriteFully(HANDLE handle, const unsigned char* data, size_t size) {
@@ -529,180 +652,316 @@ bool WriteFully(HANDLE handle, const unsigned char* data, size_t size) {
   return true;
 }
 
+bool ReadFully(HANDLE handle, unsigned char* out, DWORD size) {
+  while (size > 0) {
+    DWORD got = 0;
+    if (!ReadFile(handle, out, size, &got, nullptr) || got == 0) return false;
+    out += got;
+    size -= got;
+  }
+  return true;
+}
+
+bool SeekTo(HANDLE handle, long long offset) {
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) != 0;
+}
+
+unsigned char g_chunk[1 << 16];
+
 // Writes `size` bytes as the whole content of the new file `part`, on disk.
 bool WritePart(const wchar_t* part, const unsigned char* data, int size, DWORD attributes) {
-  Remove(part);  // a leftover of a run that was killed
   HANDLE handle = Open(part, GENERIC_WRITE, 0, CREATE_NEW,
-                       attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+                       attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, kUntilInterrupted);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteFully(handle, data, static_cast<size_t>(size)) && FlushFileBuffers(handle);
+  bool ok = WriteFully(handle, data, static_cast<size_t>(size)) && Flushed(handle);
   ok = CloseHandle(handle) && ok;
   if (!ok) Remove(part);
   return ok;
 }
 
-// Makes `backup` a complete copy of `path`, on disk, replacing an older
-// backup in one step; on failure the older backup is as it was.
-bool MakeBackup(const wchar_t* path, const wchar_t* backup, const wchar_t* backup_part) {
-  Remove(backup_part);
-  if (!Copy(path, backup_part)) {
-    Remove(backup_part);
-    return false;
+// Copies the whole content of the open file `from` into the new file `part`,
+// on disk. The copy is the program's own file: never read-only, whatever
+// the game file is, so the next run can replace it.
+bool CopyToPart(HANDLE from, const wchar_t* part, Patience patience) {
+  HANDLE to = Open(part, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, patience);
+  if (to == INVALID_HANDLE_VALUE) return false;
+  bool ok = SeekTo(from, 0);
+  for (;;) {
+    DWORD got = 0;
+    if (!ok || !ReadFile(from, g_chunk, sizeof g_chunk, &got, nullptr)) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    ok = WriteFully(to, g_chunk, got);
   }
-  // The backup is the program's own file: never read-only, whatever the
-  // game file is, so the next run can replace it.
-  DWORD attributes = GetFileAttributesW(backup_part);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    attributes &= ~FILE_ATTRIBUTE_READONLY;
-    SetFileAttributesW(backup_part, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
-  }
-  HANDLE handle = Open(backup_part, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  bool ok = handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
-  if (handle != INVALID_HANDLE_VALUE) ok = CloseHandle(handle) && ok;
-  // An older backup gives way whatever its attributes.
-  DWORD older = GetFileAttributesW(backup);
-  bool cleared = ok && older != INVALID_FILE_ATTRIBUTES &&
-                 (older & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == FILE_ATTRIBUTE_READONLY &&
-                 SetFileAttributesW(backup, older & ~FILE_ATTRIBUTE_READONLY);
-  ok = ok && Move(backup_part, backup, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) {
-    if (cleared) SetFileAttributesW(backup, older);
-    Remove(backup_part);
-  }
+  ok = ok && Flushed(to);
+  ok = CloseHandle(to) && ok;
+  if (!ok) Remove(part);
   return ok;
 }
 
-// Room for the long forms of a file, its backup and their parts.
-wchar_t g_file[kLongPath], g_file_part[kLongPath], g_backup[kLongPath], g_backup_part[kLongPath];
-
-bool LongPaths(const char* path, const char* backup) {
-  return LongPath(path, "", g_file) && LongPath(path, kPartSuffix, g_file_part) &&
-         LongPath(backup, "", g_backup) && LongPath(backup, kPartSuffix, g_backup_part);
+// Whether the open file `file` of `length` bytes holds exactly `size` bytes
+// of `data`: sizes first, then chunk by chunk up to the first difference.
+bool SameContent(HANDLE file, long long length, const unsigned char* data, int size) {
+  if (length != size || !SeekTo(file, 0)) return false;
+  for (int at = 0; at < size;) {
+    DWORD chunk = size - at > static_cast<int>(sizeof g_chunk) ? sizeof g_chunk : static_cast<DWORD>(size - at);
+    if (!ReadFully(file, g_chunk, chunk) || memcmp(g_chunk, data + at, chunk) != 0) return false;
+    at += static_cast<int>(chunk);
+  }
+  return true;
 }
 
-// The steps of one file's replacement, the interruptions held.
-Change ReplaceHeld(const Replacement& r, bool exists, DWORD attributes) {
-  // The new file keeps the attributes of the one it replaces.
-  DWORD kept = exists ? attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
-                      : 0;
-  if (!WritePart(g_file_part, r.data, r.size, kept)) return kUnchanged;
-  if (exists) {
-    // Nobody holds the file in a way that forbids replacing it (else its
-    // older backup would be given up for nothing).
-    HANDLE probe = Open(g_file, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-    if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
-    if (probe == INVALID_HANDLE_VALUE || !MakeBackup(g_file, g_backup, g_backup_part)) {
-      Remove(g_file_part);
-      return kUnchanged;
-    }
-  }
-  // A file that was not there is never replaced: one that appeared since
-  // stays as it is.
-  DWORD flags = MOVEFILE_WRITE_THROUGH | (exists ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (!Move(g_file_part, g_file, flags)) {
-    Remove(g_file_part);
-    return kUnchanged;
-  }
-  return exists ? kChangedWithBackup : kChangedNoBackup;
+// Puts `part` in place of the older backup, in one step, whatever the older
+// one's attributes; on failure the older backup is exactly as it was.
+bool PlaceBackup(const wchar_t* part) {
+  DWORD older = GetFileAttributesW(g_backup);
+  DWORD writable = older & ~FILE_ATTRIBUTE_READONLY;
+  bool cleared = older != INVALID_FILE_ATTRIBUTES &&
+                 (older & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == FILE_ATTRIBUTE_READONLY &&
+                 SetFileAttributesW(g_backup, writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL);
+  if (Move(part, g_backup, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, kToTheEnd)) return true;
+  if (cleared) SetFileAttributesW(g_backup, older);
+  return false;
+}
+
+// Finishes or undoes what a stopped run left beside the file (see above);
+// false when that cannot be done, and the file must then be left alone.
+bool SettleLeftovers() {
+  bool file_part = Exists(g_file_part);
+  bool backup_part = g_backup[0] != L'\0' && Exists(g_backup_part);
+  if (backup_part && !file_part) return PlaceBackup(g_backup_part);
+  // The backup part goes first: alone, it would say the file was replaced.
+  if (backup_part && !Remove(g_backup_part)) return false;
+  return !file_part || Remove(g_file_part);
+}
+
+// Whether the backup name can take a backup: a name the disk can hold
+// (checked first, so a file is never changed for a backup that cannot be),
+// with nothing there, or a file.
+bool BackupNameFree() {
+  const wchar_t* slash = wcsrchr(g_backup, L'\\');
+  if (wcslen(slash != nullptr ? slash + 1 : g_backup) > static_cast<size_t>(kLongestName)) return false;
+  DWORD attributes = GetFileAttributesW(g_backup);
+  return attributes == INVALID_FILE_ATTRIBUTES || IsPlainFile(g_backup, attributes);
 }
 
 Change ReplaceOne(const Replacement& r) {
-  if (r.size < 0 || (r.size > 0 && r.data == nullptr) || !LongPaths(r.path, r.backup)) return kUnchanged;
-  DWORD attributes = GetFileAttributesW(g_file);
-  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (r.size < 0 || (r.size > 0 && r.data == nullptr) || !FindNames(r.path, r.backup)) return kUnchanged;
+  bool with_backup = r.backup != nullptr;
+  if (!SettleLeftovers()) return kUnchanged;
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  bool exists = GetFileAttributesExW(g_file, GetFileExInfoStandard, &info) != 0;
   if (!exists && !IsMissing(GetLastError())) return kUnchanged;
-  // A folder, or a read-only file, is not replaced (nor its backup touched).
-  if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return kUnchanged;
-  HoldInterruptions();
-  Change outcome = ReplaceHeld(r, exists, attributes);
-  ReleaseInterruptions();
-  return outcome;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD kept = 0;
+  if (exists) {
+    // Only a plain file is replaced, and not a read-only one; its backup
+    // name must be free to take the backup.
+    if (!IsPlainFile(g_file, info.dwFileAttributes) || (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+      return kUnchanged;
+    if (with_backup && !BackupNameFree()) return kUnchanged;
+    long long length = (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (length == r.size || with_backup) {
+      // Read with no one writing meanwhile: the backup is what was checked.
+      file = Open(g_file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                  kUntilInterrupted);
+      if (file == INVALID_HANDLE_VALUE) return kUnchanged;
+      if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return kUnchanged;
+      }
+      if (length == r.size && SameContent(file, length, r.data, r.size)) {
+        CloseHandle(file);
+        return kAlreadyNew;
+      }
+    }
+    // The new file keeps the attributes of the one it replaces.
+    kept = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  }
+  bool backed = exists && with_backup;
+  bool ready = WritePart(g_file_part, r.data, r.size, kept);
+  if (ready && backed) {
+    ready = CopyToPart(file, g_backup_part, kUntilInterrupted);
+    // A backup part left alone would say the file was replaced: the file
+    // part stays with one that could not be removed.
+    if (!ready && !Exists(g_backup_part)) Remove(g_file_part);
+  }
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!ready) return kUnchanged;
+  // A file that was not there is never replaced: one that appeared since
+  // stays as it is.
+  DWORD flags = MOVEFILE_WRITE_THROUGH | (exists ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (!Move(g_file_part, g_file, flags, kUntilInterrupted)) {
+    if (!backed || Remove(g_backup_part)) Remove(g_file_part);
+    return kUnchanged;
+  }
+  if (!backed) return kChangedNoBackup;
+  if (PlaceBackup(g_backup_part)) return kChangedWithBackup;
+  // The backup cannot take its place: the file goes back to what it was,
+  // and its older backup stays.
+  if (Move(g_backup_part, g_file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, kToTheEnd))
+    return kUnchanged;
+  // Nor that: the file is new, and what it held waits in the backup part,
+  // which the next run puts in place as its backup.
+  return kChangedNoBackup;
 }
 
-// Puts bytes `offset` to `offset` + `size` of `file` back from `backup`.
-bool PutBackRange(HANDLE file, const wchar_t* backup, long long offset, int size) {
-  HANDLE from = Open(backup, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+// Puts bytes `offset` to `offset` + `size` of `file` back from the backup.
+bool PutBackRange(HANDLE file, long long offset, int size) {
+  HANDLE from = Open(g_backup, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, kToTheEnd);
   if (from == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER at;
-  at.QuadPart = offset;
-  bool ok = SetFilePointerEx(from, at, nullptr, FILE_BEGIN) && SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
-  static unsigned char buffer[65536];
+  bool ok = SeekTo(from, offset) && SeekTo(file, offset);
   while (ok && size > 0) {
-    DWORD chunk = size > static_cast<int>(sizeof buffer) ? sizeof buffer : static_cast<DWORD>(size);
-    DWORD got = 0;
-    ok = ReadFile(from, buffer, chunk, &got, nullptr) && got == chunk && WriteFully(file, buffer, got);
+    DWORD chunk = size > static_cast<int>(sizeof g_chunk) ? sizeof g_chunk : static_cast<DWORD>(size);
+    ok = ReadFully(from, g_chunk, chunk) && WriteFully(file, g_chunk, chunk);
     size -= static_cast<int>(chunk);
   }
   CloseHandle(from);
-  return ok && FlushFileBuffers(file);
+  return ok && Flushed(file);
 }
 
-}  // namespace
-
-bool MakeDirectory(const char* path) {
-  return LongPath(path, "", g_file) && CreateDirectoryW(g_file, nullptr) != 0;
+// Puts the whole file back from its backup, in one step, once `file` (its
+// handle) is closed.
+void PutBackWhole() {
+  Remove(g_file_part);
+  HANDLE from = Open(g_backup, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, kToTheEnd);
+  if (from == INVALID_HANDLE_VALUE) return;
+  bool copied = CopyToPart(from, g_file_part, kToTheEnd);
+  CloseHandle(from);
+  if (copied && !Move(g_file_part, g_file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, kToTheEnd))
+    Remove(g_file_part);
 }
 
-void ReplaceFiles(Replacement* files, int count) {
-  // One file at a time, each whole before the next starts: each file's new
-  // content and backup are on disk before it changes, and an interruption
-  // waits for one file only (a closed console allows about five seconds).
-  for (int i = 0; i < count; ++i) files[i].outcome = ReplaceOne(files[i]);
-}
-
-Update UpdateInPlace(const char* path, const char* backup, long long offset,
-                     const unsigned char* data, int size) {
-  if (!LongPaths(path, backup)) return kUpdateNoFile;
-  DWORD attributes = GetFileAttributesW(g_file);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return kUpdateNoFile;
-  HoldInterruptions();
-  bool saved = MakeBackup(g_file, g_backup, g_backup_part);
-  // A read-only file is not opened for writing (some hosts would let it).
-  HANDLE file = (attributes & FILE_ATTRIBUTE_READONLY)
-                    ? INVALID_HANDLE_VALUE
-                    : Open(g_file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL);
+// The checks of an open file, in order; kUpdated when it is to be written.
+Update CheckOpenFile(HANDLE file, long long offset, const unsigned char* data, int size,
+                     const Expected* expected) {
+  BY_HANDLE_FILE_INFORMATION info;
   LARGE_INTEGER length;
-  Update result = kUpdated;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !GetFileSizeEx(file, &length))
+    return kUpdateNoFile;
+  if (length.QuadPart < offset + size) return kUpdateTooShort;
+  if (expected == nullptr) {
+    // The block already there: a second run.
+    for (int at = 0; at < size;) {
+      DWORD chunk = size - at > static_cast<int>(sizeof g_chunk) ? sizeof g_chunk : static_cast<DWORD>(size - at);
+      if (!SeekTo(file, offset + at) || !ReadFully(file, g_chunk, chunk)) return kUpdateInUse;
+      if (memcmp(g_chunk, data + at, chunk) != 0) return kUpdated;
+      at += static_cast<int>(chunk);
+    }
+    return kUpdateAlreadyDone;
+  }
+  unsigned char digest[kDigestSize];
+  DigestBegin();
+  if (!SeekTo(file, 0)) return kUpdateInUse;
+  for (;;) {
+    DWORD got = 0;
+    // A part of the file another program locked cannot be read.
+    if (!ReadFile(file, g_chunk, sizeof g_chunk, &got, nullptr)) return kUpdateInUse;
+    if (got == 0) break;
+    DigestAdd(g_chunk, got);
+  }
+  DigestEnd(digest);
+  bool sized = length.QuadPart == expected->size;
+  if (sized && memcmp(digest, expected->corrected, sizeof digest) == 0) return kUpdateAlreadyDone;
+  if (!sized || memcmp(digest, expected->original, sizeof digest) != 0) return kUpdateOtherVersion;
+  return kUpdated;
+}
+
+// The in-place update, once no interruption has come.
+Update UpdateChecked(const char* path, const char* backup, long long offset,
+                     const unsigned char* data, int size, const Expected* expected) {
+  if (!FindNames(path, backup)) return kUpdateNoFile;
+  DWORD attributes = GetFileAttributesW(g_file);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !IsPlainFile(g_file, attributes)) return kUpdateNoFile;
+  // A read-only file is not opened for writing (some hosts would let it).
+  if (attributes & FILE_ATTRIBUTE_READONLY) return kUpdateReadOnly;
+  if (offset < 0 || size < 0 || (size > 0 && data == nullptr)) return kUpdateTooShort;
+  // Open from the checks to the write, no one else writing meanwhile.
+  HANDLE file = Open(g_file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, kUntilInterrupted);
   if (file == INVALID_HANDLE_VALUE) {
-    result = kUpdateNoFile;
-  } else if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &length)) {
-    result = kUpdateNoFile;
-  } else if (!saved) {
-    result = kUpdateNoBackup;
-  } else if (offset < 0 || size < 0 || (size > 0 && data == nullptr) ||
-             length.QuadPart < offset + size) {
-    result = kUpdateTooShort;
-  } else {
-    LARGE_INTEGER at;
-    at.QuadPart = offset;
-    bool written = size == 0 || (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
-                                 WriteFully(file, data, static_cast<size_t>(size)));
-    written = written && FlushFileBuffers(file);
-    if (!written) {
+    DWORD error = GetLastError();
+    if (IsMissing(error)) return kUpdateNoFile;
+    if (error == ERROR_ACCESS_DENIED) return kUpdateReadOnly;
+    return kUpdateInUse;
+  }
+  Update result = CheckOpenFile(file, offset, data, size, expected);
+  if (result == kUpdated) {
+    // The backup: a copy written under the file's part name (a leftover of
+    // it is only ever removed), then in place of an older backup.
+    if (!BackupNameFree() || !SettleLeftovers() || !CopyToPart(file, g_file_part, kUntilInterrupted)) {
+      result = kUpdateNoBackup;
+    } else if (!PlaceBackup(g_file_part)) {
+      Remove(g_file_part);
+      result = kUpdateNoBackup;
+    }
+  }
+  if (result == kUpdated) {
+    bool written = size == 0 || (SeekTo(file, offset) && WriteFully(file, data, static_cast<size_t>(size)));
+    if (!(written && Flushed(file))) {
       result = kUpdateFailed;
       // Put back from the backup: the bytes written, or else the whole file.
-      if (!PutBackRange(file, g_backup, offset, size)) {
+      if (!PutBackRange(file, offset, size)) {
         CloseHandle(file);
         file = INVALID_HANDLE_VALUE;
-        if (Copy(g_backup, g_file_part))
-          Move(g_file_part, g_file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        Remove(g_file_part);
+        PutBackWhole();
       }
     }
   }
   // Once flushed, the bytes are on disk whatever the close says.
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  ReleaseInterruptions();
   return result;
 }
 
-void Flush() {
-  // Nothing left to do: every new content and every backup was flushed
-  // (FlushFileBuffers) before it was moved into place, every move was made
-  // with MOVEFILE_WRITE_THROUGH, and the correction was flushed where it lies.
+}  // namespace
+
+bool MakeDirectory(const char* path) {
+  // Once the run is ending no file changes any more: no folder for one.
+  if (Ending()) return false;
+  return LongPath(path, g_file) && CreateDirectoryW(g_file, nullptr) != 0;
+}
+
+void ReplaceFiles(Replacement* files, int count) {
+  EndIfInterrupted();
+  // One file at a time, each whole before the next starts: each file's new
+  // content and backup are on disk before it changes, and an interruption
+  // waits for one file only (a closed console allows about five seconds).
+  for (int i = 0; i < count; ++i) {
+    if (Ending()) {
+      files[i].outcome = kInterrupted;
+      continue;
+    }
+    g_cut_short = false;
+    Change outcome = ReplaceOne(files[i]);
+    files[i].outcome = outcome == kUnchanged && g_cut_short ? kInterrupted : outcome;
+  }
+}
+
+Update UpdateInPlace(const char* path, const char* backup, long long offset,
+                     const unsigned char* data, int size, const Expected* expected) {
+  EndIfInterrupted();
+  g_cut_short = false;
+  Update result = UpdateChecked(path, backup, offset, data, size, expected);
+  // A refusal only because an interruption cut a wait short is no refusal:
+  // nothing changed, so the run ends here.
+  if (result != kUpdated && result != kUpdateFailed && g_cut_short) EndAsInterrupted();
+  return result;
+}
+
+bool Flush() {
+  // Every new content and backup was flushed (FlushFileBuffers) before it
+  // was moved into place, every move was made with MOVEFILE_WRITE_THROUGH,
+  // and the correction was flushed where it lies: what is left is to say
+  // whether each of those flushes was confirmed.
+  bool confirmed = !g_unconfirmed;
+  EndIfInterrupted();
+  return confirmed;
 }
 
 }  // namespace host
