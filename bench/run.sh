@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Times whole patch runs side by side with the same job done by cp, dd and
-# tar (bench/peer.sh), for three file sets, and reports medians, the ratio of
-# medians, peak memory and the executable's size without its payloads. The
-# patcher puts everything on disk before it reports; the peer is timed both
-# as it is and followed by `sync -f .`, which does the same.
+# tar (bench/peer.sh), for three file sets in three situations, and reports
+# medians, the ratio of medians, peak memory and the executable's size
+# without its payloads. The patcher puts everything on disk before it
+# reports; the peer is timed both as it is and followed by `sync -f .`,
+# which does the same. The situations:
+#   fresh   the game without the patch's files;
+#   update  every name already holds an older file of the same size that
+#           differs in its middle, as the game's own files would;
+#   rerun   the patch applied once already.
 #
 #   bash bench/run.sh            # BENCH_RUNS=N sets the runs per command
 set -euo pipefail
@@ -62,24 +67,48 @@ for set in standin small large; do
   payload_bytes=$(( $(stat -c %s "$block") + $(stat -c %s "$dir/archive.bin") + $(stat -c %s "$dir/build/payload/messages.utf16") ))
   code_bytes=$(( $(stat -c %s "$prog") - payload_bytes ))
 
-  # The installation after a first patch, for the second-run timings.
+  # The installation after a first patch, for the rerun timings.
   rm -rf "$dir/after" && cp -a "$template" "$dir/after"
   (cd "$dir/after" && printf oo | "$prog" >/dev/null)
+  # The game's own older files at every name: same size, middle byte changed.
+  rm -rf "$dir/older" && cp -a "$template" "$dir/older"
+  tar -C "$dir/older" -xf "$dir/archive.tar"
+  python3 - "$dir/older/Quorlam" <<'PY'
+import os, sys
+for root, _, names in os.walk(sys.argv[1]):
+    for name in names:
+        path = os.path.join(root, name)
+        if name == "sp_dax_3.bsp":
+            continue
+        with open(path, "r+b") as f:
+            size = os.fstat(f.fileno()).st_size
+            if size:
+                f.seek(size // 2)
+                b = f.read(1)
+                f.seek(size // 2)
+                f.write(bytes([b[0] ^ 0x20]))
+PY
 
   inst=$dir/inst
   fresh="rm -rf $inst && cp -a $template $inst && sync -f $inst"
-  second="rm -rf $inst && cp -a $dir/after $inst && sync -f $inst"
-  for run in fresh second; do
-    prepare=$fresh
-    [ "$run" = second ] && prepare=$second
+  update="rm -rf $inst && cp -a $dir/older $inst && sync -f $inst"
+  rerun="rm -rf $inst && cp -a $dir/after $inst && sync -f $inst"
+  for run in fresh update rerun; do
+    prepare=${!run}
+    mode=second
+    [ "$run" = fresh ] && mode=fresh
     hyperfine -N --runs "$runs" --warmup 1 --export-json "$dir/$run.json" --prepare "bash -c '$prepare'" \
       "bash -c 'cd $inst && printf oo | $prog >/dev/null'" \
-      "bash -c 'cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar $run'" \
-      "bash -c 'cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar $run && sync -f .'" >/dev/null
+      "bash -c 'cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar $mode'" \
+      "bash -c 'cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar $mode && sync -f .'" >/dev/null
   done
 
   bash -c "$fresh"
   rss_prog=$(cd "$inst" && printf oo | /usr/bin/time -f %M "$prog" 2>&1 >/dev/null | tail -1)
+  bash -c "$update"
+  rss_update=$(cd "$inst" && printf oo | /usr/bin/time -f %M "$prog" 2>&1 >/dev/null | tail -1)
+  bash -c "$rerun"
+  rss_rerun=$(cd "$inst" && printf oo | /usr/bin/time -f %M "$prog" 2>&1 >/dev/null | tail -1)
   bash -c "$fresh"
   rss_peer=$(cd "$inst" && /usr/bin/time -f %M bash "$root/bench/peer.sh" "$block" "$dir/archive.tar" fresh 2>&1 | tail -1)
   rm -rf "$inst"
@@ -87,12 +116,13 @@ for set in standin small large; do
   {
     printf '%s: %s bytes of archive, build %.1f s, executable without payloads %d bytes\n' \
       "$set" "$(stat -c %s "$dir/archive.bin")" "$build_s" "$code_bytes"
-    for run in fresh second; do
+    for run in fresh update rerun; do
       p=$(median "$dir/$run.json" 1); q=$(median "$dir/$run.json" 2); f=$(median "$dir/$run.json" 3)
       printf '  %-6s patcher %.4f s; peer %.4f s (ratio %.2f); peer + sync %.4f s (ratio %.2f)\n' \
         "$run:" "$p" "$q" "$(echo "$p / $q" | bc -l)" "$f" "$(echo "$p / $f" | bc -l)"
     done
-    printf '  peak RSS: patcher %s KiB, peer (largest process) %s KiB\n' "$rss_prog" "$rss_peer"
+    printf '  peak RSS: patcher %s KiB fresh, %s KiB update, %s KiB rerun; peer (largest process) %s KiB\n' \
+      "$rss_prog" "$rss_update" "$rss_rerun" "$rss_peer"
   } | tee -a "$report"
 done
 echo "Report: $report"

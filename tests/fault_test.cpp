@@ -113,6 +113,10 @@ TEST_F(Interrupted, StoppedAtAnyMomentOfTheExtractionLosesNothing) {
     if ((replaced > 0 && replaced < files_.size()) || !Leftovers(dir.path()).empty()) ++stopped_midway;
     if (sig == SIGTERM && stopped.status == 128 + SIGTERM) {
       EXPECT_EQ(Leftovers(dir.path()), "") << when;
+      // Every file the stopped run changed was reported before it ended.
+      for (const StandIn& f : files_)
+        if (ReadFile(dir / f.relative) == f.content)
+          EXPECT_NE(stopped.output.find(Msg(15, f.name)), std::string::npos) << when << ": " << f.name;
     }
     std::map<size_t, bool> was_original;
     for (size_t i = 0; i < files_.size(); ++i)

@@ -291,8 +291,13 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
   // Each is made anew: fusefat cannot empty a file in place.
   void UpdateEveryFile() {
     for (const StandIn& f : files_) {
+      struct stat was;
+      bool known = stat(Path(f.relative).c_str(), &was) == 0;
       unlink(Path(f.relative).c_str());
       WriteFile(Path(f.relative), Updated(f));
+      // Still the player's own file (on the disks that keep owners).
+      if (known && chown(Path(f.relative).c_str(), was.st_uid, was.st_gid) != 0) {
+      }
     }
   }
 

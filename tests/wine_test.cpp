@@ -329,7 +329,12 @@ TEST_F(WineTest, OnAConsoleKeysNeedNoEnterAndAccentsShow) {
   EXPECT_EQ(VisibleText(screen), expected);
   EXPECT_TRUE(Has(expected, "remplacés"));
   EXPECT_TRUE(Has(expected, "succés"));
-  for (const StandIn& f : files_) EXPECT_EQ(ReadFile(dir / (f.relative + ".bak")), f.content) << f.name;
+  // The Linux program found every file as the Windows one wrote it: nothing
+  // to save, nothing replaced.
+  for (const StandIn& f : files_) {
+    EXPECT_EQ(ReadFile(dir / f.relative), f.content) << f.name;
+    EXPECT_FALSE(Exists(dir / (f.relative + ".bak"))) << f.name;
+  }
 }
 
 // Under a locale whose ANSI code page has no 'é' nor 'ç', the console still

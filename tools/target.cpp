@@ -51,9 +51,9 @@ int main(int argc, char** argv) {
   const unsigned long long end = static_cast<unsigned long long>(zq::kCorrectionOffset) + block.size();
   if (end > map.size()) {
     fprintf(stderr,
-            "zq-target: the correction block (%zu bytes) does not fit in %s (%zu bytes) at offset %d: "
-            "it needs a map of at least %llu bytes; check PATCH_TARGET and PATCH_CORRECTION_BLOCK\n",
-            block.size(), argv[1], map.size(), zq::kCorrectionOffset, end);
+            "zq-target: the correction block (%zu bytes at offset %d) ends %llu bytes past the end of the "
+            "map %s (%zu bytes); check PATCH_TARGET and PATCH_CORRECTION_BLOCK\n",
+            block.size(), zq::kCorrectionOffset, end - map.size(), argv[1], map.size());
     return 1;
   }
   zq::host::Expected identity;

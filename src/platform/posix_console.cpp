@@ -45,8 +45,13 @@ void DieOf(int signal_number) {
   raise(signal_number);
 }
 
+// Once files are being changed, an interrupting signal waits for the next
+// point where the run can end with everything it did reported: a key read,
+// a flush, the next change. Only a wait for a key honours it at once.
+volatile sig_atomic_t g_deferred = 0;
+
 void OnInterrupt(int signal_number) {
-  if (g_hold_depth > 0) {
+  if (g_hold_depth > 0 || g_deferred) {
     g_held_signal = signal_number;
     return;
   }
@@ -81,6 +86,8 @@ void ReleaseSignals() {
 }
 
 bool SignalHeld() { return g_held_signal != 0; }
+
+void DeferSignals() { g_deferred = 1; }
 
 void ReleaseSignalsLater() {
   if (g_hold_depth > 0) g_hold_depth = g_hold_depth - 1;
@@ -144,6 +151,7 @@ void WriteText(const char* text, int size) {
 
 void DropTypeAhead() {
   HonourHeldSignal();
+  g_deferred = 0;
   fflush(stdout);
   if (!g_stdin_is_terminal) return;
   tcflush(STDIN_FILENO, TCIFLUSH);
@@ -152,6 +160,7 @@ void DropTypeAhead() {
 
 int ReadKey() {
   HonourHeldSignal();
+  g_deferred = 0;
   unsigned char byte = 0;
   if (!g_stdin_is_terminal) {
     fflush(stdout);

@@ -506,6 +506,7 @@ bool PlaceExisting(Pending& c) {
 
 void ReplaceFiles(Replacement* files, int count) {
   HonourHeldSignal();
+  DeferSignals();
   HoldSignals();
   RecoverLeftovers();
   std::vector<Pending> changes(static_cast<size_t>(count));

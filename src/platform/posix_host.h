@@ -17,6 +17,9 @@ void HoldSignals();
 void ReleaseSignals();
 /// Whether a signal came during a hold and waits to be honoured.
 bool SignalHeld();
+/// From now until the next key read, a signal outside a hold also waits for
+/// HonourHeldSignal, so that what the run changed is reported first.
+void DeferSignals();
 /// Ends a hold, leaving a signal that came meanwhile for HonourHeldSignal.
 void ReleaseSignalsLater();
 /// Honours a signal left waiting, once no hold remains: what was written
