@@ -105,6 +105,10 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
       {"the backup cannot take its name", "rename:error=EIO:when=3", "Ecriture impossible"},
       {"nor can the file be put back", "rename:error=EIO:when=3..4", "Ecriture impossible"},
       {"killed between a file's two moves", "rename:signal=SIGKILL:when=3", ""},
+      // The second of the game's files lies in a folder with no folder in
+      // it, listed only when its file is reached.
+      {"killed between the moves of a file in a folder of its own", "rename:signal=SIGKILL:when=5", ""},
+      {"the map's backup cannot be confirmed", "syncfs:error=EIO:when=1", "Sauvegarde impossible"},
       {"killed as a new file is named", "linkat:signal=SIGKILL:when=5", ""},
       {"the flush before any file changes fails", "syncfs:error=EIO:when=2", "0 sur 34"},
       {"the flush before the totals fails", "syncfs:error=EIO:when=3", "0 sur 34"},

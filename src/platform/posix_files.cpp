@@ -5,11 +5,10 @@
 // is new, and takes its place in one step once complete and on disk. A batch
 // of files is written, flushed once, then put in place.
 //
-// What a disk can do decides how a file is changed there. Where names can be
-// swapped in one step (RENAME_EXCHANGE), a backup is a second link to the
-// file's bytes, which the replacement then leaves to the backup alone, and an
-// older backup can be put back if the replacement fails. Elsewhere (FUSE
-// disks: NTFS, exFAT, FAT) a backup is a copy of its own.
+// What a disk can do decides how a file's old content is kept: where the
+// disk has true hard links, as a second link to the file's bytes, which the
+// replacement then leaves to the backup alone; elsewhere (FUSE disks: NTFS,
+// exFAT, FAT) as a flushed copy of its own.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -82,12 +81,13 @@ Disk* DiskOf(const std::string& dir) {
 
 // Puts what was written to one disk on it: its own flush for a FUSE disk
 // (which does not forward syncfs), one syncfs for the rest.
-void FlushDisk(Disk& disk) {
+bool FlushDisk(Disk& disk) {
   if (disk.fuse) {
     sync();
-  } else if (disk.dir_fd >= 0 && syncfs(disk.dir_fd) != 0) {
+  } else if (disk.dir_fd < 0 || syncfs(disk.dir_fd) != 0) {
     disk.failed = true;
   }
+  return !disk.failed;
 }
 
 mode_t CreationMask() {
@@ -399,8 +399,9 @@ bool KeepOld(Pending& c, bool is_link) {
     int linked = linkat(AT_FDCWD, c.target.full.c_str(), AT_FDCWD, ready.c_str(), 0);
     int why = linked == 0 ? 0 : errno;  // before any other call can change it
     if (why == EEXIST) {
-      // A leftover that the run's recovery did not claim: an unfinished one.
-      if (unlink(ready.c_str()) != 0) return false;
+      // Something the recovery could not place (a name too long to tell its
+      // file by): given up only when it holds nothing but the file's content.
+      if (!SameContent(ready, c.target.full) || unlink(ready.c_str()) != 0) return false;
       linked = linkat(AT_FDCWD, c.target.full.c_str(), AT_FDCWD, ready.c_str(), 0);
       why = linked == 0 ? 0 : errno;
     }
@@ -413,7 +414,7 @@ bool KeepOld(Pending& c, bool is_link) {
   }
   std::string part = Beside(c.backup, kPartSuffix);
   if (!CopyFileTo(c.target.full, part, *c.disk, false)) return false;
-  if (rename(part.c_str(), ready.c_str()) != 0) {
+  if (!RenameNoReplace(part, ready)) {
     unlink(part.c_str());
     return false;
   }
@@ -424,6 +425,9 @@ bool KeepOld(Pending& c, bool is_link) {
 void Prepare(Pending& c) {
   const Replacement& r = *c.request;
   c.target = Resolve(r.path);
+  if (c.target.unsure) return;
+  // What an earlier run left in this folder is dealt with before its files.
+  RecoverLeftovers();
   c.disk = DiskOf(c.target.dir);
   if (c.disk == nullptr) return;  // no such directory
   struct stat st;
@@ -449,6 +453,10 @@ void Prepare(Pending& c) {
   }
   if (c.exists && r.backup != nullptr) {
     c.backup = Resolve(r.backup);
+    if (c.backup.unsure) {
+      Discard(c);
+      return;
+    }
     struct stat older;
     // A folder in the backup's place stays, and so does the file.
     if (!KnownAbsent(c.backup) && lstat(c.backup.full.c_str(), &older) == 0 && S_ISDIR(older.st_mode)) {
@@ -491,6 +499,10 @@ bool PlaceExisting(Pending& c) {
   c.part.clear();
   if (c.kept.empty()) return true;  // no backup asked for: this run made it
   if (rename(c.kept.c_str(), c.backup.full.c_str()) == 0) {
+    // An older backup that was a second link of the file's old content
+    // takes the move as done already and leaves the kept name: drop it.
+    struct stat left;
+    if (lstat(c.kept.c_str(), &left) == 0) unlink(c.kept.c_str());
     c.kept.clear();
     NoteCreated(c.backup, false);
     return true;
@@ -520,8 +532,9 @@ void ReplaceFiles(Replacement* files, int count) {
   // so a power cut leaves each file old, or new with its backup beside it.
   // A disk that cannot confirm that gets none of its files changed.
   for (auto& [device, disk] : g_disks) {
-    disk.confirmed = !disk.changed || disk.fuse || syncfs(disk.dir_fd) == 0;
-    if (!disk.confirmed) disk.failed = true;
+    if (disk.changed && !disk.fuse && (disk.dir_fd < 0 || syncfs(disk.dir_fd) != 0)) disk.failed = true;
+    // Once a disk has failed to confirm, it gets no more changes this run.
+    disk.confirmed = !disk.failed;
   }
   for (int i = 0; i < count; ++i) {
     Pending& c = changes[static_cast<size_t>(i)];
@@ -598,7 +611,7 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
                      const unsigned char* data, int size, const Expected* expected) {
   HonourHeldSignal();
   DiskPath target = Resolve(path);
-  Disk* disk = DiskOf(target.dir);
+  Disk* disk = target.unsure ? nullptr : DiskOf(target.dir);
   if (disk == nullptr) return kUpdateNoFile;
   // Only a regular file is opened, and never in a way that blocks (a FIFO)
   // or that a device would act on.
@@ -648,8 +661,9 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
   }
   if (backed_up) {
     NoteCreated(saved, false);
-    FlushDisk(*disk);
     disk->changed = true;
+    // A backup the disk cannot confirm is no backup to write over the map.
+    backed_up = FlushDisk(*disk);
   }
   Update result = kUpdateNoBackup;
   if (backed_up) {
@@ -711,7 +725,10 @@ void RecoverLeftovers() {
     DiskPath bak = file;
     bak.leaf += ".bak";
     bak.full += ".bak";
-    if (rename(left.full.c_str(), bak.full.c_str()) == 0) NoteCreated(bak, false);
+    if (rename(left.full.c_str(), bak.full.c_str()) == 0) {
+      NoteCreated(bak, false);
+      if (lstat(left.full.c_str(), &kept) == 0) unlink(left.full.c_str());  // was a link of it
+    }
   }
 }
 

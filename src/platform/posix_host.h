@@ -31,6 +31,8 @@ struct DiskPath {
   std::string dir;   // directory on disk, "" for the working directory
   std::string leaf;  // the last component as it is (or will be) on disk
   std::string full;
+  bool unsure = false;  // a folder on the way could not be listed: the names
+                        // on disk are not known, so nothing may be made there
 };
 
 /// The disk form of `path` ('\' separators): each component an existing

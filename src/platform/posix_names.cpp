@@ -58,10 +58,23 @@ bool IsLeftover(const char* name) {
   return length > suffix && memcmp(name + length - suffix, kPartSuffix, suffix) == 0;
 }
 
+// Folders that exist but could not be listed: a name in them may exist in
+// another letter case, so none is taken as absent and none is made there.
+std::unordered_set<std::string> g_unlisted;
+// Set by a resolution that met such a folder.
+bool g_met_unlisted = false;
+
 void LoadListing(const std::string& dir) {
   auto& listing = g_listings[dir];
   DIR* stream = opendir(dir.empty() ? "." : dir.c_str());
-  if (stream == nullptr) return;
+  if (stream == nullptr) {
+    // A folder not there (yet) holds nothing; any other failure is unknown.
+    if (errno != ENOENT && errno != ENOTDIR) {
+      g_listings.erase(dir);
+      g_unlisted.insert(dir);
+    }
+    return;
+  }
   while (struct dirent* e = readdir(stream)) {
     listing[Fold(e->d_name)].push_back(e->d_name);
     if (IsLeftover(e->d_name)) g_leftovers.push_back(DiskPath{dir, e->d_name, Join(dir, e->d_name)});
@@ -76,6 +89,10 @@ std::string ResolveName(const std::string& dir, const std::string& name) {
     // One scan of the directory answers every later name in it.
     LoadListing(dir);
     listing = g_listings.find(dir);
+    if (listing == g_listings.end()) {
+      g_met_unlisted = true;
+      return name;
+    }
   }
   auto found = listing->second.find(Fold(name));
   if (found == listing->second.end() || found->second.empty()) return name;
@@ -96,7 +113,8 @@ std::string ResolveDir(const std::string& given) {
     std::string parent = cut == 0 ? "/" : ResolveDir(given.substr(0, cut));
     resolved = Join(parent, ResolveName(parent, given.substr(cut + 1)));
   }
-  g_resolved_dirs[given] = resolved;
+  // A resolution that met an unlisted folder is tried again next time.
+  if (!g_met_unlisted) g_resolved_dirs[given] = resolved;
   return resolved;
 }
 
@@ -105,6 +123,7 @@ std::string ResolveDir(const std::string& given) {
 DiskPath Resolve(const char* path) {
   std::string given = path;
   DiskPath out;
+  g_met_unlisted = false;
   size_t cut = given.rfind('\\');
   std::string leaf = given;
   if (cut != std::string::npos) {
@@ -113,6 +132,7 @@ DiskPath Resolve(const char* path) {
   }
   out.leaf = ResolveName(out.dir, leaf);
   out.full = Join(out.dir, out.leaf);
+  out.unsure = g_met_unlisted;
   return out;
 }
 
@@ -147,6 +167,8 @@ void TakeLeftovers(std::vector<DiskPath>* out) {
 
 bool MakeDirectory(const char* path) {
   DiskPath target = Resolve(path);
+  // Never a second folder beside one of another letter case.
+  if (target.unsure) return false;
   // Every file asks for all its ancestors: those known to exist are answered
   // without asking the disk again.
   if (g_existing_dirs.count(target.full)) return false;
