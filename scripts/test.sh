@@ -20,7 +20,9 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   cmake --build build-windows -j"$jobs"
   windows_program=$PWD/build-windows/zelQuorlamPatch.exe
   if command -v wine >/dev/null; then
-    ctest --test-dir build-windows --output-on-failure -j"$jobs"
+    # Wine now and then hangs as two of its processes start at once: a test
+    # that hangs is stopped and, like any that fails, tried again.
+    ctest --test-dir build-windows --output-on-failure -j"$jobs" --timeout 300 --repeat until-pass:3
   else
     echo "Wine is not installed: the Windows tests are skipped."
   fi

@@ -238,7 +238,6 @@ int AddEntry(const Entry& e, int start) {
   change.data = e.data;
   change.size = e.size;
   change.outcome = host::kUnchanged;
-  CreateDir(name);
 
   batch.bytes += e.size;
   if (batch.bytes >= kBatchBytes) written += PlaceBatch();

@@ -36,14 +36,15 @@ TEST_F(QuorpatchTest, WritesEachEntryWithItsDirectoriesAndBackup) {
                                  {"top.txt", "t"}}));
   EXPECT_EQ(out,
             "S{14 3}{15 game\\new dir\\deep er\\f.txt}{15 game\\old.txt}{15 top.txt}{17 3 3}");
-  // Every new content and backup is written and flushed before any file
-  // changes, and everything is on disk before the totals show.
+  // Each file's folders come just before it; every new content and backup
+  // is written and flushed before any file changes, and everything is on
+  // disk before the totals show.
   EXPECT_EQ(fake::effects, Effects({
                                "mkdir game",
                                "mkdir game\\new dir",
                                "mkdir game\\new dir\\deep er",
-                               "mkdir game",
                                "new game\\new dir\\deep er\\f.txt",
+                               "mkdir game",
                                "new game\\old.txt",
                                "save game\\old.txt -> game\\old.txt.bak",
                                "new top.txt",

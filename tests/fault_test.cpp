@@ -5,10 +5,12 @@
 #include <string.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <map>
+#include <set>
 
 #include "installation.h"
 #include "messages.h"
@@ -114,9 +116,11 @@ TEST_F(Interrupted, StoppedAtAnyMomentOfTheExtractionLosesNothing) {
     if (sig == SIGTERM && stopped.status == 128 + SIGTERM) {
       EXPECT_EQ(Leftovers(dir.path()), "") << when;
       // Every file the stopped run changed was reported before it ended.
-      for (const StandIn& f : files_)
-        if (ReadFile(dir / f.relative) == f.content)
+      for (const StandIn& f : files_) {
+        if (ReadFile(dir / f.relative) == f.content) {
           EXPECT_NE(stopped.output.find(Msg(15, f.name)), std::string::npos) << when << ": " << f.name;
+        }
+      }
     }
     std::map<size_t, bool> was_original;
     for (size_t i = 0; i < files_.size(); ++i)
@@ -136,6 +140,59 @@ TEST_F(Interrupted, StoppedAtAnyMomentOfTheExtractionLosesNothing) {
   }
   // Not a vacuous pass: a good share of the stops fell inside the extraction.
   EXPECT_GE(stopped_midway, 10) << "extraction took " << whole_us << " us";
+}
+
+// A disk with few inodes left: files are written in the archive's order, each
+// with its folders, as far as the inodes go, exactly as one file after
+// another would be; no folder is made ahead of the files before it.
+TEST(FewInodes, FilesGoInTheArchivesOrderAsFarAsTheInodesGo) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+  TempDir dir;
+  if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64m,nr_inodes=40") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{dir.path()};
+  chmod(dir.path().c_str(), 0755);
+  std::vector<StandIn> files = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
+  WriteFile(dir / kTarget, RandomBytes(kOffset + 4000, 3));
+  struct statvfs fs;
+  ASSERT_EQ(statvfs(dir.path().c_str(), &fs), 0);
+  // One file after another: each takes an inode for every folder it adds
+  // and one for itself, once the map's backup has taken its own.
+  long left = static_cast<long>(fs.f_ffree) - 1;
+  std::set<std::string> folders = {"quorlam", "quorlam\\maps"};
+  size_t expected = 0;
+  for (const StandIn& f : files) {
+    std::string name = f.name;
+    for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    long need = 1;
+    std::vector<std::string> added;
+    for (size_t cut = name.find('\\'); cut != std::string::npos; cut = name.find('\\', cut + 1))
+      if (!folders.count(name.substr(0, cut))) added.push_back(name.substr(0, cut));
+    need += static_cast<long>(added.size());
+    if (need > left) break;
+    left -= need;
+    folders.insert(added.begin(), added.end());
+    ++expected;
+  }
+  ASSERT_GT(expected, 2u);
+  ASSERT_LT(expected, files.size());
+
+  RunResult r = RunPatcher(ZQ_PROGRAM, dir.path(), "oo");
+  EXPECT_EQ(r.status, 0);
+  size_t written = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    bool ok = r.output.find(Msg(15, files[i].name)) != std::string::npos;
+    if (ok) {
+      // The files written are the first ones of the archive.
+      EXPECT_EQ(written, i) << files[i].name;
+      ++written;
+      EXPECT_EQ(ReadFile(dir / files[i].relative), files[i].content) << files[i].name;
+    }
+  }
+  EXPECT_EQ(written, expected) << r.output;
 }
 
 // A small disk mounted for the test fills up part-way through the extraction.

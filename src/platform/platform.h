@@ -64,7 +64,10 @@ struct Replacement {
   Change outcome;  // set by ReplaceFiles
 };
 
-/// Gives each file its new content, in order. A file that already holds it
+/// Gives each file its new content, in order, each file's missing folders
+/// made (zq::CreateDir) just before its content is written, so that a disk
+/// short of room or of inodes ends as one file after another would leave it.
+/// A file that already holds it
 /// (same size, same bytes) is left alone. An existing file's content first
 /// becomes its backup, replacing an older backup in one step; a file whose
 /// backup cannot be made, that cannot be written, or that is not a regular

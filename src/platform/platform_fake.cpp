@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "digest.h"
+#include "misc.h"
 #include "platform/platform.h"
 
 namespace fake {
@@ -125,6 +126,8 @@ void ReplaceFiles(Replacement* list, int count) {
   for (int i = 0; i < count; ++i) {
     Replacement& r = list[i];
     r.outcome = kUnchanged;
+    std::string folders = r.path;
+    zq::CreateDir(&folders[0]);
     auto it = files.find(r.path);
     bool exists = it != files.end();
     if (exists && (it->second.directory || it->second.read_only)) continue;

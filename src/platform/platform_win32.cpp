@@ -27,6 +27,8 @@
 
 #include "archive.h"  // kPartSuffix
 #include "digest.h"
+#include "misc.h"
+#include "names.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
@@ -938,6 +940,12 @@ void ReplaceFiles(Replacement* files, int count) {
       continue;
     }
     g_cut_short = false;
+    // Its folders just before it, as one file after another would make them.
+    char folders[kUtf8PathSize];
+    size_t length = strnlen(files[i].path, sizeof folders - 1);
+    memcpy(folders, files[i].path, length);
+    folders[length] = '\0';
+    CreateDir(folders);
     Change outcome = ReplaceOne(files[i]);
     files[i].outcome = outcome == kUnchanged && g_cut_short ? kInterrupted : outcome;
   }

@@ -27,6 +27,7 @@
 
 #include "archive.h"
 #include "digest.h"
+#include "misc.h"
 #include "platform/platform.h"
 #include "platform/posix_host.h"
 
@@ -424,6 +425,8 @@ bool KeepOld(Pending& c, bool is_link) {
 
 void Prepare(Pending& c) {
   const Replacement& r = *c.request;
+  std::string folders = r.path;
+  CreateDir(&folders[0]);
   c.target = Resolve(r.path);
   if (c.target.unsure) return;
   // What an earlier run left in this folder is dealt with before its files.
