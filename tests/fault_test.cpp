@@ -32,6 +32,24 @@ std::string Leftovers(const std::string& dir) {
 
 std::string OrNone(const std::string& path) { return Exists(path) ? ReadFile(path) : "<none>"; }
 
+// A tmpfs mounted over `path` with `options` for the life of the object;
+// `why` says why there is none (not root, or no mount allowed here).
+struct SmallDisk {
+  SmallDisk(const std::string& at, const char* options) : path(at) {
+    if (geteuid() != 0) {
+      why = "mounting a small disk needs root";
+    } else if (mount("tmpfs", path.c_str(), "tmpfs", 0, options) != 0) {
+      why = std::string("cannot mount a tmpfs here: ") + strerror(errno);
+    } else {
+      chmod(path.c_str(), 0755);
+    }
+  }
+  ~SmallDisk() {
+    if (why.empty()) umount2(path.c_str(), MNT_DETACH);
+  }
+  std::string path, why;
+};
+
 class Interrupted : public testing::Test {
  protected:
   void SetUp() override {
@@ -146,15 +164,9 @@ TEST_F(Interrupted, StoppedAtAnyMomentOfTheExtractionLosesNothing) {
 // with its folders, as far as the inodes go, exactly as one file after
 // another would be; no folder is made ahead of the files before it.
 TEST(FewInodes, FilesGoInTheArchivesOrderAsFarAsTheInodesGo) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
   TempDir dir;
-  if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64m,nr_inodes=40") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
-  struct Unmount {
-    std::string path;
-    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{dir.path()};
-  chmod(dir.path().c_str(), 0755);
+  SmallDisk disk(dir.path(), "size=64m,nr_inodes=40");
+  if (!disk.why.empty()) GTEST_SKIP() << disk.why;
   std::vector<StandIn> files = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
   WriteFile(dir / kTarget, RandomBytes(kOffset + 4000, 3));
   struct statvfs fs;
@@ -197,17 +209,11 @@ TEST(FewInodes, FilesGoInTheArchivesOrderAsFarAsTheInodesGo) {
 
 // A small disk mounted for the test fills up part-way through the extraction.
 TEST(FullDisk, TotalsTellTheTruthAndNoFileIsCut) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
   TempDir dir;
   // The map and its backup take 18.5 MB; what is left holds only part of the
   // 1.7 MB file set.
-  if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=19m") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
-  struct Unmount {
-    std::string path;
-    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{dir.path()};
-  chmod(dir.path().c_str(), 0755);
+  SmallDisk disk(dir.path(), "size=19m");
+  if (!disk.why.empty()) GTEST_SKIP() << disk.why;
 
   std::vector<StandIn> files = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
   std::string target = RandomBytes(kOffset + 4000, 9);
