@@ -96,7 +96,7 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
   // first is moved into place by the second rename, its backup by the third.
   struct Case {
     const char* what;
-    const char* inject;
+    const char* inject;  // strace's injections, ';' between two
     const char* says;  // a line the screen must show
   };
   const Case cases[] = {
@@ -113,6 +113,11 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
       {"the flush before any file changes fails", "syncfs:error=EIO:when=2", "0 sur 34"},
       {"the flush before the totals fails", "syncfs:error=EIO:when=3", "0 sur 34"},
       {"a disk that takes nothing", "pwrite64:retval=0", "Ecriture impossible"},
+      // The map's block written but not confirmed, and the map not put back
+      // either: it stays corrected beside its backup, and the run says the
+      // disk did not confirm.
+      {"the map's write unconfirmed, nor undone", "fsync:error=EIO:when=2;rename:error=EIO:when=2",
+       "Le disque n'a pas confirm"},
       // The first two writes are the screen's, before the extraction.
       {"writes that take nothing", "write:retval=0:when=3..20", "Ecriture impossible"},
       {"no second links", "linkat:error=EMLINK:when=1", ""},
@@ -120,8 +125,16 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
   for (const Case& c : cases) {
     TempDir dir;
     Lay(dir);
-    RunResult r = RunPatcher(strace_, dir.path(), "oo", false,
-                             {"-f", "-o", "/dev/null", "-e", std::string("inject=") + c.inject, ZQ_PROGRAM});
+    std::vector<std::string> args = {"-f", "-o", "/dev/null"};
+    std::string injections = c.inject;
+    for (size_t start = 0, end; start < injections.size(); start = end + 1) {
+      end = injections.find(';', start);
+      if (end == std::string::npos) end = injections.size();
+      args.push_back("-e");
+      args.push_back("inject=" + injections.substr(start, end - start));
+    }
+    args.push_back(ZQ_PROGRAM);
+    RunResult r = RunPatcher(strace_, dir.path(), "oo", false, args);
     CheckNothingLost(dir, r.output, c.what);
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
 
