@@ -7,11 +7,13 @@
 #include <stdio.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "archive_bytes.h"
+#include "wynpatch.h"
 
 namespace {
 
@@ -72,7 +74,12 @@ int main(int argc, char** argv) {
   };
   std::string odd_names = Int32(static_cast<int>(odd.size()));
   for (const auto& e : odd) odd_names += Entry(e.first, e.second);
-  bool ok = Write(dir + "/hostile.bin", archive) && Write(dir + "/truncated.bin", truncated) &&
+  // A map for a patcher that knows the map its block was made for: the same
+  // bytes as the tests' RandomBytes(kCorrectionOffset + 4000, 77).
+  std::mt19937 gen(77);
+  std::string map(static_cast<size_t>(zq::kCorrectionOffset) + 4000, '\0');
+  for (char& c : map) c = static_cast<char>(gen() | 1);
+  bool ok = Write(dir + "/map.bin", map) && Write(dir + "/hostile.bin", archive) && Write(dir + "/truncated.bin", truncated) &&
             Write(dir + "/accents.bin", accents) && Write(dir + "/odd.bin", odd_names) &&
             Write(dir + "/block1.bin", "X") && Write(dir + "/block0.bin", "");
   if (!ok) fprintf(stderr, "make_fixtures: cannot write to %s\n", dir.c_str());

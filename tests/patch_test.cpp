@@ -268,6 +268,46 @@ TEST(Variants, OddThingsAtTheNamesLoseNothing) {
   }
 }
 
+// A patcher built knowing the map its block was made for corrects that map,
+// leaves it alone once corrected, and refuses any other version untouched.
+TEST(Variants, OnlyTheRecordedMapIsCorrected) {
+  const std::string original = RandomBytes(kOffset + 4000, 77);  // as the build's map
+  std::string other_same_size = original;
+  other_same_size[100] = static_cast<char>(other_same_size[100] ^ 0x40);
+  const std::vector<StandIn> files = StandInFiles();
+  const std::string refused = kOpening + MapRefused(19) + kCancelled;
+  struct Case {
+    const char* what;
+    std::string map;
+    bool corrected;  // the run goes on as after a correction
+  };
+  const Case cases[] = {
+      {"the original", original, true},
+      {"already corrected", Corrected(original), true},
+      {"another version of the same size", other_same_size, false},
+      {"another size", original + "more", false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / kTarget, c.map);
+    WriteFile(dir / (std::string(kTarget) + ".bak"), "older backup");
+    std::vector<std::string> before = ListTree(dir.path());
+    RunResult r = RunPatcher(ZQ_PROGRAM_TARGET, dir.path(), "oo");
+    if (c.corrected) {
+      EXPECT_EQ(r.output, FullOutput(files)) << c.what;
+      EXPECT_EQ(ReadFile(dir / kTarget), Corrected(original)) << c.what;
+      // Saved only when it was written.
+      EXPECT_EQ(ReadFile(dir / (std::string(kTarget) + ".bak")), c.map == original ? original : "older backup")
+          << c.what;
+    } else {
+      EXPECT_EQ(r.output, refused) << c.what;
+      EXPECT_EQ(ListTree(dir.path()), before) << c.what;
+      EXPECT_TRUE(ReadFile(dir / kTarget) == c.map) << c.what;
+      EXPECT_EQ(ReadFile(dir / (std::string(kTarget) + ".bak")), "older backup") << c.what;
+    }
+  }
+}
+
 TEST(Variants, BlocksOfOneAndZeroBytesHaveTheirOwnReports) {
   std::string target = RandomBytes(kOffset + 10, 2);
   {
