@@ -61,7 +61,7 @@ Entry entry;
 // backup the first change made, which holds what the player had. A name the
 // filter may hold is confirmed against the archive's earlier entries, so a
 // name only seems changed when an entry before it has that name.
-const int kChangedBits = 1 << 24;
+const int kChangedBits = 1 << 22;
 unsigned char changed[kChangedBits / 8];
 
 struct Archive {

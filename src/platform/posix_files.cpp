@@ -385,7 +385,10 @@ bool HoldsAlready(const std::string& path, const unsigned char* data, int size) 
     ssize_t n = pread(fd, chunk, sizeof chunk, at);
     if (n < 0 && errno == EINTR) continue;
     same = n > 0 && n <= size - at && memcmp(chunk, data + at, static_cast<size_t>(n)) == 0;
-    if (same) at += static_cast<int>(n);
+    if (!same) break;
+    // The payload read so far need not stay in memory, as when it is written.
+    ReleasePassed(data + at, static_cast<int>(n));
+    at += static_cast<int>(n);
   }
   close(fd);
   return same;
