@@ -18,12 +18,6 @@ namespace {
 
 using namespace zq_e2e;
 
-std::string FindStrace() {
-  for (const char* p : {"/usr/bin/strace", "/bin/strace"})
-    if (access(p, X_OK) == 0) return p;
-  return "";
-}
-
 // A name the patcher writes beside a file before moving it into place.
 bool IsNeighbour(const std::string& path) {
   return path.size() > 8 && path.compare(path.size() - 8, 8, ".zq-part") == 0;

@@ -18,12 +18,6 @@ namespace {
 
 using namespace zq_e2e;
 
-std::string FindStrace() {
-  for (const char* p : {"/usr/bin/strace", "/bin/strace"})
-    if (access(p, X_OK) == 0) return p;
-  return "";
-}
-
 std::string OrNone(const std::string& path) { return Exists(path) ? ReadFile(path) : "<none>"; }
 
 bool SameStorage(const std::string& a, const std::string& b) {

@@ -239,6 +239,12 @@ std::vector<std::string> ListTree(const std::string& dir) {
   return out;
 }
 
+std::string FindStrace() {
+  for (const char* p : {"/usr/bin/strace", "/bin/strace"})
+    if (access(p, X_OK) == 0) return p;
+  return "";
+}
+
 std::map<std::string, std::string> ReadTree(const std::string& dir) {
   std::map<std::string, std::string> tree;
   for (const std::string& p : ListTree(dir)) {

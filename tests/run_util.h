@@ -82,6 +82,9 @@ bool Exists(const std::string& path);
 void MakeDirectories(const std::string& path);
 /// Every file and folder below `dir`, relative, sorted; folders end in '/'.
 std::vector<std::string> ListTree(const std::string& dir);
+/// The path of strace, or "" when it is not installed.
+std::string FindStrace();
+
 /// Every file below `dir` with its content, by relative path; a folder with
 /// "<folder>", anything else with "<other>".
 std::map<std::string, std::string> ReadTree(const std::string& dir);

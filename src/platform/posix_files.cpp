@@ -41,7 +41,6 @@ struct Disk {
   bool fuse = false;      // its own flushes reach the disk only file by file
   bool can_link = false;   // hard links that the disk keeps as such
   bool changed = false;    // written since the last Flush
-  bool confirmed = false;  // the batch's flush reached it
   bool failed = false;     // a flush of this run could not be confirmed
 };
 
@@ -526,7 +525,6 @@ void ReplaceFiles(Replacement* files, int count) {
   HonourHeldSignal();
   DeferSignals();
   HoldSignals();
-  RecoverLeftovers();
   std::vector<Pending> changes(static_cast<size_t>(count));
   int prepared = 0;
   for (; prepared < count && !SignalHeld(); ++prepared) {
@@ -538,9 +536,8 @@ void ReplaceFiles(Replacement* files, int count) {
   // so a power cut leaves each file old, or new with its backup beside it.
   // A disk that cannot confirm that gets none of its files changed.
   for (auto& [device, disk] : g_disks) {
-    if (disk.changed && !disk.fuse && (disk.dir_fd < 0 || syncfs(disk.dir_fd) != 0)) disk.failed = true;
     // Once a disk has failed to confirm, it gets no more changes this run.
-    disk.confirmed = !disk.failed;
+    if (disk.changed && !disk.fuse && (disk.dir_fd < 0 || syncfs(disk.dir_fd) != 0)) disk.failed = true;
   }
   for (int i = 0; i < count; ++i) {
     Pending& c = changes[static_cast<size_t>(i)];
@@ -551,7 +548,7 @@ void ReplaceFiles(Replacement* files, int count) {
       continue;
     }
     if (!c.ready) continue;
-    if (!c.disk->confirmed) {
+    if (c.disk->failed) {
       Discard(c);
       continue;
     }

@@ -58,10 +58,9 @@ bool IsLeftover(const char* name) {
   return length > suffix && memcmp(name + length - suffix, kPartSuffix, suffix) == 0;
 }
 
-// Folders that exist but could not be listed: a name in them may exist in
-// another letter case, so none is taken as absent and none is made there.
-std::unordered_set<std::string> g_unlisted;
-// Set by a resolution that met such a folder.
+// Set by a resolution that met a folder that exists but could not be
+// listed: a name in it may exist in another letter case, so none is taken as
+// absent and none is made there.
 bool g_met_unlisted = false;
 
 void LoadListing(const std::string& dir) {
@@ -69,10 +68,7 @@ void LoadListing(const std::string& dir) {
   DIR* stream = opendir(dir.empty() ? "." : dir.c_str());
   if (stream == nullptr) {
     // A folder not there (yet) holds nothing; any other failure is unknown.
-    if (errno != ENOENT && errno != ENOTDIR) {
-      g_listings.erase(dir);
-      g_unlisted.insert(dir);
-    }
+    if (errno != ENOENT && errno != ENOTDIR) g_listings.erase(dir);
     return;
   }
   while (struct dirent* e = readdir(stream)) {
