@@ -42,7 +42,10 @@ void ExpectInstallsTheTree(const std::string& program, const std::string& folder
   const std::string map(static_cast<size_t>(kOffset) + 100, 'M');
   WriteFile(install / kMap, map);
   bool windows = program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
-  RunResult r = windows ? RunPatcher(Which("wine"), install.path(), "ook", false, {program})
+  // Wine maps the program's names to the disk's in the locale's character
+  // set: a machine with no locale of its own gets UTF-8, as players' have.
+  RunResult r = windows ? RunPatcher("/usr/bin/env", install.path(), "ook", false,
+                                     {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", Which("wine"), program})
                         : RunPatcher(program, install.path(), "ook");
   ASSERT_EQ(r.status, 0) << r.output;
   // The archive holds files: a folder left empty is not in it.
