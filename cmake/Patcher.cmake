@@ -5,6 +5,24 @@
 # payloads of its own. TARGETS make the payload files. Unless UNCHECKED, the
 # packer checks the archive first (and, given PATCH_TARGET, that the block
 # fits that map), and the build stops on what would fail a player.
+#
+# Beside it, always, its take-back program (NAME with "Patch" made
+# "Unpatch"): the same block and catalogue, and instead of the archive a
+# record of what each of its names receives, so a patch maker ships a
+# matching pair.
+function(zq_program name main)
+  add_executable(${name})
+  target_link_libraries(${name} PRIVATE ${main} zq_core zq_platform ${name}_payload zq_program_flags)
+  if(NOT ZQ_SANITIZE)
+    # One file a player can be handed: no shared library to find (on
+    # Windows, none beyond those every Windows has).
+    target_link_options(${name} PRIVATE -static)
+  endif()
+  # What a player is handed carries no symbols; a developer's build type
+  # keeps them.
+  target_link_options(${name} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+endfunction()
+
 function(zq_add_patcher name block archive)
   cmake_parse_arguments(PATCHER "UNCHECKED" "IDENTITY" "DEPENDS" ${ARGN})
   set(depends zq_payload_data ${PATCHER_DEPENDS})
@@ -24,15 +42,24 @@ function(zq_add_patcher name block archive)
     add_dependencies(${name}_check ${depends})
     list(APPEND depends ${name}_check)
   endif()
-  zq_add_payload(${name}_payload "${block}" "${archive}" "${PATCHER_IDENTITY}" ${depends})
-  add_executable(${name})
-  target_link_libraries(${name} PRIVATE zq_main zq_core zq_platform ${name}_payload zq_program_flags)
-  if(NOT ZQ_SANITIZE)
-    # One file a player can be handed: no shared library to find (on
-    # Windows, none beyond those every Windows has).
-    target_link_options(${name} PRIVATE -static)
+  zq_add_payload(${name}_payload PRODUCT zelQuorlamPatch BLOCK "${block}" ARCHIVE "${archive}"
+                 IDENTITY "${PATCHER_IDENTITY}" DEPENDS ${depends})
+  zq_program(${name} zq_main)
+
+  string(REPLACE "Patch" "Unpatch" companion "${name}")
+  if(companion STREQUAL name)
+    set(companion "${name}_takeback")
   endif()
-  # What a player is handed carries no symbols; a developer's build type
-  # keeps them.
-  target_link_options(${name} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+  set(record "${CMAKE_CURRENT_BINARY_DIR}/${companion}.record")
+  add_custom_command(OUTPUT "${record}"
+    COMMAND ${ZQ_TOOL_zq-pack} record "${archive}" "${record}"
+    COMMAND ${ZQ_TOOL_zq-catalogue} "${PATCH_CATALOGUE}" --check-take-back
+    DEPENDS ${ZQ_TOOL_TARGETS} "${archive}" "${PATCH_CATALOGUE}"
+    COMMENT "Recording what ${name} writes, for ${companion}"
+    VERBATIM)
+  add_custom_target(${companion}_record DEPENDS "${record}")
+  add_dependencies(${companion}_record ${depends})
+  zq_add_payload(${companion}_payload PRODUCT zelQuorlamUnpatch BLOCK "${block}" RECORD "${record}"
+                 DEPENDS ${depends} ${companion}_record)
+  zq_program(${companion} zq_takeback_main)
 endfunction()

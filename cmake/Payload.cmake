@@ -1,51 +1,54 @@
-# zq_add_payload(NAME BLOCK ARCHIVE IDENTITY DEPENDS...)
-# An object library that embeds a correction block, an archive, the record
-# of the map the correction was made for (payload 102; none when IDENTITY is
-# empty) and the compiled message catalogue; linking it into a program gives that program
-# those payloads: assembled in with .incbin on POSIX systems, as resources
-# (with the version record and the manifest) on Windows.
+# zq_add_payload(NAME PRODUCT name BLOCK file [ARCHIVE file] [IDENTITY file]
+#                [RECORD file] [DEPENDS targets...])
+# An object library that embeds a correction block (payload 100), an archive
+# (101), the record of the map the correction was made for (102), the
+# take-back record of what the patch writes (103) and the compiled message
+# catalogue; linking it into a program gives that program those payloads:
+# assembled in with .incbin on POSIX systems, as resources (with the version
+# record, naming PRODUCT, and the manifest) on Windows. A payload not given
+# is not carried.
 function(zq_escape_for_quotes out path)
   string(REPLACE "\\" "\\\\" escaped "${path}")
   string(REPLACE "\"" "\\\"" escaped "${escaped}")
   set(${out} "${escaped}" PARENT_SCOPE)
 endfunction()
 
-function(zq_add_payload name block archive identity)
+function(zq_add_payload name)
+  cmake_parse_arguments(P "" "PRODUCT;BLOCK;ARCHIVE;IDENTITY;RECORD" "DEPENDS" ${ARGN})
+  set(files_100 "${P_BLOCK}")
+  set(files_101 "${P_ARCHIVE}")
+  set(files_102 "${P_IDENTITY}")
+  set(files_103 "${P_RECORD}")
+  set(inputs "")
+  foreach(number 100 101 102 103)
+    set(ZQ_RC_LINE_${number} "")
+    set(ZQ_INCBIN_${number} "")
+    if(files_${number})
+      zq_escape_for_quotes(escaped "${files_${number}}")
+      set(ZQ_RC_LINE_${number} "${number} CUSTOM \"${escaped}\"")
+      set(ZQ_INCBIN_${number} "    .incbin \"${escaped}\"")
+      list(APPEND inputs "${files_${number}}")
+    endif()
+  endforeach()
   if(WIN32)
-    zq_escape_for_quotes(ZQ_RC_BLOCK "${block}")
-    zq_escape_for_quotes(ZQ_RC_ARCHIVE "${archive}")
     zq_escape_for_quotes(ZQ_RC_CATALOGUE "${ZQ_CATALOGUE_RC}")
     zq_escape_for_quotes(ZQ_RC_MANIFEST "${PROJECT_SOURCE_DIR}/cmake/zelQuorlamPatch.manifest")
     zq_escape_for_quotes(ZQ_RC_COMPANY "${ZQ_COMPANY_NAME}")
-    set(ZQ_RC_IDENTITY_LINE "")
-    if(identity)
-      zq_escape_for_quotes(escaped_identity "${identity}")
-      set(ZQ_RC_IDENTITY_LINE "102 CUSTOM \"${escaped_identity}\"")
-    endif()
+    zq_escape_for_quotes(ZQ_RC_PRODUCT "${P_PRODUCT}")
     set(source "${CMAKE_CURRENT_BINARY_DIR}/${name}.rc")
     configure_file("${PROJECT_SOURCE_DIR}/cmake/resources.rc.in" "${source}" @ONLY)
-    set(inputs "${block};${archive};${ZQ_CATALOGUE_RC};${PROJECT_SOURCE_DIR}/cmake/zelQuorlamPatch.manifest")
+    list(APPEND inputs "${ZQ_CATALOGUE_RC}" "${PROJECT_SOURCE_DIR}/cmake/zelQuorlamPatch.manifest")
   else()
-    zq_escape_for_quotes(ZQ_BLOCK "${block}")
-    zq_escape_for_quotes(ZQ_ARCHIVE "${archive}")
     zq_escape_for_quotes(ZQ_CATALOGUE "${ZQ_CATALOGUE_BLOB}")
-    set(ZQ_IDENTITY_INCBIN "")
-    if(identity)
-      zq_escape_for_quotes(escaped_identity "${identity}")
-      set(ZQ_IDENTITY_INCBIN "    .incbin \"${escaped_identity}\"")
-    endif()
     set(source "${CMAKE_CURRENT_BINARY_DIR}/${name}.S")
     configure_file("${PROJECT_SOURCE_DIR}/cmake/payload.S.in" "${source}" @ONLY)
-    set(inputs "${block};${archive};${ZQ_CATALOGUE_BLOB}")
-  endif()
-  if(identity)
-    list(APPEND inputs "${identity}")
+    list(APPEND inputs "${ZQ_CATALOGUE_BLOB}")
   endif()
   add_library(${name} OBJECT "${source}")
   # Neither compiler reports the files it includes: name them here so a
   # changed payload rebuilds this object, and only this object.
   set_source_files_properties("${source}" PROPERTIES OBJECT_DEPENDS "${inputs}")
-  if(ARGN)
-    add_dependencies(${name} ${ARGN})
+  if(P_DEPENDS)
+    add_dependencies(${name} ${P_DEPENDS})
   endif()
 endfunction()

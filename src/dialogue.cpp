@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "quorpatch.h"
 #include "resources.h"
+#include "takeback.h"
 #include "wynpatch.h"
 
 namespace zq {
@@ -17,6 +18,15 @@ bool IsYesKey(int key, char answer) {
   int code = static_cast<signed char>(key);
   int answer_code = static_cast<signed char>(answer);
   return code == answer_code || code == answer_code + 32;
+}
+
+// The closing steps of every run: what was shown stays until a key.
+void Close() {
+  LineBreaker();
+  Say(kMsgPressAKey);
+  host::DropTypeAhead();
+  host::ReadKey();
+  host::ConsoleEnd();
 }
 
 }  // namespace
@@ -53,11 +63,27 @@ int RunDialogue() {
     else
       apply_quorpatch();
   }
+  Close();
+  return 0;
+}
+
+int RunTakeBackDialogue() {
+  char answer = ReadString(kMsgAnswerKey)[0];
+
+  host::ConsoleBegin();
+  const int version[2] = {1, 1};
+  PrintFormat("%s v%i.%i\n", "zelQuorlamUnpatch", version, 2);
   LineBreaker();
-  Say(kMsgPressAKey);
+  Say(kMsgTakeBackNotice);
+  Say(kMsgTakeBackQuestion);
   host::DropTypeAhead();
-  host::ReadKey();
-  host::ConsoleEnd();
+  if (IsYesKey(host::ReadKey(), answer)) {
+    take_back_patch();
+  } else {
+    LineBreaker();
+    Say(kMsgTakeBackCancelled);
+  }
+  Close();
   return 0;
 }
 

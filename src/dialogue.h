@@ -12,6 +12,10 @@ void abort();
 /// 0 on every path.
 int RunDialogue();
 
+/// The take-back program's run: the banner, the question, the work (or the
+/// cancel notice), then the last key; returns 0 on every path.
+int RunTakeBackDialogue();
+
 }  // namespace zq
 
 #endif

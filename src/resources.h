@@ -32,6 +32,17 @@ enum Message {
   kMsgTooShort = 22,           // too short to hold the block
   kMsgNoBackup = 23,           // its backup could not be made
   kMsgNotOnDisk = 24,          // the disk did not confirm the files (no fallback)
+  // The take-back program's own texts.
+  kMsgTakeBackNotice = 30,     // each file the patch changed is put back from its .bak
+  kMsgTakeBackQuestion = 31,   // take the patch back? o/n
+  kMsgTakeBackCancelled = 32,  // "Annulation du retrait du patch"
+  kMsgTakingBackCount = 33,    // %1 files to look at
+  kMsgPutBack = 34,            // put back from its backup: %s
+  kMsgRemovedNew = 35,         // added by the patch, removed: %s
+  kMsgAsBefore = 36,           // already as before the patch: %s
+  kMsgChangedSince = 37,       // changed since the patch, left with its backup: %s
+  kMsgCannotTakeBack = 38,     // could not be put back: %s
+  kMsgTakeBackTotals = 39,     // %i of %i files as before the patch
 };
 
 /// The one message buffer: every lookup overwrites it.

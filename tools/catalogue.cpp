@@ -4,6 +4,9 @@
 //                                    of UTF-16 code units and the units, all
 //                                    little-endian (the POSIX build links it)
 //   zq-catalogue SOURCE --rc OUT     a STRINGTABLE for the resource compiler
+//   zq-catalogue SOURCE --check-take-back
+//                                    exit 0 when SOURCE has every text the
+//                                    take-back program shows
 //
 // The source has one text a line, "number<TAB>text" in UTF-8, '#' lines and
 // blank lines ignored; \n, \t and \\ in a text stand for a line break, a tab
@@ -116,7 +119,22 @@ std::string RcLiteral(const std::vector<unsigned>& units) {
 
 }  // namespace
 
+// The texts the take-back program shows: it has no other words.
+const int kTakeBackTexts[] = {5, 18, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
+
 int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[2], "--check-take-back") == 0) {
+    std::map<int, std::vector<unsigned>> texts;
+    std::string error;
+    if (!Parse(argv[1], &texts, &error)) return Fail(error);
+    std::string missing;
+    for (int number : kTakeBackTexts)
+      if (texts.count(number) == 0) missing += (missing.empty() ? "" : ", ") + std::to_string(number);
+    if (!missing.empty())
+      return Fail(std::string(argv[1]) + ": the take-back program shows texts " + missing +
+                  ", which this catalogue lacks; copy them from payload/messages.txt and translate them");
+    return 0;
+  }
   if (argc != 4 || (strcmp(argv[2], "--blob") != 0 && strcmp(argv[2], "--rc") != 0))
     return Fail("usage: zq-catalogue SOURCE --blob|--rc OUT");
   std::map<int, std::vector<unsigned>> texts;

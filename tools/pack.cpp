@@ -6,6 +6,10 @@
 //   zq-pack check ARCHIVE [--block BLOCK --map MAP]
 //                                exit 0 when the archive installs as meant
 //                                (and the block fits the map at its offset)
+//   zq-pack record ARCHIVE OUT   the take-back program's record: each name
+//                                the archive writes once (its last entry,
+//                                matched ignoring case), with the size and
+//                                digest of what it writes there
 //
 // A manifest is UTF-8 text with one entry a line: the stored name ('\'
 // between directories), a tab, and the file it comes from (relative to the
@@ -29,13 +33,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "archive.h"
 #include "archive_bytes.h"
+#include "digest.h"
+#include "names.h"
 #include "pack_rules.h"
+#include "takeback_record.h"
 #include "wynpatch.h"
 
 namespace {
@@ -295,6 +303,69 @@ int ListOrCheck(const std::string& path, bool list, const std::string& block, co
   return 0;
 }
 
+// The record of what an archive writes. An archive the installer would
+// stop in, or whose names it refuses, is recorded as far as the installer
+// goes and for the names it writes, so the record is true of any archive.
+int Record(const std::string& path, const std::string& out_path) {
+  std::string archive;
+  if (!ReadFile(path, &archive)) return Fail("cannot read " + path);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(archive.data());
+  int length = archive.size() > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(archive.size());
+  int count = zq::ReadEntryCount(p, length);
+  struct Kept {
+    std::string name;
+    std::string written;
+  };
+  std::vector<Kept> kept;
+  std::vector<std::string> keys;
+  std::map<std::string, size_t> last;  // a name met again: its later entry is what stays
+  int cursor = zq::kCountSize;
+  static zq::Entry entry;
+  static char utf8[zq::kUtf8PathSize];
+  static char folded[zq::kUtf8PathSize];
+  for (int i = 1; i <= count && zq::ReadEntry(p, length, &cursor, &entry); ++i) {
+    if (!zq::IsSafeName(entry.name, entry.name_length) || !zq::NameToUtf8(entry.name, utf8, sizeof utf8)) continue;
+    int n = zq::FoldCase(utf8, static_cast<int>(strlen(utf8)), folded, sizeof folded);
+    if (n < 0) continue;
+    unsigned char digest[zq::kDigestSize];
+    zq::DigestBegin();
+    zq::DigestAdd(entry.data, static_cast<size_t>(entry.size));
+    zq::DigestEnd(digest);
+    unsigned char written[zq::kWrittenSize];
+    zq::PutWritten(entry.size, digest, written);
+    keys.emplace_back(folded, static_cast<size_t>(n));
+    last[keys.back()] = kept.size();
+    kept.push_back({std::string(entry.name, static_cast<size_t>(entry.name_length)),
+                    std::string(reinterpret_cast<const char*>(written), sizeof written)});
+  }
+  std::vector<Kept> recorded;
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (last[keys[i]] == i) recorded.push_back(kept[i]);
+  kept.swap(recorded);
+  std::string record(zq::kCountSize, '\0');
+  zq::PutInt32(static_cast<int>(kept.size()), reinterpret_cast<unsigned char*>(&record[0]));
+  for (const Kept& k : kept) {
+    unsigned char header[zq::kNameBufferSize + 8];
+    int n = zq::PutEntryHeader(k.name.data(), static_cast<int>(k.name.size()), zq::kWrittenSize, header);
+    record.append(reinterpret_cast<const char*>(header), static_cast<size_t>(n));
+    record += k.written;
+  }
+  std::string part = out_path + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << record;
+    if (!out.flush()) {
+      remove(part.c_str());
+      return Fail("cannot write " + out_path);
+    }
+  }
+  if (rename(part.c_str(), out_path.c_str()) != 0) {
+    remove(part.c_str());
+    return Fail("cannot write " + out_path);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -304,8 +375,9 @@ int main(int argc, char** argv) {
   if (verb == "pack-dir" && args.size() == 3) return PackFolder(args[1], args[2]);
   if (verb == "list" && args.size() == 2) return ListOrCheck(args[1], true, "", "");
   if (verb == "check" && args.size() == 2) return ListOrCheck(args[1], false, "", "");
+  if (verb == "record" && args.size() == 3) return Record(args[1], args[2]);
   if (verb == "check" && args.size() == 6 && args[2] == "--block" && args[4] == "--map")
     return ListOrCheck(args[1], false, args[3], args[5]);
   return Fail("usage: zq-pack pack MANIFEST OUT | pack-dir FOLDER OUT | list ARCHIVE |"
-              " check ARCHIVE [--block BLOCK --map MAP]");
+              " check ARCHIVE [--block BLOCK --map MAP] | record ARCHIVE OUT");
 }

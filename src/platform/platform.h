@@ -113,6 +113,31 @@ enum Update {
 Update UpdateInPlace(const char* path, const char* backup, long long offset,
                      const unsigned char* data, int size, const Expected* expected);
 
+/// How taking one file back to what it was before the patch ended.
+enum TakeBack {
+  kPutBack,         // it held what the patch wrote: its backup is the file again, in one step
+  kRemovedNew,      // it held what the patch wrote and had no backup (the patch made it): removed
+  kAsBefore,        // missing, or not what the patch wrote, and no backup: nothing to do
+  kChangedSince,    // not what the patch wrote (or its backup does not fit it), with a backup: both left
+  kTakeBackFailed,  // what the patch wrote, but it could not be put back or removed: left as it is
+};
+
+/// Takes the file `path` back when it is the regular file the patch wrote
+/// (`size` bytes whose DigestOf is `digest`): its regular file `backup`
+/// becomes the file again by one rename, or, with no backup, it is removed.
+/// The file is never missing nor half-written at any moment; what an
+/// interrupted patch run left beside it is settled first. On disk at the
+/// next Flush.
+TakeBack TakeBackFile(const char* path, const char* backup, long long size,
+                      const unsigned char* digest);
+/// Takes the map `path` back when it holds the `size` bytes of `data` at
+/// `offset` and its regular file `backup` has its size and differs from it
+/// only there: the backup becomes the map again by one rename. Without the
+/// block it reads as kAsBefore (kChangedSince with a backup); with the block
+/// but no fitting backup, kChangedSince, or kTakeBackFailed with none.
+TakeBack TakeBackBlock(const char* path, const char* backup, long long offset,
+                       const unsigned char* data, int size);
+
 /// Puts everything this run changed on disk; false when the disk could not
 /// confirm it.
 bool Flush();

@@ -197,6 +197,56 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
   return kUpdated;
 }
 
+namespace {
+
+bool Holds(const std::string& path, long long size, const unsigned char* digest) {
+  if (!IsFile(path) || static_cast<long long>(files[path].data.size()) != size) return false;
+  unsigned char found[16];
+  zq::DigestBegin();
+  zq::DigestAdd(files[path].data.data(), files[path].data.size());
+  zq::DigestEnd(found);
+  return memcmp(found, digest, sizeof found) == 0;
+}
+
+TakeBack PutBack(const std::string& path, const std::string& backup) {
+  if (failing_places.count(path) || files[path].read_only) return kTakeBackFailed;
+  effects.push_back("put back " + path + " <- " + backup);
+  files[path] = files[backup];
+  files.erase(backup);
+  return kPutBack;
+}
+
+}  // namespace
+
+TakeBack TakeBackFile(const char* path, const char* backup, long long size,
+                      const unsigned char* digest) {
+  bool saved = IsFile(backup);
+  if (!Holds(path, size, digest)) return saved ? kChangedSince : kAsBefore;
+  if (saved) return PutBack(path, backup);
+  if (IsDirectory(backup) || failing_places.count(path)) return kTakeBackFailed;
+  effects.push_back(std::string("remove ") + path);
+  files.erase(path);
+  return kRemovedNew;
+}
+
+TakeBack TakeBackBlock(const char* path, const char* backup, long long offset,
+                       const unsigned char* data, int size) {
+  bool saved = IsFile(backup);
+  bool corrected = IsFile(path) && static_cast<long long>(files[path].data.size()) >= offset + size &&
+                   files[path].data.compare(static_cast<size_t>(offset), static_cast<size_t>(size),
+                                            reinterpret_cast<const char*>(data),
+                                            static_cast<size_t>(size)) == 0;
+  if (!corrected) return saved ? kChangedSince : kAsBefore;
+  if (!saved) return kTakeBackFailed;
+  std::string outside = files[path].data;
+  std::string original = files[backup].data;
+  if (outside.size() != original.size()) return kChangedSince;
+  outside.replace(static_cast<size_t>(offset), static_cast<size_t>(size), static_cast<size_t>(size), '\0');
+  original.replace(static_cast<size_t>(offset), static_cast<size_t>(size), static_cast<size_t>(size), '\0');
+  if (outside != original) return kChangedSince;
+  return PutBack(path, backup);
+}
+
 bool Flush() {
   effects.push_back("flush");
   screen_at_flush = screen;

@@ -27,6 +27,8 @@ extern std::map<std::string, Node> files;
 ///   "place x"              x's new content and its backup moved into place
 ///   "update x @5 3"        3 bytes written in place at offset 5
 ///   "restore x"            x put back from its backup after a failed write
+///   "put back x <- x.bak"  x's backup made the file again (the backup gone)
+///   "remove x"             x removed: the patch had added it
 ///   "drop", "key"          type-ahead dropped, a key read
 extern std::vector<std::string> effects;
 /// Everything the program showed, and what it had shown at the last flush.
@@ -39,7 +41,7 @@ extern std::map<int, std::string> texts;
 extern std::map<int, std::string> payloads;
 
 /// Paths whose new content or in-place write fails, whose backup cannot be
-/// made (by backup name), and whose move into place fails.
+/// made (by backup name), and whose move into place (or back) fails.
 extern std::set<std::string> failing_writes;
 extern std::set<std::string> failing_copies;
 extern std::set<std::string> failing_places;

@@ -921,7 +921,131 @@ Update UpdateChecked(const char* path, const char* backup, long long offset,
   return result;
 }
 
+// ---------------------------------------------------------------------------
+// Taking the patch back: each file changes by one move or one removal, so
+// it is at every moment what the patch wrote or what the player had, whole.
+
+// What stands at a long path: nothing, a file of its own content, or
+// something else (a folder, a link).
+enum Kind { kMissing, kPlain, kOther };
+
+Kind KindAt(const wchar_t* path, long long* length) {
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &info))
+    return IsMissing(GetLastError()) ? kMissing : kOther;
+  *length = (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return IsPlainFile(path, info.dwFileAttributes) ? kPlain : kOther;
+}
+
+HANDLE OpenToRead(const wchar_t* path) {
+  HANDLE handle = Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                       kUntilInterrupted);
+  if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+// Whether the file at `path` is `size` bytes whose digest is `digest`.
+bool HoldsWhole(const wchar_t* path, long long size, const unsigned char* digest) {
+  HANDLE file = OpenToRead(path);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER length;
+  bool ok = GetFileSizeEx(file, &length) && length.QuadPart == size;
+  DigestBegin();
+  while (ok) {
+    DWORD got = 0;
+    if (!ReadFile(file, g_chunk, sizeof g_chunk, &got, nullptr)) ok = false;
+    if (!ok || got == 0) break;
+    DigestAdd(g_chunk, got);
+  }
+  unsigned char found[kDigestSize];
+  DigestEnd(found);
+  CloseHandle(file);
+  return ok && memcmp(found, digest, kDigestSize) == 0;
+}
+
+// Whether `a` holds `data` at `offset`, and `b` (`length` bytes like `a`)
+// differs from it nowhere else.
+bool OnlyTheBlockDiffers(HANDLE a, HANDLE b, long long length, long long offset, const unsigned char* data,
+                         int size) {
+  static unsigned char other[sizeof g_chunk];
+  for (long long at = 0; at < length;) {
+    long long stop = at < offset ? offset : at < offset + size ? offset + size : length;
+    DWORD chunk = stop - at > static_cast<long long>(sizeof g_chunk) ? sizeof g_chunk : static_cast<DWORD>(stop - at);
+    bool in_block = at >= offset && at < offset + size;
+    if (!SeekTo(a, at) || !ReadFully(a, g_chunk, chunk)) return false;
+    if (in_block) {
+      if (memcmp(g_chunk, data + (at - offset), chunk) != 0) return false;
+    } else if (!SeekTo(b, at) || !ReadFully(b, other, chunk) || memcmp(g_chunk, other, chunk) != 0) {
+      return false;
+    }
+    at += chunk;
+  }
+  return true;
+}
+
+// Makes the backup the file again, or removes the file the patch added.
+TakeBack Undo(bool has_backup) {
+  if (has_backup)
+    return Move(g_backup, g_file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, kUntilInterrupted)
+               ? kPutBack
+               : kTakeBackFailed;
+  Retry retry(kUntilInterrupted);
+  while (!DeleteFileW(g_file))
+    if (!retry.Again(GetLastError(), g_file)) return kTakeBackFailed;
+  return kRemovedNew;
+}
+
 }  // namespace
+
+TakeBack TakeBackFile(const char* path, const char* backup, long long size,
+                      const unsigned char* digest) {
+  EndIfInterrupted();
+  if (!FindNames(path, backup) || !SettleLeftovers()) return kTakeBackFailed;
+  long long length = 0, backup_length = 0;
+  Kind backup_kind = KindAt(g_backup, &backup_length);
+  bool holds = KindAt(g_file, &length) == kPlain && length == size && HoldsWhole(g_file, size, digest);
+  if (!holds) return backup_kind == kMissing ? kAsBefore : kChangedSince;
+  if (backup_kind == kOther) return kTakeBackFailed;
+  return Undo(backup_kind == kPlain);
+}
+
+TakeBack TakeBackBlock(const char* path, const char* backup, long long offset,
+                       const unsigned char* data, int size) {
+  EndIfInterrupted();
+  if (!FindNames(path, backup) || !SettleLeftovers()) return kTakeBackFailed;
+  long long length = 0, backup_length = 0;
+  Kind backup_kind = KindAt(g_backup, &backup_length);
+  HANDLE file = KindAt(g_file, &length) == kPlain ? OpenToRead(g_file) : INVALID_HANDLE_VALUE;
+  bool corrected = false;
+  if (file != INVALID_HANDLE_VALUE && length >= offset + size) {
+    // The block alone, compared with nothing else yet.
+    corrected = true;
+    for (int at = 0; corrected && at < size;) {
+      DWORD chunk = size - at > static_cast<int>(sizeof g_chunk) ? sizeof g_chunk : static_cast<DWORD>(size - at);
+      corrected = SeekTo(file, offset + at) && ReadFully(file, g_chunk, chunk) &&
+                  memcmp(g_chunk, data + at, chunk) == 0;
+      at += static_cast<int>(chunk);
+    }
+  }
+  TakeBack verdict = kPutBack;
+  if (!corrected) {
+    verdict = backup_kind == kMissing ? kAsBefore : kChangedSince;
+  } else if (backup_kind != kPlain) {
+    verdict = kTakeBackFailed;  // corrected, and nothing to put back
+  } else {
+    HANDLE saved = OpenToRead(g_backup);
+    if (saved == INVALID_HANDLE_VALUE)
+      verdict = kTakeBackFailed;
+    else if (backup_length != length || !OnlyTheBlockDiffers(file, saved, length, offset, data, size))
+      verdict = kChangedSince;
+    if (saved != INVALID_HANDLE_VALUE) CloseHandle(saved);
+  }
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return verdict == kPutBack ? Undo(true) : verdict;
+}
 
 bool MakeDirectory(const char* path) {
   // Once the run is ending no file changes any more: no folder for one.

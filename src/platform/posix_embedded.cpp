@@ -9,6 +9,7 @@ extern "C" {
 extern const unsigned char zq_payload_100[], zq_payload_100_end[];
 extern const unsigned char zq_payload_101[], zq_payload_101_end[];
 extern const unsigned char zq_payload_102[], zq_payload_102_end[];
+extern const unsigned char zq_payload_103[], zq_payload_103_end[];
 extern const unsigned char zq_catalogue[], zq_catalogue_end[];
 }
 
@@ -18,22 +19,30 @@ namespace host {
 const unsigned char* FindPayload(int number, int* size) {
   const unsigned char* begin = nullptr;
   const unsigned char* end = nullptr;
-  if (number == 100) {
-    begin = zq_payload_100;
-    end = zq_payload_100_end;
-  } else if (number == 101) {
-    begin = zq_payload_101;
-    end = zq_payload_101_end;
-  } else if (number == 102) {
-    // The map's record, only when the build was given the map. Compared as
-    // numbers: two arrays' addresses may be taken to differ always.
-    if (reinterpret_cast<uintptr_t>(zq_payload_102_end) == reinterpret_cast<uintptr_t>(zq_payload_102))
+  switch (number) {
+    case 100:
+      begin = zq_payload_100;
+      end = zq_payload_100_end;
+      break;
+    case 101:
+      begin = zq_payload_101;
+      end = zq_payload_101_end;
+      break;
+    case 102:
+      begin = zq_payload_102;
+      end = zq_payload_102_end;
+      break;
+    case 103:
+      begin = zq_payload_103;
+      end = zq_payload_103_end;
+      break;
+    default:
       return nullptr;
-    begin = zq_payload_102;
-    end = zq_payload_102_end;
-  } else {
-    return nullptr;
   }
+  // Only the block is always carried; an empty payload other than it is
+  // one the program does not carry. Compared as numbers: two arrays'
+  // addresses may be taken to differ always.
+  if (number != 100 && reinterpret_cast<uintptr_t>(end) == reinterpret_cast<uintptr_t>(begin)) return nullptr;
   *size = static_cast<int>(end - begin);
   return begin;
 }

@@ -287,8 +287,6 @@ bool SameContent(const std::string& a, const std::string& b) {
   return same;
 }
 
-void RecoverLeftovers();
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -563,9 +561,6 @@ void ReplaceFiles(Replacement* files, int count) {
   ReleaseSignalsLater();
 }
 
-namespace {
-
-// The digest of the whole regular file open as `fd`, read from its start.
 bool DigestFile(int fd, unsigned char* out) {
   static unsigned char chunk[1 << 20];
   DigestBegin();
@@ -581,7 +576,6 @@ bool DigestFile(int fd, unsigned char* out) {
   return true;
 }
 
-// Whether the `size` bytes at `offset` of the file open as `fd` are `data`.
 bool HoldsAt(int fd, long long offset, const unsigned char* data, int size) {
   static unsigned char chunk[1 << 16];
   for (int done = 0; done < size;) {
@@ -593,6 +587,8 @@ bool HoldsAt(int fd, long long offset, const unsigned char* data, int size) {
   }
   return true;
 }
+
+namespace {
 
 // Writes `size` bytes at `offset`, then puts them on disk.
 bool WriteAt(int fd, long long offset, const unsigned char* data, int size) {
@@ -691,12 +687,6 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
   return result;
 }
 
-namespace {
-
-// Puts the leftovers of earlier runs where they belong: a complete backup
-// kept beside its backup name becomes the backup when its file has changed
-// since (the run was killed between its two moves), and goes when the file
-// still holds it; anything else of ours is unfinished and goes.
 void RecoverLeftovers() {
   std::vector<DiskPath> found;
   TakeLeftovers(&found);
@@ -735,7 +725,12 @@ void RecoverLeftovers() {
   }
 }
 
-}  // namespace
+bool NoteDiskChanged(const std::string& dir) {
+  Disk* disk = DiskOf(dir);
+  if (disk == nullptr || disk->failed) return false;
+  disk->changed = true;
+  return true;
+}
 
 bool Flush() {
   bool ok = true;

@@ -47,6 +47,21 @@ bool KnownAbsent(const DiskPath& path);
 /// last call: what earlier runs left.
 void TakeLeftovers(std::vector<DiskPath>* out);
 
+/// Puts the leftovers of earlier runs that listings met where they belong: a
+/// complete backup kept beside its backup name becomes the backup when its
+/// file has changed since (the run was killed between its two moves), and
+/// goes when the file still holds it; anything else of ours is unfinished
+/// and goes.
+void RecoverLeftovers();
+/// Notes that the disk of folder `dir` ("" for the working directory) is
+/// about to change, so Flush puts it on disk; false when that disk is not
+/// found or a flush of it already failed (nothing more may change there).
+bool NoteDiskChanged(const std::string& dir);
+/// The digest (DigestBegin) of the whole regular file open as `fd`.
+bool DigestFile(int fd, unsigned char* out);
+/// Whether the `size` bytes at `offset` of the file open as `fd` are `data`.
+bool HoldsAt(int fd, long long offset, const unsigned char* data, int size);
+
 }  // namespace host
 }  // namespace zq
 
