@@ -160,6 +160,74 @@ TEST_F(Interrupted, StoppedAtAnyMomentOfTheExtractionLosesNothing) {
   EXPECT_GE(stopped_midway, 10) << "extraction took " << whole_us << " us";
 }
 
+// Taking the patch back, stopped at any moment: each file is either what
+// the patch wrote, its original in its backup, or the original again with
+// no backup; never missing, never cut. A later run finishes the job.
+TEST_F(Interrupted, TakingThePatchBackStoppedAtAnyMomentLosesNothing) {
+  auto patched = [&](const TempDir& dir) {
+    Lay(dir);
+    ASSERT_NE(RunPatcher(ZQ_PROGRAM_BULK, dir.path(), "oo").output.find(Msg(17, "480", "480")), std::string::npos);
+  };
+  auto start = [&](const TempDir& dir) {
+    Child child = Spawn(ZQ_TAKEBACK_BULK, dir.path());
+    std::string seen;
+    EXPECT_TRUE(ReadUntil(child, "retirer le patch", &seen));
+    EXPECT_EQ(write(child.keys, "o", 1), 1);
+    return child;
+  };
+  auto clock = std::chrono::steady_clock::now;
+  long long whole_us;
+  {
+    TempDir dir;
+    patched(dir);
+    Child child = start(dir);
+    auto begun = clock();
+    // Until the last file is told: the flush that follows changes nothing.
+    std::string seen;
+    ASSERT_TRUE(ReadUntil(child, Msg(34, kTargetPath), &seen));
+    whole_us = std::chrono::duration_cast<std::chrono::microseconds>(clock() - begun).count();
+    ASSERT_EQ(Finish(child, seen).status, 0);
+  }
+  const int kTrials = 30;
+  int stopped_midway = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    int sig = trial % 3 == 2 ? SIGTERM : SIGKILL;
+    std::string when = "trial " + std::to_string(trial) + (sig == SIGKILL ? " (KILL)" : " (TERM)");
+    TempDir dir;
+    patched(dir);
+    Child child = start(dir);
+    usleep(static_cast<useconds_t>(whole_us * trial / (kTrials - 10)));
+    kill(child.pid, sig);
+    RunResult stopped = Finish(child);
+    size_t back = 0;
+    for (size_t i = 0; i < files_.size(); ++i) {
+      std::string now = ReadFile(dir / files_[i].relative);
+      std::string bak = OrNone(dir / (files_[i].relative + ".bak"));
+      bool is_back = now == Original(i) && bak == "<none>";
+      EXPECT_TRUE(is_back || (now == files_[i].content && bak == Original(i))) << when << ": " << files_[i].name;
+      back += is_back;
+      if (is_back && sig == SIGTERM && stopped.status == 128 + SIGTERM) {
+        EXPECT_NE(stopped.output.find(Msg(34, files_[i].name)), std::string::npos) << when << ": " << files_[i].name;
+      }
+    }
+    std::string map = ReadFile(dir / kTarget);
+    EXPECT_TRUE(map == target_ || (map == Corrected(target_) && ReadFile(dir / (std::string(kTarget) + ".bak")) == target_))
+        << when;
+    if (back > 0 && back < files_.size()) ++stopped_midway;
+
+    RunResult rerun = RunPatcher(ZQ_TAKEBACK_BULK, dir.path(), "o");
+    EXPECT_NE(rerun.output.find(Msg(39, "481", "481")), std::string::npos) << when;
+    EXPECT_EQ(Leftovers(dir.path()), "") << when;
+    EXPECT_EQ(ReadFile(dir / kTarget), target_) << when;
+    EXPECT_FALSE(Exists(dir / (std::string(kTarget) + ".bak"))) << when;
+    for (size_t i = 0; i < files_.size(); ++i) {
+      EXPECT_EQ(ReadFile(dir / files_[i].relative), Original(i)) << when;
+      EXPECT_FALSE(Exists(dir / (files_[i].relative + ".bak"))) << when;
+    }
+  }
+  EXPECT_GE(stopped_midway, 5) << "taking back took " << whole_us << " us";
+}
+
 // A disk with few inodes left: files are written in the archive's order, each
 // with its folders, as far as the inodes go, exactly as one file after
 // another would be; no folder is made ahead of the files before it.

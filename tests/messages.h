@@ -37,9 +37,22 @@ inline const char* const kMessage[] = {
     "Sauvegarde impossible (disque plein ou protégé): le fichier n'a pas été modifié\n",
     "\nLe disque n'a pas confirmé l'écriture des fichiers: vérifiez l'espace libre puis relancez le "
     "patch\n",
+    "", "", "", "", "",
+    // The take-back program's.
+    "Chaque fichier modifié par le patch va être remis à partir de sa sauvegarde <fichier>.bak\n"
+    "Les fichiers ajoutés par le patch vont être supprimés\n",
+    "\nVoulez-vous retirer le patch? o/n\n",
+    "Annulation du retrait du patch\n",
+    "Retrait du patch: %1 fichiers\n\n",
+    "Remis comme avant:\t%s\n",
+    "Supprimé (ajouté par le patch):\t%s\n",
+    "Déjà comme avant:\t%s\n",
+    "Laissé tel quel (modifié depuis le patch):\t%s\n",
+    "Retrait impossible:\t%s\n",
+    "\n%i sur %i fichiers comme avant le patch\n",
 };
 /// The last message the catalogue holds.
-const int kLastMessage = 24;
+const int kLastMessage = 39;
 
 /// Message `n` with its placeholders filled in order.
 inline std::string Msg(int n, const std::string& a = "", const std::string& b = "") {
@@ -60,6 +73,8 @@ inline std::string Msg(int n, const std::string& a = "", const std::string& b = 
 }
 
 inline const std::string kOpening = kBanner + kSeparator + Msg(2) + Msg(3);
+/// What the take-back program shows before its work.
+inline const std::string kTakeBackOpening = "zelQuorlamUnpatch v1.1\n" + kSeparator + Msg(30) + Msg(31) + kSeparator;
 inline const std::string kCancelled = kSeparator + Msg(1) + kSeparator + Msg(5);
 inline const std::string kTargetPath = "Quorlam\\maps\\sp_dax_3.bsp";
 inline const std::string kNotFound = kSeparator + Msg(6, kTargetPath) + Msg(13);

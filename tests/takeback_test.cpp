@@ -1,0 +1,122 @@
+// The take-back program run whole on sample installations: what the patch
+// did is undone, file by file, and nothing the player changed since is lost.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "installation.h"
+#include "messages.h"
+#include "run_util.h"
+
+namespace {
+
+using namespace zq_e2e;
+
+const std::string kMapBackup = std::string(kTarget) + ".bak";
+
+// The files of an installation, without the folders (those the patch made
+// stay when it is taken back).
+std::map<std::string, std::string> Files(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& [path, content] : ReadTree(dir))
+    if (path.back() != '/') files[path] = content;
+  return files;
+}
+
+class TakeBackRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    files_ = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
+    target_ = RandomBytes(kOffset + 4000, 3);
+    WriteFile(dir_ / kTarget, target_);
+    // The game's own files at some of the patch's names, and one it never
+    // touches.
+    for (size_t i : kOriginals) WriteFile(dir_ / files_[i].relative, "the game's own " + files_[i].name);
+    WriteFile(dir_ / "Quorlam/maps/other.bsp", "another map");
+  }
+
+  void Patch() { ASSERT_NE(RunPatcher(ZQ_PROGRAM, dir_.path(), "oo").output.find(Msg(17, "34", "34")), std::string::npos); }
+
+  bool IsOriginal(size_t i) const {
+    for (size_t k : kOriginals)
+      if (k == i) return true;
+    return false;
+  }
+
+  static constexpr size_t kOriginals[] = {0, 6, 33};
+  TempDir dir_;
+  std::vector<StandIn> files_;
+  std::string target_;
+};
+
+// Patch, take back; patch twice, take back: the installation is byte for
+// byte as it began each time (folders the patch made stay, empty).
+TEST_F(TakeBackRun, PatchingThenTakingBackLeavesTheInstallationAsItWas) {
+  const std::map<std::string, std::string> before = Files(dir_.path());
+  for (int patches = 1; patches <= 2; ++patches) {
+    for (int p = 0; p < patches; ++p) Patch();
+    RunResult r = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
+    EXPECT_EQ(r.status, 0);
+    std::string expected = kTakeBackOpening + Msg(33, "35");
+    for (size_t i = 0; i < files_.size(); ++i) expected += Msg(IsOriginal(i) ? 34 : 35, files_[i].name);
+    expected += Msg(34, kTargetPath) + Msg(39, "35", "35") + kSeparator + Msg(5);
+    EXPECT_EQ(r.output, expected) << patches;
+    // Compared, not printed: the map is megabytes.
+    EXPECT_TRUE(Files(dir_.path()) == before) << patches;
+  }
+  // Taking back again finds everything as before and changes nothing.
+  RunResult again = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
+  std::string expected = kTakeBackOpening + Msg(33, "35");
+  for (const StandIn& f : files_) expected += Msg(36, f.name);
+  expected += Msg(36, kTargetPath) + Msg(39, "35", "35") + kSeparator + Msg(5);
+  EXPECT_EQ(again.output, expected);
+  EXPECT_TRUE(Files(dir_.path()) == before);
+}
+
+// What changed since the patch is left with its backup, and said to be.
+TEST_F(TakeBackRun, WhatChangedSinceThePatchIsLeftWithItsBackup) {
+  Patch();
+  WriteFile(dir_ / files_[6].relative, "changed by the player");
+  ASSERT_EQ(unlink((dir_ / files_[0].relative).c_str()), 0);   // had a backup
+  ASSERT_EQ(unlink((dir_ / files_[1].relative).c_str()), 0);   // added by the patch
+  std::string map = ReadFile(dir_ / kTarget);
+  map[10] ^= 1;  // a map of another version, corrected
+  WriteFile(dir_ / kTarget, map);
+  std::map<std::string, std::string> patched = ReadTree(dir_.path());
+
+  RunResult r = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
+  std::string expected = kTakeBackOpening + Msg(33, "35");
+  for (size_t i = 0; i < files_.size(); ++i) {
+    int line = i == 0 || i == 6 ? 37 : i == 1 ? 36 : IsOriginal(i) ? 34 : 35;
+    expected += Msg(line, files_[i].name);
+  }
+  expected += Msg(37, kTargetPath) + Msg(39, "32", "35") + kSeparator + Msg(5);
+  EXPECT_EQ(r.output, expected);
+
+  std::map<std::string, std::string> now = ReadTree(dir_.path());
+  for (size_t i : {size_t{0}, size_t{6}}) {
+    EXPECT_EQ(now.count(files_[i].relative + ".bak"), 1u) << i;
+    EXPECT_EQ(now[files_[i].relative + ".bak"], patched[files_[i].relative + ".bak"]) << i;
+  }
+  EXPECT_EQ(now[files_[6].relative], "changed by the player");
+  EXPECT_EQ(now.count(files_[0].relative), 0u);
+  EXPECT_TRUE(now[kTarget] == map);
+  EXPECT_TRUE(now[kMapBackup] == target_);
+  EXPECT_EQ(now[files_[33].relative], "the game's own " + files_[33].name);
+  EXPECT_EQ(now.count(files_[2].relative), 0u);
+}
+
+TEST_F(TakeBackRun, AnyAnswerButYesChangesNothing) {
+  Patch();
+  const std::map<std::string, std::string> patched = ReadTree(dir_.path());
+  for (const char* keys : {"n", "", "x"}) {
+    RunResult r = RunPatcher(ZQ_TAKEBACK, dir_.path(), keys);
+    EXPECT_EQ(r.output, "zelQuorlamUnpatch v1.1\n" + kSeparator + Msg(30) + Msg(31) + kSeparator + Msg(32) +
+                            kSeparator + Msg(5))
+        << keys;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(ReadTree(dir_.path()) == patched) << keys;
+  }
+}
+
+}  // namespace
