@@ -196,7 +196,9 @@ TEST_F(Interrupted, TakingThePatchBackStoppedAtAnyMomentLosesNothing) {
     TempDir dir;
     patched(dir);
     Child child = start(dir);
-    usleep(static_cast<useconds_t>(whole_us * trial / (kTrials - 10)));
+    // Within the first half of the files: a first run, with a cold cache,
+    // may take twice as long as the rest.
+    usleep(static_cast<useconds_t>(whole_us * trial / (2 * kTrials)));
     kill(child.pid, sig);
     RunResult stopped = Finish(child);
     size_t back = 0;
