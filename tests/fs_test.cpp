@@ -173,6 +173,7 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
     WriteFile(Path(kTarget), map_);
     for (size_t i : kInstalledBefore) WriteFile(Path(files_[i].relative), Earlier(files_[i]));
     program_ = InstallProgram(ZQ_PROGRAM, bin_.path());
+    take_back_ = InstallProgram(ZQ_TAKEBACK, bin_.path());
     if (options.for_nobody) GiveToUnprivileged(dir_);
     std::string error = disk_->Remount(options);
     ASSERT_EQ(error, "");
@@ -287,6 +288,26 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
     EXPECT_EQ(ListTree(dir_), ExpectedTree(false));
   }
 
+  // After the patch is taken back: every file as Lay made it, no backup,
+  // and the folders the patch made still there.
+  void ExpectTakenBack(const RunResult& r) {
+    EXPECT_EQ(r.status, 0);
+    std::string out = kTakeBackOpening + Msg(33, "35");
+    for (size_t i = 0; i < files_.size(); ++i) out += Msg(WasInstalled(i) ? 34 : 35, files_[i].name);
+    EXPECT_EQ(r.output, out + Msg(34, kTargetPath) + Msg(39, "35", "35") + kSeparator + Msg(5));
+    EXPECT_EQ(MapNow(), "the original map");
+    EXPECT_EQ(MapBackup(), "nothing");
+    std::set<std::string> expected = {kTarget};
+    for (size_t i = 0; i < files_.size(); ++i) {
+      EXPECT_EQ(FileWords(files_[i]), WasInstalled(i) ? "the earlier install" : "nothing") << files_[i].name;
+      EXPECT_EQ(BackupWords(files_[i]), "nothing") << files_[i].name;
+      if (WasInstalled(i)) expected.insert(files_[i].relative);
+    }
+    for (const std::string& p : ExpectedTree(false))
+      if (p.back() == '/') expected.insert(p);
+    EXPECT_EQ(ListTree(dir_), std::vector<std::string>(expected.begin(), expected.end()));
+  }
+
   // The game updates every file the patch wrote (same size, other bytes).
   // Each is made anew: fusefat cannot empty a file in place.
   void UpdateEveryFile() {
@@ -354,15 +375,18 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
   TempDir bin_;
   std::unique_ptr<Disk> disk_;
   std::vector<StandIn> files_;
-  std::string map_, corrected_, dir_, program_;
+  std::string map_, corrected_, dir_, program_, take_back_;
 };
 
-// A second run changes nothing; after the game updates the files, a third
-// run replaces them and their backups take the update.
+// A second run changes nothing; taking the patch back leaves the game as it
+// was, and patching it again as the first run did; after the game updates
+// the files, a further run replaces them and their backups take the update.
 TEST_P(FileSystems, FirstSecondAndUpdateRuns) {
   ASSERT_NO_FATAL_FAILURE(Lay({}));
   ExpectFirstRunDone(RunPatcher(program_, dir_, "oo"));
   ExpectSecondRunDone(RunPatcher(program_, dir_, "oo"));
+  ExpectTakenBack(RunPatcher(take_back_, dir_, "o"));
+  ExpectFirstRunDone(RunPatcher(program_, dir_, "oo"));
   UpdateEveryFile();
   ExpectUpdateRunDone(RunPatcher(program_, dir_, "oo"));
   ExpectBackupsHaveBytesOfTheirOwn();
@@ -372,6 +396,8 @@ TEST_P(FileSystems, RunsByAnUnprivilegedUser) {
   ASSERT_NO_FATAL_FAILURE(Lay({false, true}));
   ExpectFirstRunDone(RunPatcher(program_, dir_, "oo", true));
   ExpectSecondRunDone(RunPatcher(program_, dir_, "oo", true));
+  ExpectTakenBack(RunPatcher(take_back_, dir_, "o", true));
+  ExpectFirstRunDone(RunPatcher(program_, dir_, "oo", true));
   UpdateEveryFile();
   ExpectUpdateRunDone(RunPatcher(program_, dir_, "oo", true));
   ExpectBackupsHaveBytesOfTheirOwn();

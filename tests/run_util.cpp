@@ -196,7 +196,7 @@ int Terminal::Wait() {
 }
 
 std::string InstallProgram(const std::string& program, const std::string& dir) {
-  std::string copy = dir + "/zelQuorlamPatch";
+  std::string copy = dir + program.substr(program.rfind('/'));
   WriteFile(copy, ReadFile(program));
   chmod(copy.c_str(), 0755);
   return copy;
