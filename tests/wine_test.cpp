@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <map>
 
 #include "installation.h"
 #include "messages.h"
@@ -602,6 +604,33 @@ TEST_F(WineTest, ASecondRunKeepsTheOriginalsInEveryBackup) {
         << files_[i].name;
   }
   EXPECT_EQ(Leftovers(dir.path()), "");
+}
+
+// Patch, take back with the Windows take-back program, patch again, take
+// back: the installation ends byte for byte as it began, and the screen is
+// the Linux program's, as Windows writes it.
+TEST_F(WineTest, TakingThePatchBackLeavesTheInstallationAsItWas) {
+  std::string take_back = Beside("zelQuorlamUnpatch.exe");
+  if (take_back.empty()) GTEST_SKIP() << "no zelQuorlamUnpatch.exe beside the patcher";
+  TempDir dir, linux_dir;
+  std::string target = RandomBytes(kOffset + 300, 25);
+  for (const TempDir* d : {&dir, &linux_dir}) {
+    WriteFile(*d / kTarget, target);
+    for (size_t i : {size_t{0}, size_t{5}}) WriteFile(*d / files_[i].relative, "the game's own " + std::to_string(i));
+  }
+  std::map<std::string, std::string> before = ReadTree(dir.path());
+  ASSERT_EQ(RunPatcher(ZQ_PROGRAM, linux_dir.path(), "oo").status, 0);
+  std::string linux_screen = RunPatcher(ZQ_TAKEBACK, linux_dir.path(), "o").output;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(RunOnPipe(dir.path(), "oo").status, 0);
+    RunResult r = RunPatcher(wine_, dir.path(), "o", false, {take_back});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, AsWindowsWrites(linux_screen)) << round;
+    // Compared, not printed: the map is megabytes. Folders the patch made stay.
+    std::map<std::string, std::string> now = ReadTree(dir.path());
+    for (auto it = now.begin(); it != now.end();) it = it->first.back() == '/' && !before.count(it->first) ? now.erase(it) : std::next(it);
+    EXPECT_TRUE(now == before) << round;
+  }
 }
 
 // The console is closed part-way through the extraction, as Windows closes
