@@ -21,15 +21,15 @@ jobs=$(nproc)
 
 echo "Building the Linux program in $root/build-patch"
 cmake -S "$root" -B "$root/build-patch" -DCMAKE_BUILD_TYPE=Release -DZQ_TESTS=OFF "$@" >/dev/null
-cmake --build "$root/build-patch" -j"$jobs" --target zelQuorlamPatch
-programs=("$root/build-patch/zelQuorlamPatch")
+cmake --build "$root/build-patch" -j"$jobs" --target zelQuorlamPatch zelQuorlamUnpatch
+programs=("$root/build-patch/zelQuorlamPatch" "$root/build-patch/zelQuorlamUnpatch")
 
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   echo "Building the Windows program in $root/build-patch-windows"
   cmake -S "$root" -B "$root/build-patch-windows" --toolchain "$root/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DZQ_TESTS=OFF "$@" >/dev/null
-  cmake --build "$root/build-patch-windows" -j"$jobs" --target zelQuorlamPatch
-  programs+=("$root/build-patch-windows/zelQuorlamPatch.exe")
+  cmake --build "$root/build-patch-windows" -j"$jobs" --target zelQuorlamPatch zelQuorlamUnpatch
+  programs+=("$root/build-patch-windows/zelQuorlamPatch.exe" "$root/build-patch-windows/zelQuorlamUnpatch.exe")
 else
   echo "MinGW-w64 is not installed (g++-mingw-w64-x86-64): the Windows program is not built." >&2
 fi

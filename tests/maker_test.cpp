@@ -192,11 +192,17 @@ TEST(PatchMaker, TheReadmeCommandsMakeBothProgramsFromAFreshClone) {
   EXPECT_NE(made.output.find(linux_program + " ("), std::string::npos) << made.output;
   ExpectStripped(linux_program);
   ExpectInstallsTheTree(linux_program, clone + "/my-patch/files");
+  // Its take-back program, made beside it.
+  EXPECT_NE(made.output.find(clone + "/build-patch/zelQuorlamUnpatch ("), std::string::npos) << made.output;
+  ExpectStripped(clone + "/build-patch/zelQuorlamUnpatch");
 
   if (Which("x86_64-w64-mingw32-g++-posix").empty()) GTEST_SKIP() << "MinGW-w64 is not installed: no Windows program";
   std::string windows_program = clone + "/build-patch-windows/zelQuorlamPatch.exe";
   EXPECT_NE(made.output.find(windows_program + " ("), std::string::npos) << made.output;
   ExpectStripped(windows_program);
+  EXPECT_NE(made.output.find(clone + "/build-patch-windows/zelQuorlamUnpatch.exe ("), std::string::npos)
+      << made.output;
+  ExpectStripped(clone + "/build-patch-windows/zelQuorlamUnpatch.exe");
   if (Which("wine").empty()) GTEST_SKIP() << "Wine is not installed: the Windows program is not run";
   setenv("WINEPREFIX", ZQ_WINE_PREFIX, 1);
   setenv("WINEDEBUG", "-all", 1);
