@@ -142,4 +142,56 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
   }
 }
 
+// Taking the patch back with its calls made to fail: each file is what the
+// patch wrote (its original in its backup) or what the player had, never
+// missing nor cut; the screen says what was not done; a run afterwards
+// finishes.
+TEST_F(Injected, TakingBackAfterAnyFailureLosesNothing) {
+  struct Case {
+    const char* what;
+    const char* inject;
+    const char* says;
+  };
+  // The first name the patch writes is one of the game's own files.
+  const Case cases[] = {
+      {"a backup cannot be put back", "rename:error=EIO:when=1", "Retrait impossible"},
+      {"a file the patch added cannot be removed", "unlink:error=EIO:when=1", "Retrait impossible"},
+      {"killed as a backup is put back", "rename:signal=SIGKILL:when=2", ""},
+      {"a file cannot be read", "pread64:error=EIO:when=1", "Laissé tel quel"},
+      {"the flush before the totals fails", "syncfs:error=EIO:when=1", "0 sur 35"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Lay(dir);
+    ASSERT_NE(RunPatcher(ZQ_PROGRAM, dir.path(), "oo").output.find(Msg(17, "34", "34")), std::string::npos);
+    RunResult r = RunPatcher(strace_, dir.path(), "o", false,
+                             {"-f", "-o", "/dev/null", "-e", std::string("inject=") + c.inject, ZQ_TAKEBACK});
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
+    for (size_t i = 0; i < files_.size(); ++i) {
+      const StandIn& f = files_[i];
+      bool original = i == kOriginals[0] || i == kOriginals[1] || i == kOriginals[2];
+      std::string now = OrNone(dir / f.relative);
+      std::string bak = OrNone(dir / (f.relative + ".bak"));
+      std::string before = original ? Original(i) : "<none>";
+      EXPECT_TRUE((now == f.content && bak == (original ? before : "<none>")) || (now == before && bak == "<none>"))
+          << c.what << ": " << f.relative;
+    }
+    std::string map = ReadFile(dir / kTarget);
+    EXPECT_TRUE(map == target_ || (map == Corrected(target_) && ReadFile(dir / (std::string(kTarget) + ".bak")) == target_))
+        << c.what;
+
+    RunResult again = RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
+    EXPECT_NE(again.output.find(Msg(39, "35", "35")), std::string::npos) << c.what << "\n" << again.output;
+    EXPECT_TRUE(ReadFile(dir / kTarget) == target_) << c.what;
+    for (size_t i = 0; i < files_.size(); ++i) {
+      bool original = i == kOriginals[0] || i == kOriginals[1] || i == kOriginals[2];
+      EXPECT_EQ(OrNone(dir / files_[i].relative), original ? Original(i) : "<none>") << c.what << " " << i;
+    }
+    for (const std::string& p : ListTree(dir.path())) {
+      EXPECT_EQ(p.find(".zq-part"), std::string::npos) << c.what << ": " << p;
+      EXPECT_FALSE(p.size() > 4 && p.compare(p.size() - 4, 4, ".bak") == 0) << c.what << ": " << p;
+    }
+  }
+}
+
 }  // namespace
