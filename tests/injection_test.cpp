@@ -151,21 +151,25 @@ TEST_F(Injected, TakingBackAfterAnyFailureLosesNothing) {
     const char* what;
     const char* inject;
     const char* says;
+    bool first_file_only = false;  // the injection touches the first file's calls alone
   };
   // The first name the patch writes is one of the game's own files.
   const Case cases[] = {
       {"a backup cannot be put back", "rename:error=EIO:when=1", "Retrait impossible"},
       {"a file the patch added cannot be removed", "unlink:error=EIO:when=1", "Retrait impossible"},
       {"killed as a backup is put back", "rename:signal=SIGKILL:when=2", ""},
-      {"a file cannot be read", "pread64:error=EIO:when=1", "Laissé tel quel"},
+      {"a file cannot be read", "pread64:error=EIO", "Laissé tel quel", true},
       {"the flush before the totals fails", "syncfs:error=EIO:when=1", "0 sur 35"},
   };
   for (const Case& c : cases) {
     TempDir dir;
     Lay(dir);
     ASSERT_NE(RunPatcher(ZQ_PROGRAM, dir.path(), "oo").output.find(Msg(17, "34", "34")), std::string::npos);
-    RunResult r = RunPatcher(strace_, dir.path(), "o", false,
-                             {"-f", "-o", "/dev/null", "-e", std::string("inject=") + c.inject, ZQ_TAKEBACK});
+    std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e", std::string("inject=") + c.inject};
+    // Not the run time's own reads as it loads (a sanitized build's).
+    if (c.first_file_only) args.insert(args.end(), {"-P", files_[0].relative});
+    args.push_back(ZQ_TAKEBACK);
+    RunResult r = RunPatcher(strace_, dir.path(), "o", false, args);
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
     for (size_t i = 0; i < files_.size(); ++i) {
       const StandIn& f = files_[i];
