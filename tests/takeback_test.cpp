@@ -1,6 +1,8 @@
 // The take-back program run whole on sample installations: what the patch
 // did is undone, file by file, and nothing the player changed since is lost.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -104,6 +106,54 @@ TEST_F(TakeBackRun, WhatChangedSinceThePatchIsLeftWithItsBackup) {
   EXPECT_TRUE(now[kMapBackup] == target_);
   EXPECT_EQ(now[files_[33].relative], "the game's own " + files_[33].name);
   EXPECT_EQ(now.count(files_[2].relative), 0u);
+}
+
+// Odd things put at the names after the patch: nothing is followed, opened
+// in a way that blocks, or lost; each is told and left.
+TEST_F(TakeBackRun, OddThingsAtTheNamesAreLeftAsTheyAre) {
+  Patch();
+  TempDir outside;
+  WriteFile(outside / "players.txt", "outside the game");
+  WriteFile(outside / "same.txt", files_[3].content);
+  auto at = [&](size_t i) { return dir_ / files_[i].relative; };
+  // Backups that are no file of their own: a FIFO, a link out of the
+  // game, a folder, the file itself under a second name.
+  ASSERT_EQ(unlink((at(0) + ".bak").c_str()), 0);
+  ASSERT_EQ(mkfifo((at(0) + ".bak").c_str(), 0644), 0);
+  ASSERT_EQ(unlink((at(6) + ".bak").c_str()), 0);
+  ASSERT_EQ(symlink((outside / "players.txt").c_str(), (at(6) + ".bak").c_str()), 0);
+  ASSERT_EQ(mkdir((at(1) + ".bak").c_str(), 0755), 0);
+  ASSERT_EQ(unlink((at(33) + ".bak").c_str()), 0);
+  ASSERT_EQ(link(at(33).c_str(), (at(33) + ".bak").c_str()), 0);
+  // Files that are no file of their own: a FIFO, and a link to a file
+  // outside that holds what the patch wrote.
+  ASSERT_EQ(unlink(at(2).c_str()), 0);
+  ASSERT_EQ(mkfifo(at(2).c_str(), 0644), 0);
+  ASSERT_EQ(unlink(at(3).c_str()), 0);
+  ASSERT_EQ(symlink((outside / "same.txt").c_str(), at(3).c_str()), 0);
+
+  // Bounded: a run that opens a FIFO never ends.
+  RunResult r = RunPatcher("/usr/bin/timeout", dir_.path(), "o", false, {"-k", "5", "30", ZQ_TAKEBACK});
+  EXPECT_EQ(r.status, 0);
+  std::string expected = kTakeBackOpening + Msg(33, "35");
+  for (size_t i = 0; i < files_.size(); ++i) {
+    int line = i == 0 || i == 6 || i == 1 || i == 33 ? 38 : i == 2 || i == 3 ? 36 : IsOriginal(i) ? 34 : 35;
+    expected += Msg(line, files_[i].name);
+  }
+  expected += Msg(34, kTargetPath) + Msg(39, "31", "35") + kSeparator + Msg(5);
+  EXPECT_EQ(r.output, expected);
+
+  struct stat st;
+  EXPECT_TRUE(lstat((at(0) + ".bak").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(lstat((at(6) + ".bak").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+  EXPECT_TRUE(lstat((at(1) + ".bak").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  EXPECT_TRUE(lstat(at(2).c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(lstat(at(3).c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+  for (size_t i : {size_t{0}, size_t{6}, size_t{1}, size_t{33}}) EXPECT_EQ(ReadFile(at(i)), files_[i].content) << i;
+  EXPECT_EQ(ReadFile(at(33) + ".bak"), files_[33].content);
+  EXPECT_EQ(ReadFile(outside / "players.txt"), "outside the game");
+  EXPECT_EQ(ReadFile(outside / "same.txt"), files_[3].content);
+  EXPECT_EQ(ReadTree(outside.path()).size(), 2u);
 }
 
 TEST_F(TakeBackRun, AnyAnswerButYesChangesNothing) {
