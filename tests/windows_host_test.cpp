@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,44 @@ TEST_F(WindowsHost, AFileHeldByAnotherHandle) {
     bool changed = c.outcome == kChangedWithBackup;
     EXPECT_EQ(Read("held.dat"), changed ? "new" : "installed") << c.hold_ms;
     EXPECT_EQ(Read("held.dat.bak"), changed ? "installed" : "older backup") << c.hold_ms;
+  }
+}
+
+// How taking one file back ends, from what is at its name and its
+// backup's; a file another handle holds for good is left as it is.
+TEST_F(WindowsHost, TakeBackOutcomes) {
+  const std::string patched = "what the patch wrote";
+  unsigned char digest[zq::kDigestSize];
+  zq::DigestBegin();
+  zq::DigestAdd(patched.data(), patched.size());
+  zq::DigestEnd(digest);
+  struct Case {
+    const char* path;
+    std::string file, backup;
+    bool held;
+    TakeBack outcome;
+    std::string file_after, backup_after;
+  } cases[] = {
+      {"back.dat", patched, "the player's", false, kPutBack, "the player's", "<none>"},
+      {"added.dat", patched, "<none>", false, kRemovedNew, "<none>", "<none>"},
+      {"changed.dat", "changed since", "the player's", false, kChangedSince, "changed since", "the player's"},
+      {"gone.dat", "<none>", "the player's", false, kChangedSince, "<none>", "the player's"},
+      {"never.dat", "<none>", "<none>", false, kAsBefore, "<none>", "<none>"},
+      {"foldered.dat", patched, "<folder>", false, kTakeBackFailed, patched, "<folder>"},
+      {"held.dat", patched, "the player's", true, kTakeBackFailed, patched, "the player's"},
+  };
+  for (const Case& c : cases) {
+    std::string backup = std::string(c.path) + ".bak";
+    Make(c.path, c.file);
+    Make(backup, c.backup);
+    {
+      std::unique_ptr<Holder> holder;
+      if (c.held) holder = std::make_unique<Holder>(c.path, FILE_SHARE_READ, 5000);
+      EXPECT_EQ(TakeBackFile(c.path, backup.c_str(), static_cast<long long>(patched.size()), digest), c.outcome)
+          << c.path;
+    }
+    EXPECT_EQ(Look(c.path), c.file_after) << c.path;
+    EXPECT_EQ(Look(backup), c.backup_after) << c.path;
   }
 }
 
