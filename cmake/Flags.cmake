@@ -1,6 +1,7 @@
 # The compile and link flags, defined once. Every target links zq_flags:
 # warnings, and the sanitizers when a build asks for them. The program's own
-# code links zq_program_flags as well: no exceptions and no RTTI.
+# code links zq_program_flags as well: no exceptions and no RTTI, and made
+# for small programs.
 if(TARGET zq_flags)
   return()
 endif()
@@ -19,5 +20,9 @@ if(ZQ_FUZZ)
   target_link_options(zq_flags INTERFACE -fsanitize=address,undefined)
 endif()
 add_library(zq_program_flags INTERFACE)
-target_compile_options(zq_program_flags INTERFACE -fno-exceptions -fno-rtti)
+target_compile_options(zq_program_flags INTERFACE -fno-exceptions -fno-rtti
+  # Each function on its own, so that the programs' link leaves out what
+  # nothing calls; and -O2 rather than -O3, whose unrolling and cloning double
+  # the code for no gain in a program that waits on its disks.
+  -ffunction-sections $<$<CONFIG:Release>:-O2>)
 target_link_libraries(zq_program_flags INTERFACE zq_flags)

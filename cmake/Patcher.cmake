@@ -15,8 +15,8 @@ function(zq_program name main)
   target_link_libraries(${name} PRIVATE ${main} zq_core zq_platform ${name}_payload zq_program_flags)
   if(NOT ZQ_SANITIZE)
     # One file a player can be handed: no shared library to find (on
-    # Windows, none beyond those every Windows has).
-    target_link_options(${name} PRIVATE -static)
+    # Windows, none beyond those every Windows has), and small.
+    zq_small_program(${name})
   endif()
   # What a player is handed carries no symbols; a developer's build type
   # keeps them.

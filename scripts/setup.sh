@@ -12,6 +12,9 @@ command -v g++ >/dev/null || zq_missing+=(g++)
 command -v make >/dev/null || zq_missing+=(make)
 [ -e /usr/include/gtest/gtest.h ] || zq_missing+=(libgtest-dev)
 [ -e /usr/include/xxhash.h ] || zq_missing+=(libxxhash-dev)
+# musl's C library, for small programs (without it they are linked against
+# glibc, most of a megabyte larger).
+[ -e /usr/lib/x86_64-linux-musl/libc.a ] || zq_missing+=(musl-tools)
 if [ "${ZQ_SETUP_TESTS:-}" = 1 ]; then
   command -v clang++ >/dev/null || zq_missing+=(clang)
   command -v strace >/dev/null || zq_missing+=(strace)

@@ -1,6 +1,5 @@
 #include "resources.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "platform/platform.h"
@@ -8,6 +7,26 @@
 namespace zq {
 
 char buffer[2048];
+
+namespace {
+
+// Writes `value` in decimal, as printf's %d would; returns the digits' count.
+int FormatNumber(int value, char* out) {
+  char reversed[16];
+  int n = 0;
+  // Its magnitude as unsigned, so the most negative number has one too.
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    reversed[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  int length = 0;
+  if (value < 0) out[length++] = '-';
+  while (n > 0) out[length++] = reversed[--n];
+  return length;
+}
+
+}  // namespace
 
 char* ReadString(int number) {
   host::LoadText(number, buffer, sizeof buffer);
@@ -47,7 +66,7 @@ void PrintFormat(const char* format, const char* text, const int* numbers,
       text_used = true;
     } else {
       char digits[16];
-      int n = snprintf(digits, sizeof digits, "%d", numbers[next_number++]);
+      int n = FormatNumber(numbers[next_number++], digits);
       host::WriteText(digits, n);
     }
     p += 2;

@@ -24,6 +24,7 @@ TEST(PrintFormat, FillsPlaceholdersFromLeftToRight) {
       {"Extraction de %1 fichiers\n\n", nullptr, {-3}, "Extraction de -3 fichiers\n\n"},
       {"Extraction Ok:\t%s\n", "a\\b c.txt", {}, "Extraction Ok:\ta\\b c.txt\n"},
       {"%i", nullptr, {INT_MIN}, "-2147483648"},
+      {"%i|%i", nullptr, {0, INT_MAX}, "0|2147483647"},
       // A placeholder with no value left stays as it is: a catalogue text
       // never makes the program read a value it was not given.
       {"%s and %1 and %s", "x", {7}, "x and 7 and %s"},

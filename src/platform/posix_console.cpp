@@ -6,7 +6,6 @@
 // terminal is always put back.
 #include <errno.h>
 #include <signal.h>
-#include <stdio.h>
 #include <string.h>
 #include <termios.h>
 #include <unistd.h>
@@ -96,7 +95,7 @@ void ReleaseSignalsLater() {
 void HonourHeldSignal() {
   if (g_hold_depth != 0 || g_held_signal == 0) return;
   // What the run reported reaches the screen before it ends.
-  fflush(stdout);
+  ShowWritten();
   DieOf(g_held_signal);
 }
 
@@ -120,7 +119,7 @@ void ConsoleBegin() {
 void ConsoleEnd() {
   if (g_terminal_is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
   g_terminal_is_raw = 0;
-  fflush(stdout);
+  ShowWritten();
 }
 
 namespace {
@@ -145,14 +144,65 @@ void LeaveRaw() {
 
 }  // namespace
 
+namespace {
+
+// What is written waits here until the buffer is full, a line ends on a
+// terminal, or a key is awaited: few writes, each line whole on a terminal.
+char g_text[4096];
+size_t g_text_used = 0;
+
+// Writes `size` bytes to standard output, however many calls it takes; a
+// screen that takes none of them loses them.
+void WriteOut(const char* text, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(STDOUT_FILENO, text, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    text += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+bool OutputIsTerminal() {
+  static const bool terminal = isatty(STDOUT_FILENO);
+  return terminal;
+}
+
+}  // namespace
+
+void ShowWritten() {
+  WriteOut(g_text, g_text_used);
+  g_text_used = 0;
+}
+
 void WriteText(const char* text, int size) {
-  if (size > 0) fwrite(text, 1, static_cast<size_t>(size), stdout);
+  if (size <= 0) return;
+  bool line_ended = false;
+  for (size_t left = static_cast<size_t>(size); left > 0;) {
+    size_t room = sizeof g_text - g_text_used;
+    size_t n = left < room ? left : room;
+    memcpy(g_text + g_text_used, text, n);
+    line_ended = line_ended || memchr(text, '\n', n) != nullptr;
+    g_text_used += n;
+    text += n;
+    left -= n;
+    if (g_text_used == sizeof g_text) ShowWritten();
+  }
+  if (!line_ended || !OutputIsTerminal()) return;
+  // On a terminal, every finished line shows at once.
+  size_t shown = g_text_used;
+  while (shown > 0 && g_text[shown - 1] != '\n') --shown;
+  WriteOut(g_text, shown);
+  memmove(g_text, g_text + shown, g_text_used - shown);
+  g_text_used -= shown;
 }
 
 void DropTypeAhead() {
   HonourHeldSignal();
   g_deferred = 0;
-  fflush(stdout);
+  ShowWritten();
   if (!g_stdin_is_terminal) return;
   tcflush(STDIN_FILENO, TCIFLUSH);
   EnterRaw();
@@ -163,11 +213,11 @@ int ReadKey() {
   g_deferred = 0;
   unsigned char byte = 0;
   if (!g_stdin_is_terminal) {
-    fflush(stdout);
+    ShowWritten();
     return ReadByte(&byte) == 1 ? byte : -1;
   }
   EnterRaw();
-  fflush(stdout);
+  ShowWritten();
   int got = ReadByte(&byte);
   if (got == 1) {
     // The rest of a key that sends several bytes (an escape sequence, or one

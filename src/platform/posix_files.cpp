@@ -17,17 +17,14 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
-
-#include <map>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "archive.h"
 #include "digest.h"
 #include "misc.h"
+#include "names.h"
 #include "platform/platform.h"
 #include "platform/posix_host.h"
 
@@ -37,27 +34,42 @@ namespace host {
 namespace {
 
 struct Disk {
-  int dir_fd = -1;        // a directory on it, for syncfs
-  bool fuse = false;      // its own flushes reach the disk only file by file
-  bool can_link = false;   // hard links that the disk keeps as such
-  bool changed = false;    // written since the last Flush
-  bool failed = false;     // a flush of this run could not be confirmed
+  dev_t device;
+  int dir_fd;     // a directory on it, for syncfs
+  bool fuse;      // its own flushes reach the disk only file by file
+  bool can_link;  // hard links that the disk keeps as such
+  bool changed;   // written since the last Flush
+  bool failed;    // a flush of this run could not be confirmed
 };
 
-std::map<dev_t, Disk> g_disks;
-std::unordered_map<std::string, dev_t> g_dir_disks;
+// The disks met so far, in the order met; each directory notes its own
+// (DirectoryNote: its number + 1).
+Arena g_disk_memory;
+unsigned g_disk_count = 0;
 
-Disk* DiskOf(const std::string& dir) {
-  const std::string& name = dir.empty() ? std::string(".") : dir;
-  auto known = g_dir_disks.find(name);
-  if (known != g_dir_disks.end()) return &g_disks[known->second];
+static_assert(sizeof(Disk) % 8 == 0, "records lie back to back");
+
+Disk& DiskAt(unsigned i) { return reinterpret_cast<Disk*>(g_disk_memory.base)[i]; }
+
+Disk* DiskOf(const char* dir) {
+  const char* name = dir[0] == '\0' ? "." : dir;
+  unsigned* note = DirectoryNote(dir);
+  if (note != nullptr && *note != 0) return &DiskAt(*note - 1);
   struct stat st;
-  if (stat(name.c_str(), &st) != 0) return nullptr;
-  g_dir_disks[name] = st.st_dev;
-  auto found = g_disks.find(st.st_dev);
-  if (found != g_disks.end()) return &found->second;
-  Disk& disk = g_disks[st.st_dev];
-  disk.dir_fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (stat(name, &st) != 0) return nullptr;
+  for (unsigned i = 0; i < g_disk_count; ++i) {
+    if (DiskAt(i).device != st.st_dev) continue;
+    if (note != nullptr) *note = i + 1;
+    return &DiskAt(i);
+  }
+  Disk* made = static_cast<Disk*>(Take(&g_disk_memory, sizeof(Disk)));
+  if (made == nullptr) return nullptr;
+  if (note != nullptr) *note = g_disk_count + 1;
+  ++g_disk_count;
+  Disk& disk = *made;
+  disk.device = st.st_dev;
+  disk.fuse = disk.can_link = disk.changed = disk.failed = false;
+  disk.dir_fd = openat(AT_FDCWD, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct statfs fs;
   if (fstatfs(disk.dir_fd, &fs) == 0) {
     switch (static_cast<unsigned long>(fs.f_type)) {
@@ -102,11 +114,11 @@ mode_t CreationMask() {
 // Opens a fresh neighbour file. A leftover of a killed run is removed rather
 // than opened, so whatever stands under that name (even a link) is never
 // written through; a directory in the way makes it fail.
-int CreatePart(const std::string& part, mode_t mode) {
-  int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+int CreatePart(const char* part, mode_t mode) {
+  int fd = openat(AT_FDCWD, part, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd >= 0 || errno != EEXIST) return fd;
-  if (unlink(part.c_str()) != 0) return -1;
-  return open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (unlink(part) != 0) return -1;
+  return openat(AT_FDCWD, part, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 }
 
 bool WriteFully(int fd, const unsigned char* data, size_t size) {
@@ -168,22 +180,21 @@ bool Finish(int fd, const Disk& disk) {
 
 // Makes `part` a complete copy of the regular file `from` (open), flushed as
 // the disk needs; false, with no `part` left, when it could not be made.
-bool CopyTo(int from, const struct stat& like, const std::string& part, const Disk& disk,
-            bool flush_now) {
+bool CopyTo(int from, const struct stat& like, const char* part, const Disk& disk, bool flush_now) {
   int out = CreatePart(part, like.st_mode & 0777);
   if (out < 0) return false;
   bool ok = CopyContent(from, out);
   KeepOwnerAndMode(out, like);
   if (ok && flush_now && !disk.fuse) ok = fsync(out) == 0;
   ok = Finish(out, disk) && ok;
-  if (!ok) unlink(part.c_str());
+  if (!ok) unlink(part);
   return ok;
 }
 
-bool CopyFileTo(const std::string& from, const std::string& part, const Disk& disk, bool flush_now) {
+bool CopyFileTo(const char* from, const char* part, const Disk& disk, bool flush_now) {
   // Never blocks on a FIFO or a device put at the name: only a regular file
   // is read.
-  int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int in = openat(AT_FDCWD, from, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (in < 0) return false;
   struct stat st;
   bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode) && CopyTo(in, st, part, disk, flush_now);
@@ -193,37 +204,65 @@ bool CopyFileTo(const std::string& from, const std::string& part, const Disk& di
 
 // Renames `from` over `to`, which must not exist; false leaves both as they
 // were.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+bool RenameNoReplace(const char* from, const char* to) {
+  // Called by number: not every C library has a function for it.
+  const unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+  if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kNoReplace) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   struct stat st;  // a disk that cannot promise it: look first
-  return lstat(to.c_str(), &st) != 0 && errno == ENOENT && rename(from.c_str(), to.c_str()) == 0;
+  return lstat(to, &st) != 0 && errno == ENOENT && rename(from, to) == 0;
 }
 
-// The name beside `path` with `suffix` (ending in kPartSuffix, so it is never
-// a game file). A name too long for that is shortened, with a digest of it,
-// so the neighbour fits wherever the name itself fits.
-std::string Beside(const DiskPath& path, const char* suffix) {
+// A path the system can name.
+struct PathText {
+  char text[kDiskPathSize];
+};
+
+// Writes to `out` the name beside the name `leaf` in `dir` with `suffix`
+// (ending in kPartSuffix, so it is never a game file); false when the
+// system could not name it. A name too long for that is shortened, with a
+// digest of it, so the neighbour fits wherever the name itself fits.
+bool Beside(const char* dir, const char* leaf, const char* suffix, PathText* out) {
   const size_t kLongestLeaf = 255;
-  std::string leaf = path.leaf + suffix;
-  if (leaf.size() > kLongestLeaf) {
+  size_t dir_length = strlen(dir), leaf_length = strlen(leaf), suffix_length = strlen(suffix);
+  size_t keep = leaf_length;
+  char tag[18] = "";
+  if (leaf_length + suffix_length > kLongestLeaf) {
     unsigned long long h = 14695981039346656037ull;
-    for (unsigned char c : path.leaf) h = (h ^ c) * 1099511628211ull;
-    char tag[18];
-    snprintf(tag, sizeof tag, "~%016llx", h);
-    size_t keep = kLongestLeaf - strlen(suffix) - 17;
-    while (keep > 0 && (static_cast<unsigned char>(path.leaf[keep]) & 0xC0) == 0x80) --keep;
-    leaf = path.leaf.substr(0, keep) + tag + suffix;
+    for (size_t i = 0; i < leaf_length; ++i) h = (h ^ static_cast<unsigned char>(leaf[i])) * 1099511628211ull;
+    tag[0] = '~';
+    for (int i = 16; i >= 1; --i, h >>= 4) tag[i] = "0123456789abcdef"[h & 15];
+    keep = kLongestLeaf - suffix_length - 17;
+    while (keep > 0 && (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80) --keep;
   }
-  if (path.dir.empty()) return leaf;
-  return path.dir == "/" ? "/" + leaf : path.dir + "/" + leaf;
+  size_t tag_length = strlen(tag);
+  if (dir_length + 1 + keep + tag_length + suffix_length >= sizeof out->text) return false;
+  char* p = out->text;
+  if (dir_length > 0) {
+    memcpy(p, dir, dir_length);
+    p += dir_length;
+    if (!(dir_length == 1 && dir[0] == '/')) *p++ = '/';
+  }
+  memcpy(p, leaf, keep);
+  p += keep;
+  memcpy(p, tag, tag_length);
+  p += tag_length;
+  memcpy(p, suffix, suffix_length + 1);
+  return true;
 }
 
 // A backup that is complete waits beside the backup name under this suffix
-// until its file is replaced; anything else ending in kPartSuffix is
-// unfinished. A run killed between the two moves leaves one, which the next
-// run puts where it belongs.
-std::string ReadySuffix() { return std::string(".ready") + kPartSuffix; }
+// (then kPartSuffix) until its file is replaced; anything else ending in
+// kPartSuffix is unfinished. A run killed between the two moves leaves one,
+// which the next run puts where it belongs.
+const char kReady[] = ".ready";
+
+bool Ready(const char* dir, const char* leaf, PathText* out) {
+  char suffix[sizeof kReady + sizeof kPartSuffix];
+  memcpy(suffix, kReady, sizeof kReady - 1);
+  memcpy(suffix + sizeof kReady - 1, kPartSuffix, sizeof kPartSuffix);
+  return Beside(dir, leaf, suffix, out);
+}
 
 // Whether a file made with O_TMPFILE can be given a name (through /proc).
 bool CanNameUnnamedFiles() {
@@ -269,9 +308,9 @@ void ReleasePassed(const unsigned char* data, int size) {
 }
 
 // Whether two regular files hold the same bytes.
-bool SameContent(const std::string& a, const std::string& b) {
-  int fa = open(a.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  int fb = open(b.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+bool SameContent(const char* a, const char* b) {
+  int fa = openat(AT_FDCWD, a, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fb = openat(AT_FDCWD, b, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat sa, sb;
   bool same = fa >= 0 && fb >= 0 && fstat(fa, &sa) == 0 && fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) &&
               S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
@@ -301,19 +340,41 @@ bool SameContent(const std::string& a, const std::string& b) {
 
 namespace {
 
+// A path of the installation as the batch keeps it: its leaf is the end of
+// its full path.
+struct Named {
+  const char* dir;
+  const char* leaf;
+  const char* full;
+};
+
 // One file of a batch on its way: its new content, and for an existing file
 // its old content beside the backup name, both complete before anything
-// changes.
+// changes. Its names are kept in the batch's memory.
 struct Pending {
-  Replacement* request = nullptr;
-  Disk* disk = nullptr;
-  DiskPath target, backup;
-  bool exists = false;
-  int unnamed_fd = -1;  // a new file's content, written with O_TMPFILE
-  std::string part;     // or its named neighbour
-  std::string kept;     // the old content, complete, beside the backup name
-  bool ready = false;
+  Replacement* request;
+  Disk* disk;
+  Named target, backup;
+  bool exists;
+  int unnamed_fd;    // a new file's content, written with O_TMPFILE
+  const char* part;  // or its named neighbour (null: none)
+  const char* kept;  // the old content, complete, beside the backup name (null: none)
+  bool ready;
 };
+
+// The names of the batch in hand; its memory serves every batch in turn.
+Arena g_batch;
+
+bool KeepNamed(const DiskPath& path, Named* out) {
+  size_t full_length = strlen(path.full);
+  out->dir = Keep(&g_batch, path.dir, strlen(path.dir));
+  out->full = Keep(&g_batch, path.full, full_length);
+  if (out->dir == nullptr || out->full == nullptr) return false;
+  out->leaf = out->full + full_length - strlen(path.leaf);
+  return true;
+}
+
+const char* KeepText(const PathText& path) { return Keep(&g_batch, path.text, strlen(path.text)); }
 
 void CloseUnnamed(Pending& c) {
   if (c.unnamed_fd < 0) return;
@@ -324,10 +385,10 @@ void CloseUnnamed(Pending& c) {
 
 void Discard(Pending& c) {
   CloseUnnamed(c);
-  if (!c.part.empty()) unlink(c.part.c_str());
-  if (!c.kept.empty()) unlink(c.kept.c_str());
-  c.part.clear();
-  c.kept.clear();
+  if (c.part != nullptr) unlink(c.part);
+  if (c.kept != nullptr) unlink(c.kept);
+  c.part = nullptr;
+  c.kept = nullptr;
   c.ready = false;
 }
 
@@ -338,15 +399,17 @@ bool WriteNew(Pending& c, const struct stat* existing) {
   if (existing == nullptr && CanNameUnnamedFiles() && g_unnamed_open < UnnamedFileBudget()) {
     // A new file is written without a name and named once complete, so no
     // unfinished file is ever seen, nor left behind by a run that is killed.
-    fd = open(c.target.dir.empty() ? "." : c.target.dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-              0666);
+    fd = openat(AT_FDCWD, c.target.dir[0] == '\0' ? "." : c.target.dir, O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                0666);
   }
   bool unnamed = fd >= 0;
   if (!unnamed) {
-    c.part = Beside(c.target, kPartSuffix);
+    static PathText part;
+    if (!Beside(c.target.dir, c.target.leaf, kPartSuffix, &part) || (c.part = KeepText(part)) == nullptr)
+      return false;
     fd = CreatePart(c.part, existing != nullptr ? (existing->st_mode & 0777) : 0666);
     if (fd < 0) {
-      c.part.clear();
+      c.part = nullptr;
       return false;
     }
   }
@@ -372,8 +435,8 @@ bool WriteNew(Pending& c, const struct stat* existing) {
 
 // Whether the regular file `path`, `size` bytes long, holds exactly `data`:
 // read only as far as the first difference.
-bool HoldsAlready(const std::string& path, const unsigned char* data, int size) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+bool HoldsAlready(const char* path, const unsigned char* data, int size) {
+  int fd = openat(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size;
@@ -395,54 +458,62 @@ bool HoldsAlready(const std::string& path, const unsigned char* data, int size) 
 // where the disk has links (never for a symbolic link, whose backup is what
 // it shows), else a flushed copy, named ready once complete.
 bool KeepOld(Pending& c, bool is_link) {
-  std::string ready = Beside(c.backup, ReadySuffix().c_str());
+  static PathText ready, part;
+  if (!Ready(c.backup.dir, c.backup.leaf, &ready)) return false;
   if (c.disk->can_link && !is_link) {
-    int linked = linkat(AT_FDCWD, c.target.full.c_str(), AT_FDCWD, ready.c_str(), 0);
+    int linked = linkat(AT_FDCWD, c.target.full, AT_FDCWD, ready.text, 0);
     int why = linked == 0 ? 0 : errno;  // before any other call can change it
     if (why == EEXIST) {
       // Something the recovery could not place (a name too long to tell its
       // file by): given up only when it holds nothing but the file's content.
-      if (!SameContent(ready, c.target.full) || unlink(ready.c_str()) != 0) return false;
-      linked = linkat(AT_FDCWD, c.target.full.c_str(), AT_FDCWD, ready.c_str(), 0);
+      if (!SameContent(ready.text, c.target.full) || unlink(ready.text) != 0) return false;
+      linked = linkat(AT_FDCWD, c.target.full, AT_FDCWD, ready.text, 0);
       why = linked == 0 ? 0 : errno;
     }
     if (linked == 0) {
-      c.kept = ready;
-      return true;
+      c.kept = KeepText(ready);
+      if (c.kept == nullptr) unlink(ready.text);
+      return c.kept != nullptr;
     }
     if (why == ENOENT || why == ENOTDIR || why == EEXIST) return false;
     // No links here after all: a copy.
   }
-  std::string part = Beside(c.backup, kPartSuffix);
-  if (!CopyFileTo(c.target.full, part, *c.disk, false)) return false;
-  if (!RenameNoReplace(part, ready)) {
-    unlink(part.c_str());
+  if (!Beside(c.backup.dir, c.backup.leaf, kPartSuffix, &part)) return false;
+  if (!CopyFileTo(c.target.full, part.text, *c.disk, false)) return false;
+  if (!RenameNoReplace(part.text, ready.text)) {
+    unlink(part.text);
     return false;
   }
-  c.kept = ready;
-  return true;
+  c.kept = KeepText(ready);
+  if (c.kept == nullptr) unlink(ready.text);
+  return c.kept != nullptr;
 }
 
 void Prepare(Pending& c) {
   const Replacement& r = *c.request;
-  std::string folders = r.path;
-  CreateDir(&folders[0]);
-  c.target = Resolve(r.path);
-  if (c.target.unsure) return;
+  static char folders[kUtf8PathSize];
+  size_t length = strnlen(r.path, sizeof folders);
+  if (length < sizeof folders) {
+    memcpy(folders, r.path, length + 1);
+    CreateDir(folders);
+  }
+  static DiskPath target;
+  target = Resolve(r.path);
+  if (target.unsure || !KeepNamed(target, &c.target)) return;
   // What an earlier run left in this folder is dealt with before its files.
   RecoverLeftovers();
   c.disk = DiskOf(c.target.dir);
   if (c.disk == nullptr) return;  // no such directory
   struct stat st;
-  c.exists = !KnownAbsent(c.target) && lstat(c.target.full.c_str(), &st) == 0;
+  c.exists = !KnownAbsentIn(c.target.dir, c.target.leaf) && lstat(c.target.full, &st) == 0;
   bool is_link = c.exists && S_ISLNK(st.st_mode);
-  if (is_link && stat(c.target.full.c_str(), &st) != 0) return;  // a link to nothing stays
+  if (is_link && stat(c.target.full, &st) != 0) return;  // a link to nothing stays
   if (c.exists) {
     // Only a regular file is ever opened: a FIFO, a device or a folder at
     // the name stays as it is, and so does what could not be written.
     static const bool is_root = geteuid() == 0;
     if (!S_ISREG(st.st_mode)) return;
-    if (!is_root && faccessat(AT_FDCWD, c.target.full.c_str(), W_OK, AT_EACCESS) != 0) return;
+    if (!is_root && faccessat(AT_FDCWD, c.target.full, W_OK, AT_EACCESS) != 0) return;
     if (st.st_size == r.size && HoldsAlready(c.target.full, r.data, r.size)) {
       // Already new (a second run): the file and its backup stay as they are.
       ReleasePassed(r.data, r.size);
@@ -455,14 +526,16 @@ void Prepare(Pending& c) {
     return;
   }
   if (c.exists && r.backup != nullptr) {
-    c.backup = Resolve(r.backup);
-    if (c.backup.unsure) {
+    static DiskPath backup;
+    backup = Resolve(r.backup);
+    if (backup.unsure || !KeepNamed(backup, &c.backup)) {
       Discard(c);
       return;
     }
     struct stat older;
     // A folder in the backup's place stays, and so does the file.
-    if (!KnownAbsent(c.backup) && lstat(c.backup.full.c_str(), &older) == 0 && S_ISDIR(older.st_mode)) {
+    if (!KnownAbsentIn(c.backup.dir, c.backup.leaf) && lstat(c.backup.full, &older) == 0 &&
+        S_ISDIR(older.st_mode)) {
       Discard(c);
       return;
     }
@@ -479,41 +552,47 @@ void Prepare(Pending& c) {
 bool PlaceNew(Pending& c) {
   bool ok;
   if (c.unnamed_fd >= 0) {
-    char proc_path[64];
-    snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", c.unnamed_fd);
-    ok = linkat(AT_FDCWD, proc_path, AT_FDCWD, c.target.full.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    char proc_path[32] = "/proc/self/fd/";
+    char digits[12];
+    int n = 0;
+    for (unsigned fd = static_cast<unsigned>(c.unnamed_fd); n == 0 || fd > 0; fd /= 10)
+      digits[n++] = static_cast<char>('0' + fd % 10);
+    size_t at = strlen(proc_path);
+    while (n > 0) proc_path[at++] = digits[--n];
+    proc_path[at] = '\0';
+    ok = linkat(AT_FDCWD, proc_path, AT_FDCWD, c.target.full, AT_SYMLINK_FOLLOW) == 0;
     CloseUnnamed(c);
   } else {
     ok = RenameNoReplace(c.part, c.target.full);
-    if (!ok) unlink(c.part.c_str());
-    c.part.clear();
+    if (!ok) unlink(c.part);
+    c.part = nullptr;
   }
-  if (ok) NoteCreated(c.target, false);
+  if (ok) NoteCreatedIn(c.target.dir, c.target.leaf, c.target.full, false);
   return ok;
 }
 
 // Moves the new content over the file, then the kept content over the older
 // backup; false leaves the file and the older backup as they were.
 bool PlaceExisting(Pending& c) {
-  if (rename(c.part.c_str(), c.target.full.c_str()) != 0) {
+  if (rename(c.part, c.target.full) != 0) {
     Discard(c);
     return false;
   }
-  c.part.clear();
-  if (c.kept.empty()) return true;  // no backup asked for: this run made it
-  if (rename(c.kept.c_str(), c.backup.full.c_str()) == 0) {
+  c.part = nullptr;
+  if (c.kept == nullptr) return true;  // no backup asked for: this run made it
+  if (rename(c.kept, c.backup.full) == 0) {
     // An older backup that was a second link of the file's old content
     // takes the move as done already and leaves the kept name: drop it.
     struct stat left;
-    if (lstat(c.kept.c_str(), &left) == 0) unlink(c.kept.c_str());
-    c.kept.clear();
-    NoteCreated(c.backup, false);
+    if (lstat(c.kept, &left) == 0) unlink(c.kept);
+    c.kept = nullptr;
+    NoteCreatedIn(c.backup.dir, c.backup.leaf, c.backup.full, false);
     return true;
   }
   // The file back as it was: its old content under its name again. Should
   // that fail too, the old content stays beside the backup name, where the
   // next run finds it and makes it the backup.
-  if (rename(c.kept.c_str(), c.target.full.c_str()) == 0) c.kept.clear();
+  if (rename(c.kept, c.target.full) == 0) c.kept = nullptr;
   return false;
 }
 
@@ -523,22 +602,33 @@ void ReplaceFiles(Replacement* files, int count) {
   HonourHeldSignal();
   DeferSignals();
   HoldSignals();
-  std::vector<Pending> changes(static_cast<size_t>(count));
+  Reset(&g_batch);
+  Pending* changes = static_cast<Pending*>(Take(&g_batch, sizeof(Pending) * static_cast<size_t>(count > 0 ? count : 0)));
   int prepared = 0;
-  for (; prepared < count && !SignalHeld(); ++prepared) {
+  for (; changes != nullptr && prepared < count && !SignalHeld(); ++prepared) {
     files[prepared].outcome = kUnchanged;
-    changes[static_cast<size_t>(prepared)].request = &files[prepared];
-    Prepare(changes[static_cast<size_t>(prepared)]);
+    Pending& c = changes[prepared];
+    memset(&c, 0, sizeof c);
+    c.unnamed_fd = -1;
+    c.request = &files[prepared];
+    Prepare(c);
+  }
+  if (changes == nullptr) {
+    // No memory for the batch: none of it is attempted.
+    for (int i = 0; i < count; ++i) files[i].outcome = kUnchanged;
+    ReleaseSignalsLater();
+    return;
   }
   // Every new content and kept backup is on disk before any file changes,
   // so a power cut leaves each file old, or new with its backup beside it.
   // A disk that cannot confirm that gets none of its files changed.
-  for (auto& [device, disk] : g_disks) {
+  for (unsigned d = 0; d < g_disk_count; ++d) {
+    Disk& disk = DiskAt(d);
     // Once a disk has failed to confirm, it gets no more changes this run.
     if (disk.changed && !disk.fuse && (disk.dir_fd < 0 || syncfs(disk.dir_fd) != 0)) disk.failed = true;
   }
   for (int i = 0; i < count; ++i) {
-    Pending& c = changes[static_cast<size_t>(i)];
+    Pending& c = changes[i];
     if (i >= prepared || SignalHeld()) {
       // Interrupted: what is not yet placed stays as it was.
       if (i < prepared) Discard(c);
@@ -609,14 +699,15 @@ bool WriteAt(int fd, long long offset, const unsigned char* data, int size) {
 Update UpdateInPlace(const char* path, const char* backup, long long offset,
                      const unsigned char* data, int size, const Expected* expected) {
   HonourHeldSignal();
-  DiskPath target = Resolve(path);
+  static DiskPath target;
+  target = Resolve(path);
   Disk* disk = target.unsure ? nullptr : DiskOf(target.dir);
   if (disk == nullptr) return kUpdateNoFile;
   // Only a regular file is opened, and never in a way that blocks (a FIFO)
   // or that a device would act on.
   struct stat st;
-  if (stat(target.full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kUpdateNoFile;
-  int fd = open(target.full.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (stat(target.full, &st) != 0 || !S_ISREG(st.st_mode)) return kUpdateNoFile;
+  int fd = openat(AT_FDCWD, target.full, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return kUpdateNoFile;
     if (errno == ETXTBSY) return kUpdateInUse;
@@ -649,13 +740,15 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
   HoldSignals();
   // The file is written where it lies, so its backup is a true copy: on disk,
   // under its name, before the first byte changes.
-  DiskPath saved = Resolve(backup);
-  std::string part = Beside(saved, kPartSuffix);
+  static DiskPath saved;
+  saved = Resolve(backup);
+  static PathText part;
   struct stat older;
-  bool backed_up = !(!KnownAbsent(saved) && lstat(saved.full.c_str(), &older) == 0 && S_ISDIR(older.st_mode)) &&
-                   CopyTo(fd, st, part, *disk, true);
-  if (backed_up && rename(part.c_str(), saved.full.c_str()) != 0) {
-    unlink(part.c_str());
+  bool backed_up = !saved.unsure && Beside(saved.dir, saved.leaf, kPartSuffix, &part) &&
+                   !(!KnownAbsent(saved) && lstat(saved.full, &older) == 0 && S_ISDIR(older.st_mode)) &&
+                   CopyTo(fd, st, part.text, *disk, true);
+  if (backed_up && rename(part.text, saved.full) != 0) {
+    unlink(part.text);
     backed_up = false;
   }
   if (backed_up) {
@@ -669,10 +762,11 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
     result = kUpdated;
     if (!WriteAt(fd, offset, data, size)) {
       // Back as it was: the backup's bytes, whole, in its place.
-      std::string restore = Beside(target, kPartSuffix);
-      bool restored = CopyFileTo(saved.full, restore, *disk, true);
-      if (restored && rename(restore.c_str(), target.full.c_str()) != 0) {
-        unlink(restore.c_str());
+      static PathText restore;
+      bool restored = Beside(target.dir, target.leaf, kPartSuffix, &restore) &&
+                      CopyFileTo(saved.full, restore.text, *disk, true);
+      if (restored && rename(restore.text, target.full) != 0) {
+        unlink(restore.text);
         restored = false;
       }
       FlushDisk(*disk);
@@ -688,44 +782,47 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
 }
 
 void RecoverLeftovers() {
-  std::vector<DiskPath> found;
-  TakeLeftovers(&found);
-  const std::string ready_backup = std::string(".bak") + ReadySuffix();
-  for (const DiskPath& left : found) {
-    const std::string& leaf = left.leaf;
-    bool ready = leaf.size() > ready_backup.size() &&
-                 leaf.compare(leaf.size() - ready_backup.size(), ready_backup.size(), ready_backup) == 0;
+  static DiskPath left;
+  // ".bak", then the ready suffix.
+  char ready_backup[4 + sizeof kReady + sizeof kPartSuffix] = ".bak";
+  memcpy(ready_backup + 4, kReady, sizeof kReady - 1);
+  memcpy(ready_backup + 3 + sizeof kReady, kPartSuffix, sizeof kPartSuffix);
+  const size_t cut = strlen(ready_backup) - 4;  // what leaves the backup's name
+  while (TakeLeftover(&left)) {
+    size_t leaf_length = strlen(left.leaf), full_length = strlen(left.full);
+    bool ready = leaf_length > cut + 4 && strcmp(left.leaf + leaf_length - cut - 4, ready_backup) == 0;
     if (!ready) {
-      unlink(left.full.c_str());
+      unlink(left.full);
       continue;
     }
-    DiskPath file = left;
-    file.leaf = leaf.substr(0, leaf.size() - ready_backup.size());
-    file.full = left.full.substr(0, left.full.size() - ready_backup.size());
+    // The backup's name, and its file's: the leftover's without the suffix.
+    static char bak[kDiskPathSize], file[kDiskPathSize];
+    memcpy(bak, left.full, full_length - cut);
+    bak[full_length - cut] = '\0';
+    memcpy(file, left.full, full_length - cut - 4);
+    file[full_length - cut - 4] = '\0';
     struct stat st;
     // Its file gone, or a name shortened past recognising: left as it is.
-    if (lstat(file.full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (lstat(file, &st) != 0 || !S_ISREG(st.st_mode)) continue;
     struct stat kept;
-    if (lstat(left.full.c_str(), &kept) != 0 || !S_ISREG(kept.st_mode)) continue;
+    if (lstat(left.full, &kept) != 0 || !S_ISREG(kept.st_mode)) continue;
     if (kept.st_ino == st.st_ino && kept.st_dev == st.st_dev) {
-      unlink(left.full.c_str());
+      unlink(left.full);
       continue;
     }
-    if (SameContent(left.full, file.full)) {
-      unlink(left.full.c_str());
+    if (SameContent(left.full, file)) {
+      unlink(left.full);
       continue;
     }
-    DiskPath bak = file;
-    bak.leaf += ".bak";
-    bak.full += ".bak";
-    if (rename(left.full.c_str(), bak.full.c_str()) == 0) {
-      NoteCreated(bak, false);
-      if (lstat(left.full.c_str(), &kept) == 0) unlink(left.full.c_str());  // was a link of it
+    if (rename(left.full, bak) == 0) {
+      left.leaf[leaf_length - cut] = '\0';
+      NoteCreatedIn(left.dir, left.leaf, bak, false);
+      if (lstat(left.full, &kept) == 0) unlink(left.full);  // was a link of it
     }
   }
 }
 
-bool NoteDiskChanged(const std::string& dir) {
+bool NoteDiskChanged(const char* dir) {
   Disk* disk = DiskOf(dir);
   if (disk == nullptr || disk->failed) return false;
   disk->changed = true;
@@ -734,7 +831,8 @@ bool NoteDiskChanged(const std::string& dir) {
 
 bool Flush() {
   bool ok = true;
-  for (auto& [device, disk] : g_disks) {
+  for (unsigned d = 0; d < g_disk_count; ++d) {
+    Disk& disk = DiskAt(d);
     if (disk.changed) {
       if (disk.fuse)
         sync();  // each file was flushed on its own; this adds the names
@@ -744,7 +842,7 @@ bool Flush() {
     }
     ok = ok && !disk.failed;
   }
-  fflush(stdout);
+  ShowWritten();
   HonourHeldSignal();
   return ok;
 }

@@ -1,11 +1,14 @@
 // What the files of the POSIX host share: interrupting signals held while
-// files are between states, and the installation's names as they are on
-// disk. Not part of the seam: only the POSIX host includes it.
+// files are between states, what is shown on the screen, memory that grows
+// without moving, and the installation's names as they are on disk. Not part
+// of the seam: only the POSIX host includes it.
+//
+// The program links no C++ library, so nothing here allocates through it:
+// fixed buffers, and memory taken from the system in large ranges.
 #ifndef ZQ_PLATFORM_POSIX_HOST_H
 #define ZQ_PLATFORM_POSIX_HOST_H
 
-#include <string>
-#include <vector>
+#include <stddef.h>
 
 namespace zq {
 namespace host {
@@ -25,14 +28,37 @@ void ReleaseSignalsLater();
 /// Honours a signal left waiting, once no hold remains: what was written
 /// is shown, then the process ends as the signal says.
 void HonourHeldSignal();
+/// Shows everything WriteText was given so far.
+void ShowWritten();
+
+/// Memory that grows in place: a range of addresses reserved once and made
+/// usable as it fills, so nothing in it ever moves. Zero-initialised is
+/// empty; Reset keeps the memory for the next use.
+struct Arena {
+  char* base;
+  size_t used;
+  size_t usable;
+  size_t reserved;
+};
+/// `size` bytes aligned to 8, or null when the system gives no more.
+void* Take(Arena* arena, size_t size);
+/// A copy of `text` (`length` bytes) and a terminator, or null.
+char* Keep(Arena* arena, const char* text, size_t length);
+void Reset(Arena* arena);
+
+/// Room for a path the system can name (PATH_MAX), and for one name in it
+/// (NAME_MAX): longer ones it refuses whatever is asked of them.
+const int kDiskPathSize = 4096;
+const int kDiskNameSize = 256;
 
 /// A path of the installation as it is, or will be, on disk.
 struct DiskPath {
-  std::string dir;   // directory on disk, "" for the working directory
-  std::string leaf;  // the last component as it is (or will be) on disk
-  std::string full;
-  bool unsure = false;  // a folder on the way could not be listed: the names
-                        // on disk are not known, so nothing may be made there
+  char dir[kDiskPathSize];   // directory on disk, "" for the working directory
+  char leaf[kDiskNameSize];  // the last component as it is (or will be) on disk
+  char full[kDiskPathSize];
+  bool unsure;  // a folder on the way could not be listed, or the path is
+                // longer than the system names: the names on disk are not
+                // known, so nothing may be made there
 };
 
 /// The disk form of `path` ('\' separators): each component an existing
@@ -41,11 +67,18 @@ DiskPath Resolve(const char* path);
 /// Notes a name that this run created, so later look-ups find it without
 /// asking the disk; a new directory is known to be empty.
 void NoteCreated(const DiskPath& path, bool is_directory);
+/// The same for the name `leaf` in the directory `dir` ("" for the working
+/// directory), whose path is `full`.
+void NoteCreatedIn(const char* dir, const char* leaf, const char* full, bool is_directory);
 /// True when the name is known not to exist without asking the disk.
 bool KnownAbsent(const DiskPath& path);
-/// Hands over the names ending in kPartSuffix that listings met since the
-/// last call: what earlier runs left.
-void TakeLeftovers(std::vector<DiskPath>* out);
+bool KnownAbsentIn(const char* dir, const char* leaf);
+/// Hands over, one a call, the names ending in kPartSuffix that listings met
+/// since: what earlier runs left. False when none is left.
+bool TakeLeftover(DiskPath* out);
+/// A number the files host keeps for the directory `dir` (its disk), 0
+/// until it sets one; null when no memory is left.
+unsigned* DirectoryNote(const char* dir);
 
 /// Puts the leftovers of earlier runs that listings met where they belong: a
 /// complete backup kept beside its backup name becomes the backup when its
@@ -56,7 +89,7 @@ void RecoverLeftovers();
 /// Notes that the disk of folder `dir` ("" for the working directory) is
 /// about to change, so Flush puts it on disk; false when that disk is not
 /// found or a flush of it already failed (nothing more may change there).
-bool NoteDiskChanged(const std::string& dir);
+bool NoteDiskChanged(const char* dir);
 /// The digest (DigestBegin) of the whole regular file open as `fd`.
 bool DigestFile(int fd, unsigned char* out);
 /// Whether the `size` bytes at `offset` of the file open as `fd` are `data`.

@@ -5,15 +5,19 @@
 // disk ignoring case as Windows does, accented letters too. This is the one
 // cache of what is on disk: each directory is listed once, and every name the
 // run creates is noted here.
-#include <dirent.h>
+//
+// A folder may hold tens of thousands of names, so each is kept once, as
+// found, in one block of text; its folded form is made again only to confirm
+// a match that its hash suggests. Records and text live in memory reserved
+// once and filled in place (nothing moves, so a record's text stays where it
+// is), and the tables that find them are open-addressed arrays of indices.
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
-
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "archive.h"
 #include "names.h"
@@ -23,38 +27,263 @@
 namespace zq {
 namespace host {
 
+// ---------------------------------------------------------------------------
+// Memory
+
 namespace {
 
-// Names in a directory, by their folded form; read on the first look-up in
-// that directory and kept up to date with what this run creates.
-std::unordered_map<std::string, std::unordered_map<std::string, std::vector<std::string>>>
-    g_listings;
-// Directories already resolved: given form -> form on disk.
-std::unordered_map<std::string, std::string> g_resolved_dirs;
-// Directories known to exist (by their disk form), so asking for one again
-// costs nothing.
-std::unordered_set<std::string> g_existing_dirs;
+// Made usable this much at a time: each step costs the system a call.
+const size_t kGrowth = 1 << 16;
 
-std::string Fold(const std::string& name) {
-  std::string folded(name.size(), '\0');
-  int n = zq::FoldCase(name.data(), static_cast<int>(name.size()), &folded[0],
-                       static_cast<int>(folded.size()));
-  folded.resize(n < 0 ? 0 : static_cast<size_t>(n));
-  return folded;
+bool ReserveFor(Arena* arena) {
+  // Addresses only: nothing is counted against the system's memory until
+  // it is made usable, and a system that grants less is asked for less.
+  for (size_t size = static_cast<size_t>(1) << 32; size >= (static_cast<size_t>(1) << 24); size >>= 1) {
+    void* at = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (at != MAP_FAILED) {
+      arena->base = static_cast<char*>(at);
+      arena->reserved = size;
+      return true;
+    }
+  }
+  return false;
 }
 
-std::string Join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir == "/") return dir + name;
-  return dir + "/" + name;
+}  // namespace
+
+void* Take(Arena* arena, size_t size) {
+  if (arena->base == nullptr && !ReserveFor(arena)) return nullptr;
+  size_t at = (arena->used + 7) & ~static_cast<size_t>(7);
+  if (at > arena->reserved || size > arena->reserved - at) return nullptr;
+  if (at + size > arena->usable) {
+    size_t want = (at + size + kGrowth - 1) & ~(kGrowth - 1);
+    if (want > arena->reserved) want = arena->reserved;
+    if (mprotect(arena->base + arena->usable, want - arena->usable, PROT_READ | PROT_WRITE) != 0)
+      return nullptr;
+    arena->usable = want;
+  }
+  arena->used = at + size;
+  return arena->base + at;
+}
+
+char* Keep(Arena* arena, const char* text, size_t length) {
+  char* kept = static_cast<char*>(Take(arena, length + 1));
+  if (kept == nullptr) return nullptr;
+  memcpy(kept, text, length);
+  kept[length] = '\0';
+  return kept;
+}
+
+void Reset(Arena* arena) { arena->used = 0; }
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Tables: record numbers by a 32-bit hash, open-addressed, at most three
+// quarters full; the caller confirms each candidate against its record.
+
+struct Slot {
+  unsigned hash;
+  unsigned item;  // record number + 1; 0 is an empty slot
+};
+
+struct Table {
+  Slot* slots;
+  unsigned mask;
+  unsigned count;
+};
+
+// The next candidate filed under `hash` (record number + 1), or 0 when there
+// is none left; `*at` starts as `hash`.
+unsigned Next(const Table& table, unsigned hash, unsigned* at) {
+  if (table.slots == nullptr) return 0;
+  for (;;) {
+    const Slot& slot = table.slots[*at & table.mask];
+    *at = (*at & table.mask) + 1;
+    if (slot.item == 0) return 0;
+    if (slot.hash == hash) return slot.item;
+  }
+}
+
+void Place(Slot* slots, unsigned mask, unsigned hash, unsigned item) {
+  unsigned at = hash & mask;
+  while (slots[at].item != 0) at = (at + 1) & mask;
+  slots[at].hash = hash;
+  slots[at].item = item;
+}
+
+bool File(Table* table, unsigned hash, unsigned record) {
+  unsigned capacity = table->slots == nullptr ? 0 : table->mask + 1;
+  if ((static_cast<unsigned long long>(table->count) + 1) * 4 > static_cast<unsigned long long>(capacity) * 3) {
+    unsigned grown = capacity == 0 ? 1024 : capacity * 2;
+    if (grown == 0) return false;
+    void* at = mmap(nullptr, grown * sizeof(Slot), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) return false;
+    Slot* slots = static_cast<Slot*>(at);
+    for (unsigned i = 0; i < capacity; ++i)
+      if (table->slots[i].item != 0) Place(slots, grown - 1, table->slots[i].hash, table->slots[i].item);
+    if (table->slots != nullptr) munmap(table->slots, capacity * sizeof(Slot));
+    table->slots = slots;
+    table->mask = grown - 1;
+  }
+  Place(table->slots, table->mask, hash, record + 1);
+  ++table->count;
+  return true;
+}
+
+unsigned Hash(unsigned seed, const char* text, size_t length) {
+  unsigned h = 2166136261u ^ (seed * 0x9E3779B9u);
+  for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  // FNV's low bits alone spread poorly over a table's slots.
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  return h;
+}
+
+// ---------------------------------------------------------------------------
+// The cache
+
+const unsigned kNone = ~0u;
+
+// One block of text: every name and path kept, each once, by offset.
+Arena g_text;
+
+const char* TextAt(unsigned offset) { return g_text.base + offset; }
+
+// Keeps `text` in the block; kNone when no memory is left.
+unsigned KeepText(const char* text, size_t length) {
+  const char* kept = Keep(&g_text, text, length);
+  return kept == nullptr || kept - g_text.base >= kNone ? kNone : static_cast<unsigned>(kept - g_text.base);
+}
+
+// A directory on disk, by its path ("" for the working directory).
+struct Directory {
+  unsigned path;
+  unsigned length;
+  unsigned note;  // for the files host
+  bool listed;    // its names are at hand, kept up to date with what this run creates
+  bool exists;    // known to exist, so asking for it again costs nothing
+  char spare[2];
+};
+static_assert(sizeof(Directory) % 8 == 0, "records lie back to back");
+
+// A name in a directory as found (or created); the names of a directory
+// equal ignoring case follow one another from the first.
+struct Name {
+  unsigned hash;  // of its directory and its folded form
+  unsigned dir;
+  unsigned text;
+  unsigned next;  // the next of the same folded form + 1, or 0
+};
+static_assert(sizeof(Name) % 8 == 0, "records lie back to back");
+
+// A directory as the archive gives it ('\' separators), resolved.
+struct Given {
+  unsigned hash;
+  unsigned text;
+  unsigned length;
+  unsigned dir;
+};
+static_assert(sizeof(Given) % 8 == 0, "records lie back to back");
+
+Arena g_directory_memory, g_name_memory, g_given_memory;
+unsigned g_directory_count = 0, g_name_count = 0, g_given_count = 0;
+Table g_directories, g_names, g_givens;
+
+Directory& DirectoryAt(unsigned i) { return reinterpret_cast<Directory*>(g_directory_memory.base)[i]; }
+Name& NameAt(unsigned i) { return reinterpret_cast<Name*>(g_name_memory.base)[i]; }
+Given& GivenAt(unsigned i) { return reinterpret_cast<Given*>(g_given_memory.base)[i]; }
+
+// The directory of that path, made when `make` is set; kNone when there is
+// none (or no memory for it).
+unsigned FindDirectory(const char* path, size_t length, bool make) {
+  unsigned h = Hash(0, path, length), at = h;
+  for (unsigned item; (item = Next(g_directories, h, &at)) != 0;) {
+    const Directory& d = DirectoryAt(item - 1);
+    if (d.length == length && memcmp(TextAt(d.path), path, length) == 0) return item - 1;
+  }
+  if (!make) return kNone;
+  unsigned text = KeepText(path, length);
+  Directory* d = static_cast<Directory*>(Take(&g_directory_memory, sizeof(Directory)));
+  if (text == kNone || d == nullptr) return kNone;
+  memset(d, 0, sizeof *d);
+  d->path = text;
+  d->length = static_cast<unsigned>(length);
+  if (!File(&g_directories, h, g_directory_count)) {
+    g_directory_memory.used -= sizeof(Directory);
+    return kNone;
+  }
+  return g_directory_count++;
+}
+
+// The first name of `dir` equal to `folded` ignoring case, or kNone. A name
+// the system could not hold (NAME_MAX) is in no directory.
+unsigned FindFolded(unsigned dir, const char* folded, size_t length, unsigned h) {
+  if (length >= static_cast<size_t>(kDiskNameSize)) return kNone;
+  unsigned at = h;
+  for (unsigned item; (item = Next(g_names, h, &at)) != 0;) {
+    const Name& n = NameAt(item - 1);
+    const char* text = TextAt(n.text);
+    if (n.dir != dir || strlen(text) != length) continue;
+    // Folding keeps every character's length, so a name folds into as many
+    // bytes as it has.
+    char other[kDiskNameSize];
+    FoldCase(text, static_cast<int>(length), other, sizeof other);
+    if (memcmp(other, folded, length) == 0) return item - 1;
+  }
+  return kNone;
+}
+
+// Folds `name` into `out` (kDiskNameSize bytes); false when it is longer
+// than any name on disk.
+bool FoldName(const char* name, size_t length, char* out) {
+  return length < static_cast<size_t>(kDiskNameSize) &&
+         FoldCase(name, static_cast<int>(length), out, kDiskNameSize) == static_cast<int>(length);
+}
+
+// Notes the name `name` in `dir`; false when no memory is left.
+bool AddName(unsigned dir, const char* name, size_t length) {
+  char folded[kDiskNameSize];
+  if (!FoldName(name, length, folded)) return true;  // the system makes no such name
+  unsigned h = Hash(dir, folded, length);
+  unsigned first = FindFolded(dir, folded, length, h);
+  unsigned* link = nullptr;
+  for (unsigned i = first; i != kNone; i = NameAt(i).next - 1) {
+    if (strcmp(TextAt(NameAt(i).text), name) == 0) return true;
+    if (NameAt(i).next == 0) {
+      link = &NameAt(i).next;
+      break;
+    }
+  }
+  unsigned text = KeepText(name, length);
+  Name* n = static_cast<Name*>(Take(&g_name_memory, sizeof(Name)));
+  if (text == kNone || n == nullptr) return false;
+  n->hash = h;
+  n->dir = dir;
+  n->text = text;
+  n->next = 0;
+  if (link != nullptr) {
+    *link = g_name_count + 1;
+  } else if (!File(&g_names, h, g_name_count)) {
+    g_name_memory.used -= sizeof(Name);
+    return false;
+  }
+  ++g_name_count;
+  return true;
 }
 
 // Names of ours that earlier runs left, met while listing, for the files
-// host to deal with.
-std::vector<DiskPath> g_leftovers;
+// host to deal with: directory and name, in the order met.
+struct Leftover {
+  unsigned dir;
+  unsigned text;
+};
+Arena g_leftovers;
+size_t g_leftovers_taken = 0;
 
-bool IsLeftover(const char* name) {
-  size_t length = strlen(name), suffix = sizeof kPartSuffix - 1;
+bool IsLeftover(const char* name, size_t length) {
+  size_t suffix = sizeof kPartSuffix - 1;
   return length > suffix && memcmp(name + length - suffix, kPartSuffix, suffix) == 0;
 }
 
@@ -63,102 +292,234 @@ bool IsLeftover(const char* name) {
 // absent and none is made there.
 bool g_met_unlisted = false;
 
-void LoadListing(const std::string& dir) {
-  auto& listing = g_listings[dir];
-  DIR* stream = opendir(dir.empty() ? "." : dir.c_str());
-  if (stream == nullptr) {
+// The entries that one call of the system hands over.
+struct Entries {
+  unsigned long long inode;
+  long long offset;
+  unsigned short length;
+  unsigned char type;
+  char name[1];
+};
+
+void LoadListing(unsigned dir) {
+  const char* path = TextAt(DirectoryAt(dir).path);
+  int fd = openat(AT_FDCWD, path[0] == '\0' ? "." : path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
     // A folder not there (yet) holds nothing; any other failure is unknown.
-    if (errno != ENOENT && errno != ENOTDIR) g_listings.erase(dir);
+    if (errno == ENOENT || errno == ENOTDIR) DirectoryAt(dir).listed = true;
     return;
   }
-  while (struct dirent* e = readdir(stream)) {
-    listing[Fold(e->d_name)].push_back(e->d_name);
-    if (IsLeftover(e->d_name)) g_leftovers.push_back(DiskPath{dir, e->d_name, Join(dir, e->d_name)});
+  static char chunk[1 << 15] __attribute__((aligned(8)));
+  size_t leftovers_before = g_leftovers.used;
+  bool whole = true;
+  for (;;) {
+    long got = syscall(SYS_getdents64, fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      whole = got == 0;
+      break;
+    }
+    for (long at = 0; whole && at < got;) {
+      const Entries* e = reinterpret_cast<const Entries*>(chunk + at);
+      size_t length = strlen(e->name);
+      whole = AddName(dir, e->name, length);
+      if (whole && IsLeftover(e->name, length)) {
+        Leftover* left = static_cast<Leftover*>(Take(&g_leftovers, sizeof(Leftover)));
+        whole = left != nullptr;
+        if (whole) {
+          left->dir = dir;
+          left->text = KeepText(e->name, length);
+          whole = left->text != kNone;
+        }
+      }
+      at += e->length;
+    }
+    if (!whole) break;
   }
-  closedir(stream);
+  close(fd);
+  // A listing cut short tells nothing: the folder is as one not listed.
+  if (whole)
+    DirectoryAt(dir).listed = true;
+  else
+    g_leftovers.used = leftovers_before;
 }
 
-std::string ResolveName(const std::string& dir, const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return name;
-  auto listing = g_listings.find(dir);
-  if (listing == g_listings.end()) {
+// Joins a directory and a name as the disk names them, into `out`
+// (kDiskPathSize bytes); false when the system could not name the result.
+bool Join(const char* dir, size_t dir_length, const char* name, size_t name_length, char* out) {
+  size_t at = 0;
+  if (dir_length > 0) {
+    memcpy(out, dir, dir_length);
+    at = dir_length;
+    if (!(dir_length == 1 && dir[0] == '/')) out[at++] = '/';
+  }
+  if (at + name_length >= static_cast<size_t>(kDiskPathSize)) return false;
+  memcpy(out + at, name, name_length);
+  out[at + name_length] = '\0';
+  return true;
+}
+
+// The name on disk for `name` in `dir`: the exact spelling if there, else
+// the first found equal to it ignoring case, else `name` itself.
+void ResolveName(unsigned dir, const char* name, size_t length, const char** out, size_t* out_length) {
+  *out = name;
+  *out_length = length;
+  if (length == 0 || (length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.'))
+    return;
+  if (!DirectoryAt(dir).listed) {
     // One scan of the directory answers every later name in it.
     LoadListing(dir);
-    listing = g_listings.find(dir);
-    if (listing == g_listings.end()) {
+    if (!DirectoryAt(dir).listed) {
       g_met_unlisted = true;
-      return name;
+      return;
     }
   }
-  auto found = listing->second.find(Fold(name));
-  if (found == listing->second.end() || found->second.empty()) return name;
-  for (const std::string& n : found->second)
-    if (n == name) return name;
-  return found->second.front();
+  char folded[kDiskNameSize];
+  if (!FoldName(name, length, folded)) return;
+  unsigned first = FindFolded(dir, folded, length, Hash(dir, folded, length));
+  if (first == kNone) return;
+  for (unsigned i = first; i != kNone; i = NameAt(i).next - 1) {
+    const char* text = TextAt(NameAt(i).text);
+    if (memcmp(text, name, length) == 0) return;  // the same length, folded alike
+  }
+  *out = TextAt(NameAt(first).text);
 }
 
-std::string ResolveDir(const std::string& given) {
-  if (given.empty()) return "";
-  auto known = g_resolved_dirs.find(given);
-  if (known != g_resolved_dirs.end()) return known->second;
-  size_t cut = given.rfind('\\');
-  std::string resolved;
-  if (cut == std::string::npos) {
-    resolved = ResolveName("", given);
-  } else {
-    std::string parent = cut == 0 ? "/" : ResolveDir(given.substr(0, cut));
-    resolved = Join(parent, ResolveName(parent, given.substr(cut + 1)));
+unsigned WorkingDirectory() { return FindDirectory("", 0, true); }
+unsigned RootDirectory() { return FindDirectory("/", 1, true); }
+
+// The directory on disk for the given directory `given` ('\' separators);
+// kNone when it cannot be named.
+unsigned ResolveDir(const char* given, size_t length) {
+  if (length == 0) return WorkingDirectory();
+  unsigned h = Hash(0, given, length), at = h;
+  for (unsigned item; (item = Next(g_givens, h, &at)) != 0;) {
+    const Given& g = GivenAt(item - 1);
+    if (g.length == length && memcmp(TextAt(g.text), given, length) == 0) return g.dir;
   }
+  size_t cut = length;
+  while (cut > 0 && given[cut - 1] != '\\') --cut;
+  unsigned parent;
+  const char* leaf = given + cut;
+  size_t leaf_length = length - cut;
+  if (cut == 0)
+    parent = WorkingDirectory();
+  else
+    parent = cut == 1 ? RootDirectory() : ResolveDir(given, cut - 1);
+  if (parent == kNone) return kNone;
+  const char* name;
+  size_t name_length;
+  ResolveName(parent, leaf, leaf_length, &name, &name_length);
+  char path[kDiskPathSize];
+  const Directory& p = DirectoryAt(parent);
+  if (!Join(TextAt(p.path), p.length, name, name_length, path)) return kNone;
+  unsigned resolved = FindDirectory(path, strlen(path), true);
   // A resolution that met an unlisted folder is tried again next time.
-  if (!g_met_unlisted) g_resolved_dirs[given] = resolved;
+  if (resolved != kNone && !g_met_unlisted) {
+    unsigned text = KeepText(given, length);
+    Given* g = static_cast<Given*>(Take(&g_given_memory, sizeof(Given)));
+    if (text != kNone && g != nullptr) {
+      g->hash = h;
+      g->text = text;
+      g->length = static_cast<unsigned>(length);
+      g->dir = resolved;
+      if (File(&g_givens, h, g_given_count))
+        ++g_given_count;
+      else
+        g_given_memory.used -= sizeof(Given);
+    }
+  }
   return resolved;
+}
+
+// Fills `out` with the name `leaf` in `dir`; false when it cannot be named.
+bool Fill(DiskPath* out, unsigned dir, const char* leaf, size_t leaf_length) {
+  const Directory& d = DirectoryAt(dir);
+  if (d.length >= static_cast<unsigned>(kDiskPathSize) || leaf_length >= static_cast<size_t>(kDiskNameSize))
+    return false;
+  memcpy(out->dir, TextAt(d.path), d.length + 1);
+  memcpy(out->leaf, leaf, leaf_length);
+  out->leaf[leaf_length] = '\0';
+  return Join(out->dir, d.length, leaf, leaf_length, out->full);
 }
 
 }  // namespace
 
 DiskPath Resolve(const char* path) {
-  std::string given = path;
   DiskPath out;
+  out.dir[0] = out.leaf[0] = out.full[0] = '\0';
   g_met_unlisted = false;
-  size_t cut = given.rfind('\\');
-  std::string leaf = given;
-  if (cut != std::string::npos) {
-    out.dir = cut == 0 ? "/" : ResolveDir(given.substr(0, cut));
-    leaf = given.substr(cut + 1);
+  const char* cut = strrchr(path, '\\');
+  const char* leaf = path;
+  unsigned dir;
+  if (cut == nullptr) {
+    dir = WorkingDirectory();
+  } else {
+    dir = cut == path ? RootDirectory() : ResolveDir(path, static_cast<size_t>(cut - path));
+    leaf = cut + 1;
   }
-  out.leaf = ResolveName(out.dir, leaf);
-  out.full = Join(out.dir, out.leaf);
-  out.unsure = g_met_unlisted;
+  bool named = dir != kNone;
+  if (named) {
+    const char* name;
+    size_t length;
+    ResolveName(dir, leaf, strlen(leaf), &name, &length);
+    named = Fill(&out, dir, name, length);
+  }
+  out.unsure = g_met_unlisted || !named;
   return out;
 }
 
-void NoteCreated(const DiskPath& path, bool is_directory) {
-  auto listing = g_listings.find(path.dir);
-  if (listing != g_listings.end()) {
-    auto& names = listing->second[Fold(path.leaf)];
-    bool known = false;
-    for (const std::string& n : names) known = known || n == path.leaf;
-    if (!known) names.push_back(path.leaf);
+void NoteCreatedIn(const char* dir, const char* leaf, const char* full, bool is_directory) {
+  unsigned d = FindDirectory(dir, strlen(dir), false);
+  if (d != kNone && DirectoryAt(d).listed && !AddName(d, leaf, strlen(leaf))) {
+    // No memory to note it: the folder's names are no longer known.
+    DirectoryAt(d).listed = false;
   }
   if (is_directory) {
-    g_listings[path.full];  // new, so empty: names in it need no look-up
-    g_existing_dirs.insert(path.full);
+    unsigned made = FindDirectory(full, strlen(full), true);
+    if (made != kNone) {
+      DirectoryAt(made).listed = true;  // new, so empty: names in it need no look-up
+      DirectoryAt(made).exists = true;
+    }
   }
+}
+
+void NoteCreated(const DiskPath& path, bool is_directory) {
+  NoteCreatedIn(path.dir, path.leaf, path.full, is_directory);
 }
 
 // True when the directory's listing is at hand and has no such name: the
 // file does not exist, and nothing need ask the disk. Whatever is done on
 // that belief never replaces a file (see PlaceNew).
-bool KnownAbsent(const DiskPath& path) {
-  auto listing = g_listings.find(path.dir);
-  if (listing == g_listings.end()) return false;
-  auto found = listing->second.find(Fold(path.leaf));
-  return found == listing->second.end() || found->second.empty();
+bool KnownAbsentIn(const char* dir, const char* leaf) {
+  unsigned d = FindDirectory(dir, strlen(dir), false);
+  if (d == kNone || !DirectoryAt(d).listed) return false;
+  size_t length = strlen(leaf);
+  char folded[kDiskNameSize];
+  if (!FoldName(leaf, length, folded)) return true;
+  return FindFolded(d, folded, length, Hash(d, folded, length)) == kNone;
 }
 
-void TakeLeftovers(std::vector<DiskPath>* out) {
-  out->swap(g_leftovers);
-  g_leftovers.clear();
+bool KnownAbsent(const DiskPath& path) { return KnownAbsentIn(path.dir, path.leaf); }
+
+bool TakeLeftover(DiskPath* out) {
+  for (;;) {
+    if (g_leftovers_taken + sizeof(Leftover) > g_leftovers.used) {
+      Reset(&g_leftovers);
+      g_leftovers_taken = 0;
+      return false;
+    }
+    const Leftover& left = *reinterpret_cast<const Leftover*>(g_leftovers.base + g_leftovers_taken);
+    g_leftovers_taken += sizeof(Leftover);
+    const char* leaf = TextAt(left.text);
+    out->unsure = false;
+    if (Fill(out, left.dir, leaf, strlen(leaf))) return true;
+  }
+}
+
+unsigned* DirectoryNote(const char* dir) {
+  unsigned d = FindDirectory(dir, strlen(dir), true);
+  return d == kNone ? nullptr : &DirectoryAt(d).note;
 }
 
 bool MakeDirectory(const char* path) {
@@ -167,11 +528,14 @@ bool MakeDirectory(const char* path) {
   if (target.unsure) return false;
   // Every file asks for all its ancestors: those known to exist are answered
   // without asking the disk again.
-  if (g_existing_dirs.count(target.full)) return false;
-  if (mkdir(target.full.c_str(), 0777) != 0) {
+  unsigned known = FindDirectory(target.full, strlen(target.full), false);
+  if (known != kNone && DirectoryAt(known).exists) return false;
+  if (mkdir(target.full, 0777) != 0) {
     struct stat st;
-    if (errno == EEXIST && stat(target.full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      g_existing_dirs.insert(target.full);
+    if (errno == EEXIST && stat(target.full, &st) == 0 && S_ISDIR(st.st_mode)) {
+      unsigned d = FindDirectory(target.full, strlen(target.full), true);
+      if (d != kNone) DirectoryAt(d).exists = true;
+    }
     return false;
   }
   NoteCreated(target, true);

@@ -3,6 +3,7 @@
 // what the player had, whole; the final Flush puts the names on disk.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,14 +21,14 @@ namespace {
 enum Kind { kMissing, kRegular, kOther };
 
 Kind KindAt(const DiskPath& path, struct stat* st) {
-  if (KnownAbsent(path) || lstat(path.full.c_str(), st) != 0) return kMissing;
+  if (KnownAbsent(path) || lstat(path.full, st) != 0) return kMissing;
   return S_ISREG(st->st_mode) ? kRegular : kOther;
 }
 
 // Opens the regular file at `path` for reading, never blocking (a FIFO put
 // there since) and never as a terminal; -1 when it is not one.
 int OpenRegular(const DiskPath& path, struct stat* st) {
-  int fd = open(path.full.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = open(path.full, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
     close(fd);
@@ -65,8 +66,8 @@ TakeBack Undo(const DiskPath& file, const DiskPath& saved, bool has_backup) {
   TakeBack result = kTakeBackFailed;
   if (NoteDiskChanged(file.dir)) {
     if (has_backup) {
-      if (rename(saved.full.c_str(), file.full.c_str()) == 0) result = kPutBack;
-    } else if (unlink(file.full.c_str()) == 0) {
+      if (rename(saved.full, file.full) == 0) result = kPutBack;
+    } else if (unlink(file.full) == 0) {
       result = kRemovedNew;
     }
   }
