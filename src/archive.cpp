@@ -125,7 +125,8 @@ NameFault JudgeName(const char* name, int name_length) {
     unsigned char c = static_cast<unsigned char>(name[i]);
     if (c == ':') return kNameAbsolute;
     if (c == '/') return kNameSlash;
-    if (c < 0x20 || strchr("<>\"|?*", c) != nullptr) return kNameBadCharacter;
+    if (c < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*')
+      return kNameBadCharacter;
   }
   int start = 0;
   for (int i = 0; i <= name_length; ++i) {

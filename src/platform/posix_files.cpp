@@ -307,6 +307,20 @@ void ReleasePassed(const unsigned char* data, int size) {
   kept_from = end;
 }
 
+// Whether `a` and `b` hold the same `size` bytes, compared a block of words
+// at a time: a C library's own comparison may go byte by byte, which costs
+// a second run over large files more than reading them.
+bool SameBytes(const unsigned char* a, const unsigned char* b, size_t size) {
+  size_t at = 0;
+  for (; at + 32 <= size; at += 32) {
+    uint64_t x[4], y[4];
+    memcpy(x, a + at, sizeof x);
+    memcpy(y, b + at, sizeof y);
+    if (((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) != 0) return false;
+  }
+  return memcmp(a + at, b + at, size - at) == 0;
+}
+
 // Whether two regular files hold the same bytes.
 bool SameContent(const char* a, const char* b) {
   int fa = openat(AT_FDCWD, a, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -318,7 +332,7 @@ bool SameContent(const char* a, const char* b) {
   for (off_t at = 0; same && at < sa.st_size;) {
     ssize_t n = pread(fa, ca, sizeof ca, at);
     ssize_t m = n > 0 ? pread(fb, cb, static_cast<size_t>(n), at) : -1;
-    same = n > 0 && m == n && memcmp(ca, cb, static_cast<size_t>(n)) == 0;
+    same = n > 0 && m == n && SameBytes(ca, cb, static_cast<size_t>(n));
     at += n;
   }
   if (fa >= 0) close(fa);
@@ -444,7 +458,7 @@ bool HoldsAlready(const char* path, const unsigned char* data, int size) {
   for (int at = 0; same && at < size;) {
     ssize_t n = pread(fd, chunk, sizeof chunk, at);
     if (n < 0 && errno == EINTR) continue;
-    same = n > 0 && n <= size - at && memcmp(chunk, data + at, static_cast<size_t>(n)) == 0;
+    same = n > 0 && n <= size - at && SameBytes(chunk, data + at, static_cast<size_t>(n));
     if (!same) break;
     // The payload read so far need not stay in memory, as when it is written.
     ReleasePassed(data + at, static_cast<int>(n));
@@ -497,8 +511,7 @@ void Prepare(Pending& c) {
     memcpy(folders, r.path, length + 1);
     CreateDir(folders);
   }
-  static DiskPath target;
-  target = Resolve(r.path);
+  DiskPath target = Resolve(r.path);
   if (target.unsure || !KeepNamed(target, &c.target)) return;
   // What an earlier run left in this folder is dealt with before its files.
   RecoverLeftovers();
@@ -526,8 +539,7 @@ void Prepare(Pending& c) {
     return;
   }
   if (c.exists && r.backup != nullptr) {
-    static DiskPath backup;
-    backup = Resolve(r.backup);
+    DiskPath backup = Resolve(r.backup);
     if (backup.unsure || !KeepNamed(backup, &c.backup)) {
       Discard(c);
       return;
@@ -672,7 +684,7 @@ bool HoldsAt(int fd, long long offset, const unsigned char* data, int size) {
     size_t want = static_cast<size_t>(size - done) < sizeof chunk ? static_cast<size_t>(size - done) : sizeof chunk;
     ssize_t n = pread(fd, chunk, want, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || memcmp(chunk, data + done, static_cast<size_t>(n)) != 0) return false;
+    if (n <= 0 || !SameBytes(chunk, data + done, static_cast<size_t>(n))) return false;
     done += static_cast<int>(n);
   }
   return true;
@@ -699,8 +711,7 @@ bool WriteAt(int fd, long long offset, const unsigned char* data, int size) {
 Update UpdateInPlace(const char* path, const char* backup, long long offset,
                      const unsigned char* data, int size, const Expected* expected) {
   HonourHeldSignal();
-  static DiskPath target;
-  target = Resolve(path);
+  DiskPath target = Resolve(path);
   Disk* disk = target.unsure ? nullptr : DiskOf(target.dir);
   if (disk == nullptr) return kUpdateNoFile;
   // Only a regular file is opened, and never in a way that blocks (a FIFO)
@@ -740,8 +751,7 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
   HoldSignals();
   // The file is written where it lies, so its backup is a true copy: on disk,
   // under its name, before the first byte changes.
-  static DiskPath saved;
-  saved = Resolve(backup);
+  DiskPath saved = Resolve(backup);
   static PathText part;
   struct stat older;
   bool backed_up = !saved.unsure && Beside(saved.dir, saved.leaf, kPartSuffix, &part) &&

@@ -217,6 +217,21 @@ unsigned FindDirectory(const char* path, size_t length, bool make) {
   return g_directory_count++;
 }
 
+// Whether the name `text` folds to `folded`, both `length` bytes: folding
+// keeps every character's length. Letters of ASCII fold alone (no byte of a
+// longer character is one), so only a name beyond them is folded whole.
+bool FoldsTo(const char* text, const char* folded, size_t length) {
+  size_t at = 0;
+  for (; at < length && static_cast<unsigned char>(text[at]) < 0x80; ++at) {
+    char c = text[at] >= 'A' && text[at] <= 'Z' ? static_cast<char>(text[at] + 32) : text[at];
+    if (c != folded[at]) return false;
+  }
+  if (at == length) return true;
+  char other[kDiskNameSize];
+  FoldCase(text, static_cast<int>(length), other, sizeof other);
+  return memcmp(other, folded, length) == 0;
+}
+
 // The first name of `dir` equal to `folded` ignoring case, or kNone. A name
 // the system could not hold (NAME_MAX) is in no directory.
 unsigned FindFolded(unsigned dir, const char* folded, size_t length, unsigned h) {
@@ -225,12 +240,7 @@ unsigned FindFolded(unsigned dir, const char* folded, size_t length, unsigned h)
   for (unsigned item; (item = Next(g_names, h, &at)) != 0;) {
     const Name& n = NameAt(item - 1);
     const char* text = TextAt(n.text);
-    if (n.dir != dir || strlen(text) != length) continue;
-    // Folding keeps every character's length, so a name folds into as many
-    // bytes as it has.
-    char other[kDiskNameSize];
-    FoldCase(text, static_cast<int>(length), other, sizeof other);
-    if (memcmp(other, folded, length) == 0) return item - 1;
+    if (n.dir == dir && strlen(text) == length && FoldsTo(text, folded, length)) return item - 1;
   }
   return kNone;
 }
