@@ -28,7 +28,7 @@ Kind KindAt(const DiskPath& path, struct stat* st) {
 // Opens the regular file at `path` for reading, never blocking (a FIFO put
 // there since) and never as a terminal; -1 when it is not one.
 int OpenRegular(const DiskPath& path, struct stat* st) {
-  int fd = open(path.full, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = openat(AT_FDCWD, path.full, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
     close(fd);
