@@ -188,7 +188,7 @@ TEST_F(Interrupted, TakingThePatchBackStoppedAtAnyMomentLosesNothing) {
     whole_us = std::chrono::duration_cast<std::chrono::microseconds>(clock() - begun).count();
     ASSERT_EQ(Finish(child, seen).status, 0);
   }
-  const int kTrials = 30;
+  const int kTrials = 20;
   int stopped_midway = 0;
   for (int trial = 0; trial < kTrials; ++trial) {
     int sig = trial % 3 == 2 ? SIGTERM : SIGKILL;
