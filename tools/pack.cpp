@@ -312,12 +312,8 @@ int Record(const std::string& path, const std::string& out_path) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(archive.data());
   int length = archive.size() > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(archive.size());
   int count = zq::ReadEntryCount(p, length);
-  struct Kept {
-    std::string name;
-    std::string written;
-  };
-  std::vector<Kept> kept;
-  std::vector<std::string> keys;
+  // Each entry as the record stores it, and its folded name.
+  std::vector<std::string> entries, keys;
   std::map<std::string, size_t> last;  // a name met again: its later entry is what stays
   int cursor = zq::kCountSize;
   static zq::Entry entry;
@@ -334,26 +330,21 @@ int Record(const std::string& path, const std::string& out_path) {
     unsigned char written[zq::kWrittenSize];
     zq::PutWritten(entry.size, digest, written);
     keys.emplace_back(folded, static_cast<size_t>(n));
-    last[keys.back()] = kept.size();
-    kept.push_back({std::string(entry.name, static_cast<size_t>(entry.name_length)),
-                    std::string(reinterpret_cast<const char*>(written), sizeof written)});
+    last[keys.back()] = entries.size();
+    entries.push_back(zq_bytes::Entry(std::string(entry.name, static_cast<size_t>(entry.name_length)),
+                                      std::string(reinterpret_cast<const char*>(written), sizeof written)));
   }
-  std::vector<Kept> recorded;
-  for (size_t i = 0; i < kept.size(); ++i)
-    if (last[keys[i]] == i) recorded.push_back(kept[i]);
-  kept.swap(recorded);
-  std::string record(zq::kCountSize, '\0');
-  zq::PutInt32(static_cast<int>(kept.size()), reinterpret_cast<unsigned char*>(&record[0]));
-  for (const Kept& k : kept) {
-    unsigned char header[zq::kNameBufferSize + 8];
-    int n = zq::PutEntryHeader(k.name.data(), static_cast<int>(k.name.size()), zq::kWrittenSize, header);
-    record.append(reinterpret_cast<const char*>(header), static_cast<size_t>(n));
-    record += k.written;
+  std::string body;
+  int recorded = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (last[keys[i]] != i) continue;
+    body += entries[i];
+    ++recorded;
   }
-  std::string part = out_path + ".part";
+  std::string part = out_path + zq::kPartSuffix;
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << record;
+    out << zq_bytes::Int32(recorded) << body;
     if (!out.flush()) {
       remove(part.c_str());
       return Fail("cannot write " + out_path);
