@@ -839,6 +839,33 @@ void PutBackWhole() {
     Remove(g_file_part);
 }
 
+// Whether the open file `file` holds the `size` bytes of `data` at `offset`.
+enum Block { kBlockThere, kBlockNotThere, kBlockUnreadable };
+Block BlockAt(HANDLE file, long long offset, const unsigned char* data, int size) {
+  for (int at = 0; at < size;) {
+    DWORD chunk = size - at > static_cast<int>(sizeof g_chunk) ? sizeof g_chunk : static_cast<DWORD>(size - at);
+    if (!SeekTo(file, offset + at) || !ReadFully(file, g_chunk, chunk)) return kBlockUnreadable;
+    if (memcmp(g_chunk, data + at, chunk) != 0) return kBlockNotThere;
+    at += static_cast<int>(chunk);
+  }
+  return kBlockThere;
+}
+
+// The digest (DigestBegin) of the whole open file `file`, read from its
+// start; false when it cannot be read.
+bool DigestOpenFile(HANDLE file, unsigned char* out) {
+  DigestBegin();
+  if (!SeekTo(file, 0)) return false;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, g_chunk, sizeof g_chunk, &got, nullptr)) return false;
+    if (got == 0) break;
+    DigestAdd(g_chunk, got);
+  }
+  DigestEnd(out);
+  return true;
+}
+
 // The checks of an open file, in order; kUpdated when it is to be written.
 Update CheckOpenFile(HANDLE file, long long offset, const unsigned char* data, int size,
                      const Expected* expected) {
@@ -850,25 +877,19 @@ Update CheckOpenFile(HANDLE file, long long offset, const unsigned char* data, i
   if (length.QuadPart < offset + size) return kUpdateTooShort;
   if (expected == nullptr) {
     // The block already there: a second run.
-    for (int at = 0; at < size;) {
-      DWORD chunk = size - at > static_cast<int>(sizeof g_chunk) ? sizeof g_chunk : static_cast<DWORD>(size - at);
-      if (!SeekTo(file, offset + at) || !ReadFully(file, g_chunk, chunk)) return kUpdateInUse;
-      if (memcmp(g_chunk, data + at, chunk) != 0) return kUpdated;
-      at += static_cast<int>(chunk);
+    switch (BlockAt(file, offset, data, size)) {
+      case kBlockThere:
+        return kUpdateAlreadyDone;
+      case kBlockNotThere:
+        return kUpdated;
+      case kBlockUnreadable:
+        break;
     }
-    return kUpdateAlreadyDone;
+    return kUpdateInUse;
   }
   unsigned char digest[kDigestSize];
-  DigestBegin();
-  if (!SeekTo(file, 0)) return kUpdateInUse;
-  for (;;) {
-    DWORD got = 0;
-    // A part of the file another program locked cannot be read.
-    if (!ReadFile(file, g_chunk, sizeof g_chunk, &got, nullptr)) return kUpdateInUse;
-    if (got == 0) break;
-    DigestAdd(g_chunk, got);
-  }
-  DigestEnd(digest);
+  // A part of the file another program locked cannot be read.
+  if (!DigestOpenFile(file, digest)) return kUpdateInUse;
   bool sized = length.QuadPart == expected->size;
   if (sized && memcmp(digest, expected->corrected, sizeof digest) == 0) return kUpdateAlreadyDone;
   if (!sized || memcmp(digest, expected->original, sizeof digest) != 0) return kUpdateOtherVersion;
@@ -952,16 +973,8 @@ bool HoldsWhole(const wchar_t* path, long long size, const unsigned char* digest
   HANDLE file = OpenToRead(path);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER length;
-  bool ok = GetFileSizeEx(file, &length) && length.QuadPart == size;
-  DigestBegin();
-  while (ok) {
-    DWORD got = 0;
-    if (!ReadFile(file, g_chunk, sizeof g_chunk, &got, nullptr)) ok = false;
-    if (!ok || got == 0) break;
-    DigestAdd(g_chunk, got);
-  }
   unsigned char found[kDigestSize];
-  DigestEnd(found);
+  bool ok = GetFileSizeEx(file, &length) && length.QuadPart == size && DigestOpenFile(file, found);
   CloseHandle(file);
   return ok && memcmp(found, digest, kDigestSize) == 0;
 }
@@ -1019,17 +1032,8 @@ TakeBack TakeBackBlock(const char* path, const char* backup, long long offset,
   long long length = 0, backup_length = 0;
   Kind backup_kind = KindAt(g_backup, &backup_length);
   HANDLE file = KindAt(g_file, &length) == kPlain ? OpenToRead(g_file) : INVALID_HANDLE_VALUE;
-  bool corrected = false;
-  if (file != INVALID_HANDLE_VALUE && length >= offset + size) {
-    // The block alone, compared with nothing else yet.
-    corrected = true;
-    for (int at = 0; corrected && at < size;) {
-      DWORD chunk = size - at > static_cast<int>(sizeof g_chunk) ? sizeof g_chunk : static_cast<DWORD>(size - at);
-      corrected = SeekTo(file, offset + at) && ReadFully(file, g_chunk, chunk) &&
-                  memcmp(g_chunk, data + at, chunk) == 0;
-      at += static_cast<int>(chunk);
-    }
-  }
+  bool corrected =
+      file != INVALID_HANDLE_VALUE && length >= offset + size && BlockAt(file, offset, data, size) == kBlockThere;
   TakeBack verdict = kPutBack;
   if (!corrected) {
     verdict = backup_kind == kMissing ? kAsBefore : kChangedSince;
