@@ -8,7 +8,7 @@ source scripts/setup.sh
 
 # The build's own lines are kept in a log, shown when it fails; a dot a
 # second says it is still going.
-echo -n "Building the patcher in $(pwd)/build (about a minute the first time) "
+echo -n "Building the patcher and its take-back program in $(pwd)/build (about a minute the first time) "
 mkdir -p build
 log=build/sample-run.log
 ( cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
@@ -31,27 +31,39 @@ mkdir -p sample/Quorlam/maps sample/Quorlam/textures/caves
 head -c 10000000 /dev/zero | tr '\0' 'M' > sample/Quorlam/maps/sp_dax_3.bsp
 echo "old lights from the game's first release" > sample/Quorlam/maps/sp_dax_3_lights.lit
 echo "old rock texture" > sample/Quorlam/textures/caves/rock01.tga
+# The installation as it was, to tell afterwards whether it is so again.
+rm -rf build/sample-before
+cp -a sample build/sample-before
 cp build/zelQuorlamPatch build/zelQuorlamUnpatch sample/
 
-echo "Sample installation in $(pwd)/sample; running the patcher there."
+echo "Sample installation in $(pwd)/sample; running the patcher there (answer 'o' twice)."
 echo
 cd sample
 ./zelQuorlamPatch
 echo
-if [ -e Quorlam/maps/sp_dax_3.bsp.bak ]; then
-  echo "Done. Look at $(pwd): the .bak files beside each changed file hold what was there before."
-  echo "Run ./zelQuorlamPatch there again: it finds every file and the map already patched, changes"
-  echo "nothing, and the .bak files go on holding what was there before the first run."
-  echo
-  echo "Now the take-back program, which puts the installation back as it was (answer 'o'):"
-  echo
-  ./zelQuorlamUnpatch
-  echo
-  if [ -e Quorlam/maps/sp_dax_3.bsp.bak ]; then
-    echo "The patch was not taken back: $(pwd) stays patched."
-  else
-    echo "Taken back: every file is as before the patch, the files it added are gone, and no .bak is left."
-  fi
+if [ ! -e Quorlam/maps/sp_dax_3.bsp.bak ]; then
+  echo "The patch was not applied: nothing in $(pwd) was changed."
+  exit 0
+fi
+echo "Patched. Each changed file now has a .bak beside it holding what was there before."
+echo
+echo "Next, the take-back program, which puts the installation back as it was: answer 'o' to"
+echo "take the patch back, or any other key to keep it and look at $(pwd) as the patch left it."
+echo
+./zelQuorlamUnpatch
+echo
+# Every file and its content, the two programs aside (folders the patch
+# made stay, empty, and are not counted).
+files_of() {
+  (cd "$1" && find . -type f ! -name zelQuorlamPatch ! -name zelQuorlamUnpatch -print0 | sort -z |
+     xargs -0 -r sha256sum)
+}
+if [ "$(files_of ../build/sample-before)" = "$(files_of .)" ]; then
+  echo "Taken back: every file in $(pwd) is as before the patch; the files it added are gone, and so"
+  echo "are the .bak files (the folders it made stay)."
+elif [ -e Quorlam/maps/sp_dax_3.bsp.bak ]; then
+  echo "The patch stays: look at $(pwd). Running ./zelQuorlamPatch there again changes nothing,"
+  echo "and ./zelQuorlamUnpatch takes the patch back."
 else
-  echo "The patch was not applied (answer 'o' to apply it): nothing in $(pwd) was changed."
+  echo "Not everything was taken back: the lines above say which files stay as they are."
 fi
