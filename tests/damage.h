@@ -5,9 +5,15 @@
 
 #include <string>
 
+#include "messages.h"
 #include "run_util.h"
 
 namespace zq_e2e {
+
+/// What each program shows when it finds itself damaged, answered yes.
+inline const std::string kDamagedPatch = kOpening + Msg(25) + kCancelled;
+inline const std::string kDamagedTakeBack = "zelQuorlamUnpatch v1.1\n" + kSeparator + Msg(30) + Msg(31) + Msg(25) +
+                                            kSeparator + Msg(32) + kSeparator + Msg(5);
 
 /// Where `part` lies in `program`'s bytes; npos when it is not there, or is
 /// there twice (the test could not say which of them it changed).

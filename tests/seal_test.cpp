@@ -12,10 +12,6 @@ namespace {
 
 using namespace zq_e2e;
 
-const std::string kTakeBackBanner = "zelQuorlamUnpatch v1.1\n" + kSeparator + Msg(30) + Msg(31);
-const std::string kDamagedPatch = kOpening + Msg(25) + kCancelled;
-const std::string kDamagedTakeBack = kTakeBackBanner + Msg(25) + kSeparator + Msg(32) + kSeparator + Msg(5);
-
 std::string Seal(const std::string& payload_object) { return ReadFile(std::string(ZQ_BUILD_DIR) + "/" + payload_object + ".seal"); }
 
 class SealRun : public testing::Test {
