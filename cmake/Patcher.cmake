@@ -42,15 +42,15 @@ function(zq_add_patcher name block archive)
     add_dependencies(${name}_check ${depends})
     list(APPEND depends ${name}_check)
   endif()
-  zq_add_payload(${name}_payload PRODUCT zelQuorlamPatch BLOCK "${block}" ARCHIVE "${archive}"
-                 IDENTITY "${PATCHER_IDENTITY}" DEPENDS ${depends})
-  zq_program(${name} zq_main)
-
   string(REPLACE "Patch" "Unpatch" companion "${name}")
   if(companion STREQUAL name)
     set(companion "${name}_takeback")
   endif()
   set(record "${CMAKE_CURRENT_BINARY_DIR}/${companion}.record")
+  zq_add_payload(${name}_payload PRODUCT zelQuorlamPatch BLOCK "${block}" ARCHIVE "${archive}"
+                 IDENTITY "${PATCHER_IDENTITY}" PAIR_RECORD "${record}" DEPENDS ${depends} ${companion}_record)
+  zq_program(${name} zq_main)
+
   add_custom_command(OUTPUT "${record}"
     COMMAND ${ZQ_TOOL_zq-pack} record "${archive}" "${record}"
     COMMAND ${ZQ_TOOL_zq-catalogue} "${PATCH_CATALOGUE}" --check-take-back

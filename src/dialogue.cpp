@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "quorpatch.h"
 #include "resources.h"
+#include "seal.h"
 #include "takeback.h"
 #include "wynpatch.h"
 
@@ -29,6 +30,16 @@ void Close() {
   host::ConsoleEnd();
 }
 
+// Whether the program reached the player as it was built: a copy cut short
+// or changed on the way says so and changes nothing. Checked once the
+// player said yes, so a run that is cancelled costs no digest of the
+// archive.
+bool IsSound() {
+  if (host::ImageWhole() && SealHolds(host::FindPayload, host::LoadText)) return true;
+  SayOr(kMsgDamaged, 0);
+  return false;
+}
+
 }  // namespace
 
 void abort() {
@@ -48,7 +59,7 @@ int RunDialogue() {
   Say(kMsgApplyQuestion);
   // A key typed before a question shows does not answer it.
   host::DropTypeAhead();
-  if (!IsYesKey(host::ReadKey(), answer) || !apply_wynpatch()) {
+  if (!IsYesKey(host::ReadKey(), answer) || !IsSound() || !apply_wynpatch()) {
     zq::abort();
   } else {
     Say(kMsgReadQuestion);
@@ -77,7 +88,7 @@ int RunTakeBackDialogue() {
   Say(kMsgTakeBackNotice);
   Say(kMsgTakeBackQuestion);
   host::DropTypeAhead();
-  if (IsYesKey(host::ReadKey(), answer)) {
+  if (IsYesKey(host::ReadKey(), answer) && IsSound()) {
     take_back_patch();
   } else {
     LineBreaker();

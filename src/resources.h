@@ -32,6 +32,7 @@ enum Message {
   kMsgTooShort = 22,           // too short to hold the block
   kMsgNoBackup = 23,           // its backup could not be made
   kMsgNotOnDisk = 24,          // the disk did not confirm the files (no fallback)
+  kMsgDamaged = 25,            // this program is damaged: download it again (no fallback)
   // The take-back program's own texts.
   kMsgTakeBackNotice = 30,     // each file the patch changed is put back from its .bak
   kMsgTakeBackQuestion = 31,   // take the patch back? o/n

@@ -37,7 +37,8 @@ inline const char* const kMessage[] = {
     "Sauvegarde impossible (disque plein ou protégé): le fichier n'a pas été modifié\n",
     "\nLe disque n'a pas confirmé l'écriture des fichiers: vérifiez l'espace libre puis relancez le "
     "patch\n",
-    "", "", "", "", "",
+    "Ce programme est endommagé (téléchargement incomplet ou modifié): téléchargez-le à nouveau\n",
+    "", "", "", "",
     // The take-back program's.
     "Chaque fichier modifié par le patch va être remis à partir de sa sauvegarde <fichier>.bak\n"
     "Les fichiers ajoutés par le patch vont être supprimés\n",

@@ -279,3 +279,58 @@ TEST(Packer, CheckFindsArchivesThatRunPastTheirEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A compiled catalogue of `texts` (number, UTF-16 units as 16-bit values).
+std::string Catalogue(const std::vector<std::pair<int, std::u16string>>& texts) {
+  std::string blob;
+  auto put = [&blob](unsigned v) { blob += static_cast<char>(v & 0xFF), blob += static_cast<char>(v >> 8); };
+  for (const auto& [number, units] : texts) {
+    put(static_cast<unsigned>(number));
+    put(static_cast<unsigned>(units.size()));
+    for (char16_t u : units) put(u);
+  }
+  return blob;
+}
+
+// The seal is made only of texts every program loads alike and whole: a
+// text the message buffer cannot hold, half of a UTF-16 pair, or a zero
+// unit among the texts it covers stops the build, naming the text.
+TEST(Packer, SealsOnlyTextsEveryProgramLoadsWhole) {
+  TempDir dir;
+  WriteFile(dir / "block.bin", "fix");
+  WriteFile(dir / "record.bin", std::string(4, '\0'));
+  struct Case {
+    std::u16string text;
+    int number;
+    const char* refusal;  // "" when sealed
+  } cases[] = {
+      {std::u16string(2047, u'a'), 3, ""},
+      {std::u16string(1023, u'é') + u"a", 3, ""},
+      {std::u16string(2048, u'a'), 3, "text 3 is 2048 bytes of UTF-8, more than the 2047 the program shows"},
+      {std::u16string(1024, u'é'), 3, "text 3 is 2048 bytes"},
+      {u"a\xD800", 5, "text 5 holds half of a UTF-16 pair"},
+      {u"\xDC00z", 5, "text 5 holds half of a UTF-16 pair"},
+      {u"\xD83D\xDE00 ok", 5, ""},
+      {std::u16string(u"a\0b", 3), 7, "text 7 holds a zero character"},
+      {std::u16string(5000, u'a'), 100, ""},  // beyond the texts sealed
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir / "messages.utf16", Catalogue({{1, u"Annulé"}, {c.number, c.text}}));
+    RunResult r = RunPatcher("/bin/sh", dir.path(), "", false,
+                             {"-c", "\"$0\" seal out.seal --identity-of block.bin record.bin --catalogue messages.utf16 "
+                                    "--payload 100 block.bin 2>&1",
+                              ZQ_PACK});
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(r.status, 0) << r.output;
+      EXPECT_EQ(ReadFile(dir / "out.seal").size(), 32u);
+    } else {
+      EXPECT_NE(r.status, 0) << c.refusal;
+      EXPECT_NE(r.output.find(c.refusal), std::string::npos) << r.output;
+      EXPECT_FALSE(Exists(dir / "out.seal")) << c.refusal;
+    }
+  }
+}
+
+}  // namespace

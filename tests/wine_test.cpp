@@ -21,6 +21,7 @@
 #include <iterator>
 #include <map>
 
+#include "damage.h"
 #include "installation.h"
 #include "messages.h"
 #include "run_util.h"
@@ -631,6 +632,55 @@ TEST_F(WineTest, TakingThePatchBackLeavesTheInstallationAsItWas) {
     for (auto it = now.begin(); it != now.end();) it = it->first.back() == '/' && !before.count(it->first) ? now.erase(it) : std::next(it);
     EXPECT_TRUE(now == before) << round;
   }
+}
+
+// A copy with a byte changed in any payload or text says so after the
+// first yes and changes nothing, as the Linux program does; a copy cut
+// short changes nothing either: Wine, as Windows, refuses to start one cut
+// inside its sections, and one whose last section lost bytes finds itself
+// shorter than its image.
+TEST_F(WineTest, ADamagedProgramChangesNothing) {
+  std::string take_back = Beside("zelQuorlamUnpatch.exe");
+  if (take_back.empty()) GTEST_SKIP() << "no zelQuorlamUnpatch.exe beside the patcher";
+  const std::string blob = ReadFile(ZQ_CATALOGUE_BLOB);
+  TempDir game, copies;
+  WriteFile(game / kTarget, RandomBytes(kOffset + 300, 27));
+  ASSERT_EQ(RunOnPipe(game.path(), "oo").status, 0);  // what the take-back program would change
+  const std::map<std::string, std::string> before = ReadTree(game.path());
+  struct Case {
+    const char* what;
+    const std::string& program;
+    std::string part;
+    const std::string& expected;
+  } cases[] = {
+      {"the patcher's block", program_, Block(), kDamagedPatch},
+      {"the patcher's archive", program_, ReadFile(ZQ_ARCHIVE), kDamagedPatch},
+      {"a text of the patcher", program_, CatalogueUnits(blob, 11), kDamagedPatch},
+      {"the patcher's seal", program_, ReadFile(Beside("zelQuorlamPatch_payload.seal")), kDamagedPatch},
+      {"the take-back's record", take_back, ReadFile(Beside("zelQuorlamUnpatch.record")), kDamagedTakeBack},
+      {"a text of the take-back", take_back, CatalogueUnits(blob, 36), kDamagedTakeBack},
+  };
+  for (const Case& c : cases) {
+    std::string copy = CopyWithByteChanged(c.program, c.part, copies.path());
+    ASSERT_FALSE(copy.empty()) << c.what << ": not found once in " << c.program;
+    RunResult r = RunPatcher(wine_, game.path(), "oo", false, {copy});
+    EXPECT_EQ(r.output, AsWindowsWrites(c.expected)) << c.what;
+    EXPECT_TRUE(ReadTree(game.path()) == before) << c.what;
+  }
+
+  const std::string program = ReadFile(program_);
+  const std::string archive = ReadFile(ZQ_ARCHIVE);
+  size_t archive_at = FindOnce(program, archive);
+  ASSERT_NE(archive_at, std::string::npos);
+  for (size_t cut : {archive_at + archive.size() / 2, program.size() / 100, size_t{100}}) {
+    RunResult r = RunPatcher(wine_, game.path(), "oo", false, {CopyCutShort(program_, cut, copies.path())});
+    EXPECT_NE(r.status, 0) << cut;
+    EXPECT_FALSE(Has(r.output, "zelQuorlamPatch v1.1")) << cut << ": " << r.output;
+    EXPECT_TRUE(ReadTree(game.path()) == before) << cut;
+  }
+  RunResult r = RunPatcher(wine_, game.path(), "oo", false, {CopyCutShort(program_, program.size() - 1, copies.path())});
+  EXPECT_EQ(r.output, AsWindowsWrites(kDamagedPatch));
+  EXPECT_TRUE(ReadTree(game.path()) == before);
 }
 
 // The console is closed part-way through the extraction, as Windows closes

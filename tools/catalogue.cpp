@@ -120,7 +120,7 @@ std::string RcLiteral(const std::vector<unsigned>& units) {
 }  // namespace
 
 // The texts the take-back program shows: it has no other words.
-const int kTakeBackTexts[] = {5, 18, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
+const int kTakeBackTexts[] = {5, 18, 25, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
 
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[2], "--check-take-back") == 0) {

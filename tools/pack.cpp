@@ -10,6 +10,13 @@
 //                                the archive writes once (its last entry,
 //                                matched ignoring case), with the size and
 //                                digest of what it writes there
+//   zq-pack seal OUT --identity-of BLOCK RECORD --catalogue BLOB
+//                [--payload NUMBER FILE]...
+//                                a program's seal (payload 104): the patch
+//                                identity of BLOCK and RECORD, then the
+//                                digest of the payloads it carries and of
+//                                the compiled catalogue's texts, exactly as
+//                                the program computes them (src/seal.cpp)
 //
 // A manifest is UTF-8 text with one entry a line: the stored name ('\'
 // between directories), a tab, and the file it comes from (relative to the
@@ -25,6 +32,7 @@
 // its name, a zero byte, a signed little-endian 32-bit size and the data. It
 // ends right after the last entry's data.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,9 +48,12 @@
 
 #include "archive.h"
 #include "archive_bytes.h"
+#include "catalogue.h"
 #include "digest.h"
 #include "names.h"
 #include "pack_rules.h"
+#include "resources.h"
+#include "seal.h"
 #include "takeback_record.h"
 #include "wynpatch.h"
 
@@ -303,6 +314,25 @@ int ListOrCheck(const std::string& path, bool list, const std::string& block, co
   return 0;
 }
 
+// Writes `content` to `out_path` through a file beside it, moved into place
+// once whole; the status of the run.
+int WriteWhole(const std::string& out_path, const std::string& content) {
+  std::string part = out_path + zq::kPartSuffix;
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out.flush()) {
+      remove(part.c_str());
+      return Fail("cannot write " + out_path);
+    }
+  }
+  if (rename(part.c_str(), out_path.c_str()) != 0) {
+    remove(part.c_str());
+    return Fail("cannot write " + out_path);
+  }
+  return 0;
+}
+
 // The record of what an archive writes. An archive the installer would
 // stop in, or whose names it refuses, is recorded as far as the installer
 // goes and for the names it writes, so the record is true of any archive.
@@ -341,20 +371,88 @@ int Record(const std::string& path, const std::string& out_path) {
     body += entries[i];
     ++recorded;
   }
-  std::string part = out_path + zq::kPartSuffix;
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << zq_bytes::Int32(recorded) << body;
-    if (!out.flush()) {
-      remove(part.c_str());
-      return Fail("cannot write " + out_path);
+  return WriteWhole(out_path, zq_bytes::Int32(recorded) + body);
+}
+
+// What the program reads when it checks its seal, here from the build's
+// files: its payloads by number, and its texts from the compiled catalogue.
+std::map<int, std::string> sealed_payloads;
+std::string sealed_catalogue;
+
+const unsigned char* SealedPayload(int number, int* size) {
+  auto it = sealed_payloads.find(number);
+  if (it == sealed_payloads.end()) return nullptr;
+  *size = static_cast<int>(it->second.size());
+  return reinterpret_cast<const unsigned char*>(it->second.data());
+}
+
+int SealedText(int number, char* out, int out_size) {
+  return zq::CatalogueText(reinterpret_cast<const unsigned char*>(sealed_catalogue.data()),
+                           static_cast<int>(sealed_catalogue.size()), number, out, out_size);
+}
+
+// Why a text the seal covers would not load alike in every program, or ""
+// when none: the Linux program keeps half of a UTF-16 pair as its own code
+// where Windows shows U+FFFD, Windows ends a text at a zero unit, and a text
+// longer than the message buffer would be digested cut.
+std::string JudgeSealedTexts(const std::string& path) {
+  const std::string fix = "; correct it in the catalogue's source";
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(sealed_catalogue.data());
+  size_t rest = sealed_catalogue.size();
+  static char whole[4 * 65536];
+  while (rest >= 4) {
+    int number = p[0] | p[1] << 8;
+    size_t units = static_cast<size_t>(p[2] | p[3] << 8);
+    if (rest - 4 < 2 * units) return path + ": cut short; compile the catalogue again";
+    const unsigned char* text = p + 4;
+    p += 4 + 2 * units;
+    rest -= 4 + 2 * units;
+    if (number < 1 || number > 99) continue;
+    std::string which = path + ": text " + std::to_string(number);
+    for (size_t i = 0; i < units; ++i) {
+      unsigned u = static_cast<unsigned>(text[2 * i] | text[2 * i + 1] << 8);
+      unsigned next = i + 1 < units ? static_cast<unsigned>(text[2 * i + 2] | text[2 * i + 3] << 8) : 0;
+      if (u == 0) return which + " holds a zero character" + fix;
+      if (u >= 0xD800 && u < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
+        ++i;
+        continue;
+      }
+      if (u >= 0xD800 && u < 0xE000) return which + " holds half of a UTF-16 pair" + fix;
     }
+    int length = SealedText(number, whole, sizeof whole);
+    if (length > static_cast<int>(sizeof zq::buffer) - 1)
+      return which + " is " + std::to_string(length) + " bytes of UTF-8, more than the " +
+             std::to_string(sizeof zq::buffer - 1) + " the program shows; shorten it";
   }
-  if (rename(part.c_str(), out_path.c_str()) != 0) {
-    remove(part.c_str());
-    return Fail("cannot write " + out_path);
+  return "";
+}
+
+int Seal(const std::vector<std::string>& args) {
+  const std::string usage =
+      "usage: zq-pack seal OUT --identity-of BLOCK RECORD --catalogue BLOB [--payload NUMBER FILE]...";
+  if (args.size() < 7 || args[2] != "--identity-of" || args[5] != "--catalogue") return Fail(usage);
+  const std::string& out_path = args[1];
+  remove(out_path.c_str());
+  std::string block, record;
+  if (!ReadFile(args[3], &block)) return Fail("cannot read " + args[3]);
+  if (!ReadFile(args[4], &record)) return Fail("cannot read " + args[4]);
+  if (!ReadFile(args[6], &sealed_catalogue)) return Fail("cannot read " + args[6]);
+  for (size_t i = 7; i < args.size(); i += 3) {
+    if (i + 2 >= args.size() || args[i] != "--payload") return Fail(usage);
+    int number = atoi(args[i + 1].c_str());
+    if (number < 100 || number > 103) return Fail("payload " + args[i + 1] + ": the seal covers 100 to 103");
+    if (!ReadFile(args[i + 2], &sealed_payloads[number])) return Fail("cannot read " + args[i + 2]);
+    if (sealed_payloads[number].size() > static_cast<size_t>(INT32_MAX))
+      return Fail(args[i + 2] + ": larger than a program can carry");
   }
-  return 0;
+  std::string fault = JudgeSealedTexts(args[6]);
+  if (!fault.empty()) return Fail(fault);
+  unsigned char seal[zq::kSealSize];
+  zq::PatchIdentity(reinterpret_cast<const unsigned char*>(block.data()), static_cast<int>(block.size()),
+                    reinterpret_cast<const unsigned char*>(record.data()), static_cast<int>(record.size()),
+                    seal);
+  zq::ContentDigest(seal, SealedPayload, SealedText, seal + zq::kDigestSize);
+  return WriteWhole(out_path, std::string(reinterpret_cast<const char*>(seal), sizeof seal));
 }
 
 }  // namespace
@@ -367,8 +465,9 @@ int main(int argc, char** argv) {
   if (verb == "list" && args.size() == 2) return ListOrCheck(args[1], true, "", "");
   if (verb == "check" && args.size() == 2) return ListOrCheck(args[1], false, "", "");
   if (verb == "record" && args.size() == 3) return Record(args[1], args[2]);
+  if (verb == "seal") return Seal(args);
   if (verb == "check" && args.size() == 6 && args[2] == "--block" && args[4] == "--map")
     return ListOrCheck(args[1], false, args[3], args[5]);
   return Fail("usage: zq-pack pack MANIFEST OUT | pack-dir FOLDER OUT | list ARCHIVE |"
-              " check ARCHIVE [--block BLOCK --map MAP] | record ARCHIVE OUT");
+              " check ARCHIVE [--block BLOCK --map MAP] | record ARCHIVE OUT | seal OUT ...");
 }

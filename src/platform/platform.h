@@ -40,6 +40,8 @@ const unsigned char* FindPayload(int number, int* size);
 /// `out_size - 1` bytes and a NUL, never a character cut in two (the empty
 /// text when the number has none); returns the number of bytes copied.
 int LoadText(int number, char* out, int out_size);
+/// Whether the program's file still holds all of the image it was started from (false for a copy cut short; true when the system cannot tell).
+bool ImageWhole();
 
 /// Creates the one directory `path` with default access rights; false when
 /// something of that name exists or its parent is missing.

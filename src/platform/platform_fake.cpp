@@ -5,6 +5,7 @@
 #include "digest.h"
 #include "misc.h"
 #include "platform/platform.h"
+#include "seal.h"
 
 namespace fake {
 
@@ -19,10 +20,13 @@ std::set<std::string> failing_writes;
 std::set<std::string> failing_copies;
 std::set<std::string> failing_places;
 bool failing_flush = false;
+bool sealed = true;
+bool image_whole = true;
 
 namespace {
 
 size_t next_key = 0;
+std::string made_seal;
 
 std::string Parent(const std::string& path) {
   size_t cut = path.rfind('\\');
@@ -61,6 +65,8 @@ void Reset() {
   failing_copies.clear();
   failing_places.clear();
   failing_flush = false;
+  sealed = true;
+  image_whole = true;
   next_key = 0;
 }
 
@@ -99,6 +105,14 @@ int ReadKey() {
 
 const unsigned char* FindPayload(int number, int* size) {
   auto it = payloads.find(number);
+  if (it == payloads.end() && number == zq::kSealPayload && sealed) {
+    // As the build seals a program: from what it carries now.
+    unsigned char seal[zq::kSealSize] = {};
+    zq::ContentDigest(seal, FindPayload, LoadText, seal + zq::kDigestSize);
+    made_seal.assign(reinterpret_cast<const char*>(seal), sizeof seal);
+    *size = zq::kSealSize;
+    return reinterpret_cast<const unsigned char*>(made_seal.data());
+  }
   if (it == payloads.end()) return nullptr;
   *size = static_cast<int>(it->second.size());
   return reinterpret_cast<const unsigned char*>(it->second.data());
@@ -111,6 +125,8 @@ int LoadText(int number, char* out, int out_size) {
   memcpy(out, text.c_str(), text.size() + 1);
   return static_cast<int>(text.size());
 }
+
+bool ImageWhole() { return image_whole; }
 
 bool MakeDirectory(const char* path) {
   effects.push_back(std::string("mkdir ") + path);

@@ -39,6 +39,12 @@ extern std::vector<int> keys;
 /// Catalogue texts and payloads by number.
 extern std::map<int, std::string> texts;
 extern std::map<int, std::string> payloads;
+/// Whether the program carries a seal: unless payloads holds one (104),
+/// it is made, as the build makes it, from the other payloads and the texts
+/// as they are when it is looked up (its identity all zeros).
+extern bool sealed;
+/// What ImageWhole answers: false for a program cut short.
+extern bool image_whole;
 
 /// Paths whose new content or in-place write fails, whose backup cannot be
 /// made (by backup name), and whose move into place (or back) fails.

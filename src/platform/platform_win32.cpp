@@ -432,6 +432,28 @@ int LoadText(int number, char* out, int out_size) {
   return written;
 }
 
+bool ImageWhole() {
+  // The image's headers say where each section's bytes lie in the file; a
+  // copy cut short holds fewer.
+  static wchar_t path[32768];
+  const unsigned char* base = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
+  DWORD length = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
+  WIN32_FILE_ATTRIBUTE_DATA file;
+  if (base == nullptr || length == 0 || length >= sizeof path / sizeof path[0] ||
+      !GetFileAttributesExW(path, GetFileExInfoStandard, &file))
+    return true;  // nothing to compare with
+  const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+  unsigned long long image_end = nt->OptionalHeader.SizeOfHeaders;
+  for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+    unsigned long long end = static_cast<unsigned long long>(section[i].PointerToRawData) + section[i].SizeOfRawData;
+    if (section[i].SizeOfRawData != 0 && end > image_end) image_end = end;
+  }
+  unsigned long long size = static_cast<unsigned long long>(file.nFileSizeHigh) << 32 | file.nFileSizeLow;
+  return size >= image_end;
+}
+
 // ---------------------------------------------------------------------------
 // Files
 //

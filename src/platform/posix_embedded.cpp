@@ -1,6 +1,9 @@
 // The embedded data on Linux and other POSIX systems: the payloads and the
 // catalogue are laid into the executable by the build's payload object.
+#include <link.h>
 #include <stdint.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
 
 #include "catalogue.h"
 #include "platform/platform.h"
@@ -10,6 +13,7 @@ extern const unsigned char zq_payload_100[], zq_payload_100_end[];
 extern const unsigned char zq_payload_101[], zq_payload_101_end[];
 extern const unsigned char zq_payload_102[], zq_payload_102_end[];
 extern const unsigned char zq_payload_103[], zq_payload_103_end[];
+extern const unsigned char zq_payload_104[], zq_payload_104_end[];
 extern const unsigned char zq_catalogue[], zq_catalogue_end[];
 }
 
@@ -36,6 +40,10 @@ const unsigned char* FindPayload(int number, int* size) {
       begin = zq_payload_103;
       end = zq_payload_103_end;
       break;
+    case 104:
+      begin = zq_payload_104;
+      end = zq_payload_104_end;
+      break;
     default:
       return nullptr;
   }
@@ -50,6 +58,26 @@ const unsigned char* FindPayload(int number, int* size) {
 int LoadText(int number, char* out, int out_size) {
   return CatalogueText(zq_catalogue, static_cast<int>(zq_catalogue_end - zq_catalogue), number, out,
                        out_size);
+}
+
+bool ImageWhole() {
+  // The system maps a program's segments from its file without looking at
+  // the file's size: a page past the end of a copy cut short faults only
+  // when read. The program headers lie in the file's first page, which any
+  // program that runs has.
+  const ElfW(Phdr)* headers = reinterpret_cast<const ElfW(Phdr)*>(getauxval(AT_PHDR));
+  unsigned long count = getauxval(AT_PHNUM);
+  if (headers == nullptr) return true;
+  unsigned long long image_end = 0;
+  for (unsigned long i = 0; i < count; ++i) {
+    if (headers[i].p_type != PT_LOAD) continue;
+    unsigned long long end = static_cast<unsigned long long>(headers[i].p_offset) + headers[i].p_filesz;
+    if (end > image_end) image_end = end;
+  }
+  struct stat st;
+  // Without /proc there is nothing to compare with.
+  if (stat("/proc/self/exe", &st) != 0) return true;
+  return static_cast<unsigned long long>(st.st_size) >= image_end;
 }
 
 }  // namespace host
