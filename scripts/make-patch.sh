@@ -142,8 +142,12 @@ if [ -z "$(setting "$linux" PATCH_TARGET)" ]; then
        "for, give that original map: -DPATCH_TARGET=path/to/sp_dax_3.bsp" >&2
 fi
 echo
-echo "Handed out (each folder's SHA256SUMS lists its two programs):"
+sums=()
+width=0
+for build in "${builds[@]}"; do sums+=("$build/SHA256SUMS"); done
+for program in "${programs[@]}"; do ((${#program} <= width)) || width=${#program}; done
+echo "Handed out, their SHA-256 also in $(printf '%s and ' "${sums[@]}" | sed 's/ and $//'):"
 for program in "${programs[@]}"; do
-  printf '  %s  %s bytes  SHA-256 %s\n' "$program" "$(stat -c %s "$program")" \
+  printf "  %-${width}s  %6s bytes  SHA-256 %s\n" "$program" "$(stat -c %s "$program")" \
          "$(sha256sum "$program" | cut -d' ' -f1)"
 done

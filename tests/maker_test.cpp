@@ -338,13 +338,15 @@ TEST_F(PatchMaker, TheReadmeCommandsMakeBothProgramsFromAFreshClone) {
                                   "  catalogue  PATCH_CATALOGUE=" + clone + "/payload/messages.txt",
                                   std::string("Warning: no PATCH_TARGET: ")})
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
-  size_t listed = output.rfind("Handed out");
+  size_t listed = output.rfind("Handed out, their SHA-256 also in " + clone + "/build-patch/SHA256SUMS");
   ASSERT_NE(listed, std::string::npos) << output;
   for (const auto& [program, bytes] : made.programs) {
     RunResult digest = Shell(clone, "sha256sum '" + program + "' | cut -d' ' -f1");
-    EXPECT_NE(output.find(clone + "/" + program + "  " + std::to_string(bytes.size()) + " bytes  SHA-256 " +
-                              digest.output.substr(0, 64), listed),
-              std::string::npos) << program << "\n" << output;
+    size_t start = output.find("  " + clone + "/" + program + " ", listed);
+    ASSERT_NE(start, std::string::npos) << program << "\n" << output;
+    std::string line = output.substr(start, output.find('\n', start) - start);
+    EXPECT_NE(line.find(" " + std::to_string(bytes.size()) + " bytes  SHA-256 " + digest.output.substr(0, 64)),
+              std::string::npos) << line;
   }
 
   if (Which("x86_64-w64-mingw32-g++-posix").empty()) GTEST_SKIP() << "MinGW-w64 is not installed: no Windows program";
