@@ -1,7 +1,3 @@
-# The patch maker's settings, judged when the build is configured: a path
-# that names nothing stops here, saying which setting, rather than as a bare
-# missing file halfway through the build.
-#
 # The block and the catalogue always name a file: given empty, each goes
 # back to the project's own, rather than leaving every later build of this
 # folder to fail on a command given no file.
@@ -13,6 +9,10 @@ foreach(setting PATCH_CORRECTION_BLOCK PATCH_CATALOGUE)
                    "give -D${setting}=FILE for a file of your own")
   endif()
 endforeach()
+
+# The patch maker's settings, judged when the build is configured: a path
+# that names nothing stops here, saying which setting, rather than as a bare
+# missing file halfway through the build.
 foreach(setting PATCH_CORRECTION_BLOCK PATCH_CATALOGUE PATCH_ARCHIVE PATCH_TARGET
                 ZQ_SIGN_PKCS12 ZQ_SIGN_PASSWORD_FILE)
   if(${setting} AND (NOT EXISTS "${${setting}}" OR IS_DIRECTORY "${${setting}}"))
