@@ -63,7 +63,9 @@ for set in standin small large; do
         -DPATCH_ARCHIVE="$dir/archive.bin" >/dev/null
   cmake --build "$dir/build" -j"$(nproc)" --target zelQuorlamPatch >/dev/null
   build_s=$(echo "$(date +%s.%N) - $start" | bc)
-  prog=$dir/build/zelQuorlamPatch
+  # The patcher as linked, before the hand-out step copies it out with its
+  # take-back program.
+  prog=$dir/build/staging/zelQuorlamPatch
   payload_bytes=$(( $(stat -c %s "$block") + $(stat -c %s "$dir/archive.bin") + $(stat -c %s "$dir/build/payload/messages.utf16") ))
   code_bytes=$(( $(stat -c %s "$prog") - payload_bytes ))
 

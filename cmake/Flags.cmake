@@ -25,4 +25,7 @@ target_compile_options(zq_program_flags INTERFACE -fno-exceptions -fno-rtti
   # nothing calls; and -O2 rather than -O3, whose unrolling and cloning double
   # the code for no gain in a program that waits on its disks.
   -ffunction-sections $<$<CONFIG:Release>:-O2>)
+# The same sources and settings give the same bytes: a Windows program
+# carries no link time (nor, then, a checksum that follows it).
+target_link_options(zq_program_flags INTERFACE $<$<PLATFORM_ID:Windows>:-Wl,--no-insert-timestamp>)
 target_link_libraries(zq_program_flags INTERFACE zq_flags)

@@ -53,8 +53,7 @@ function(zq_add_patcher name block archive)
 
   add_custom_command(OUTPUT "${record}"
     COMMAND ${ZQ_TOOL_zq-pack} record "${archive}" "${record}"
-    COMMAND ${ZQ_TOOL_zq-catalogue} "${PATCH_CATALOGUE}" --check-take-back
-    DEPENDS ${ZQ_TOOL_TARGETS} "${archive}" "${PATCH_CATALOGUE}"
+    DEPENDS ${ZQ_TOOL_TARGETS} "${archive}"
     COMMENT "Recording what ${name} writes, for ${companion}"
     VERBATIM)
   add_custom_target(${companion}_record DEPENDS "${record}")

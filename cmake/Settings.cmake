@@ -1,7 +1,20 @@
+# The block and the catalogue always name a file: given empty, each goes
+# back to the project's own, rather than leaving every later build of this
+# folder to fail on a command given no file.
+foreach(setting PATCH_CORRECTION_BLOCK PATCH_CATALOGUE)
+  if("${${setting}}" STREQUAL "")
+    get_property(doc CACHE ${setting} PROPERTY HELPSTRING)
+    set(${setting} "${ZQ_DEFAULT_${setting}}" CACHE FILEPATH "${doc}" FORCE)
+    message(NOTICE "${setting} was given empty: it is back to its default, ${ZQ_DEFAULT_${setting}}; "
+                   "give -D${setting}=FILE for a file of your own")
+  endif()
+endforeach()
+
 # The patch maker's settings, judged when the build is configured: a path
 # that names nothing stops here, saying which setting, rather than as a bare
 # missing file halfway through the build.
-foreach(setting PATCH_CORRECTION_BLOCK PATCH_CATALOGUE PATCH_ARCHIVE PATCH_TARGET)
+foreach(setting PATCH_CORRECTION_BLOCK PATCH_CATALOGUE PATCH_ARCHIVE PATCH_TARGET
+                ZQ_SIGN_PKCS12 ZQ_SIGN_PASSWORD_FILE)
   if(${setting} AND (NOT EXISTS "${${setting}}" OR IS_DIRECTORY "${${setting}}"))
     message(FATAL_ERROR "${setting}: there is no file ${${setting}}; give the path of an existing file")
   endif()
@@ -12,6 +25,35 @@ endif()
 if(PATCH_FILES AND PATCH_ARCHIVE)
   message(FATAL_ERROR "PATCH_FILES and PATCH_ARCHIVE both give the file set; keep one (-DPATCH_ARCHIVE= or -DPATCH_FILES=)")
 endif()
+
+# An empty block would have the program back up the map and change nothing
+# in it. The block is judged again whenever it changes.
+if(NOT PATCH_UNCHECKED)
+  file(SIZE "${PATCH_CORRECTION_BLOCK}" block_size)
+  if(block_size EQUAL 0)
+    message(FATAL_ERROR "PATCH_CORRECTION_BLOCK: ${PATCH_CORRECTION_BLOCK} is empty; give the file that holds "
+                        "the correction block")
+  endif()
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PATCH_CORRECTION_BLOCK}")
+
+# Signing the Windows programs: the tool is looked for now, so a missing one
+# stops the configuration rather than the build after its longest steps.
+# The settings are kept in a file whose change signs or hands out anew.
+if(WIN32 AND ZQ_SIGN_PKCS12)
+  find_program(ZQ_OSSLSIGNCODE osslsigncode)
+  if(NOT ZQ_OSSLSIGNCODE)
+    message(FATAL_ERROR "ZQ_SIGN_PKCS12: signing the Windows programs needs osslsigncode, which is not "
+                        "installed; install it (apt-get install osslsigncode, as scripts/make-patch.sh does "
+                        "as root) or give -DZQ_SIGN_PKCS12= to build them unsigned")
+  endif()
+endif()
+if(ZQ_SIGN_PASSWORD_FILE AND NOT ZQ_SIGN_PKCS12)
+  message(NOTICE "ZQ_SIGN_PASSWORD_FILE is given without ZQ_SIGN_PKCS12: nothing is signed")
+endif()
+set(ZQ_SIGNING_STAMP "${PROJECT_BINARY_DIR}/signing.txt")
+file(CONFIGURE OUTPUT "${ZQ_SIGNING_STAMP}"
+     CONTENT "ZQ_SIGN_PKCS12=${ZQ_SIGN_PKCS12}\nZQ_SIGN_PASSWORD_FILE=${ZQ_SIGN_PASSWORD_FILE}\n" @ONLY)
 
 # zq_pack_folder(FOLDER ARCHIVE)
 # Packs every file under FOLDER into ARCHIVE at build time. The folder is

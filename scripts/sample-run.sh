@@ -12,7 +12,7 @@ echo -n "Building the patcher and its take-back program in $(pwd)/build (about a
 mkdir -p build
 log=build/sample-run.log
 ( cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-  cmake --build build -j"$(nproc)" --target zelQuorlamPatch zelQuorlamUnpatch ) >"$log" 2>&1 &
+  cmake --build build -j"$(nproc)" --target handout ) >"$log" 2>&1 &
 builder=$!
 while kill -0 "$builder" 2>/dev/null; do
   echo -n .

@@ -1,6 +1,7 @@
-# Installs what building needs, and with ZQ_SETUP_TESTS=1 what the tests
-# need too, when it is missing (as root, from Debian's packages). Sourced by
-# the other scripts.
+# Installs what building needs, with ZQ_SETUP_SIGNING=1 what signing the
+# Windows programs needs, and with ZQ_SETUP_TESTS=1 what the tests need too,
+# when it is missing (as root, from Debian's packages). Sourced by the other
+# scripts.
 zq_install() {
   apt-get update -qq || true
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
@@ -15,7 +16,12 @@ command -v make >/dev/null || zq_missing+=(make)
 # musl's C library, for small programs (without it they are linked against
 # glibc, most of a megabyte larger).
 [ -e /usr/lib/x86_64-linux-musl/libc.a ] || zq_missing+=(musl-tools)
+if [ "${ZQ_SETUP_SIGNING:-}" = 1 ] || [ "${ZQ_SETUP_TESTS:-}" = 1 ]; then
+  command -v osslsigncode >/dev/null || zq_missing+=(osslsigncode)
+fi
 if [ "${ZQ_SETUP_TESTS:-}" = 1 ]; then
+  # A throwaway certificate, for the test that signs the Windows programs.
+  command -v openssl >/dev/null || zq_missing+=(openssl)
   command -v clang++ >/dev/null || zq_missing+=(clang)
   command -v strace >/dev/null || zq_missing+=(strace)
   # The locale sources, for the Windows program's tests in other code pages.

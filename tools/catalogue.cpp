@@ -4,9 +4,11 @@
 //                                    of UTF-16 code units and the units, all
 //                                    little-endian (the POSIX build links it)
 //   zq-catalogue SOURCE --rc OUT     a STRINGTABLE for the resource compiler
-//   zq-catalogue SOURCE --check-take-back
-//                                    exit 0 when SOURCE has every text the
-//                                    take-back program shows
+//   zq-catalogue SOURCE --check      exit 0 when SOURCE has every text the
+//                                    patcher and the take-back program print,
+//                                    and asks in each text only for values the
+//                                    programs give it there; else says which
+//                                    texts fail, and why
 //
 // The source has one text a line, "number<TAB>text" in UTF-8, '#' lines and
 // blank lines ignored; \n, \t and \\ in a text stand for a line break, a tab
@@ -117,26 +119,121 @@ std::string RcLiteral(const std::vector<unsigned>& units) {
   return out + "\"";
 }
 
+// What the programs print, and what they fill each text with: a checked
+// catalogue cannot show a player a bare placeholder, nor an empty line where
+// a text was due.
+//
+// The texts the patcher prints (19 to 23 fall back to 13; 24 and 25 may be
+// left out) and those the take-back program prints, which has no others.
+const int kPatcherTexts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+const int kTakeBackTexts[] = {5, 18, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
+
+// The values each text is printed with, in order: 's' a text, 'n' a number
+// (src/resources.h, PrintFormat). A text not listed gets none.
+struct TextValues {
+  int number;
+  const char* kinds;
+};
+const TextValues kValues[] = {{6, "s"},  {8, "n"},  {9, "nn"}, {14, "n"}, {15, "s"}, {16, "s"}, {17, "nn"},
+                              {33, "n"}, {34, "s"}, {35, "s"}, {36, "s"}, {37, "s"}, {38, "s"}, {39, "nn"}};
+
+const char* ValuesOf(int number) {
+  for (const TextValues& v : kValues)
+    if (v.number == number) return v.kinds;
+  return "";
+}
+
+std::string Describe(const std::string& kinds) {
+  if (kinds.empty()) return "no value";
+  if (kinds == "s") return "one text (%s)";
+  if (kinds == "n") return "one number (%1 or %i)";
+  return "two numbers (%1 or %i each)";
+}
+
+// The placeholders of a text as the program reads them: "%s" a text, "%i"
+// and "%1" a number; a '%' before anything else prints as it stands.
+std::string Placeholders(const std::vector<unsigned>& units) {
+  std::string kinds;
+  for (size_t i = 0; i + 1 < units.size(); ++i) {
+    if (units[i] != '%') continue;
+    unsigned next = units[i + 1];
+    if (next == 's' || next == 'i' || next == '1') {
+      kinds += next == 's' ? 's' : 'n';
+      ++i;
+    }
+  }
+  return kinds;
+}
+
+std::string List(const std::vector<int>& numbers) {
+  std::string out;
+  for (size_t i = 0; i < numbers.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + std::to_string(numbers[i]);
+  return out;
+}
+
+std::vector<int> Missing(const std::map<int, std::vector<unsigned>>& texts, const int* wanted, size_t count) {
+  std::vector<int> missing;
+  for (size_t i = 0; i < count; ++i)
+    if (texts.count(wanted[i]) == 0) missing.push_back(wanted[i]);
+  return missing;
+}
+
+// Every fault of the catalogue at `path`, one line each.
+std::vector<std::string> Faults(const char* path, const std::map<int, std::vector<unsigned>>& texts) {
+  std::vector<std::string> faults;
+  const std::string where = std::string(path) + ": ";
+  const struct {
+    const char* program;
+    std::vector<int> missing;
+  } programs[] = {
+      {"the patcher", Missing(texts, kPatcherTexts, sizeof kPatcherTexts / sizeof *kPatcherTexts)},
+      {"the take-back program", Missing(texts, kTakeBackTexts, sizeof kTakeBackTexts / sizeof *kTakeBackTexts)},
+  };
+  for (const auto& p : programs)
+    if (!p.missing.empty())
+      faults.push_back(where + p.program + " prints text" + (p.missing.size() > 1 ? "s " : " ") +
+                       List(p.missing) + ", which this catalogue lacks; copy " +
+                       (p.missing.size() > 1 ? "them" : "it") +
+                       " from payload/messages.txt and translate " + (p.missing.size() > 1 ? "them" : "it"));
+  for (const auto& [number, units] : texts) {
+    const std::string given = ValuesOf(number);
+    const std::string asked = Placeholders(units);
+    const std::string text = where + "text " + std::to_string(number) + ": ";
+    const std::string takes = "the program prints it with " + Describe(given);
+    for (size_t i = 0; i < asked.size(); ++i) {
+      if (i >= given.size()) {
+        const size_t extra = asked.size() - given.size();
+        faults.push_back(text + "it holds " + std::to_string(asked.size()) + " placeholder" +
+                         (asked.size() > 1 ? "s" : "") + " but " + takes + "; remove the last " +
+                         (extra > 1 ? std::to_string(extra) : "one") +
+                         " (a '%' followed by anything but s, i or 1 prints as it stands)");
+        break;
+      }
+      if (asked[i] != given[i]) {
+        faults.push_back(text + "its placeholder " + std::to_string(i + 1) + " asks for " +
+                         (asked[i] == 's' ? "a text (%s)" : "a number (%1 or %i)") + ", but " + takes +
+                         "; write the placeholder it takes there");
+        break;
+      }
+    }
+  }
+  return faults;
+}
+
 }  // namespace
 
-// The texts the take-back program shows: it has no other words.
-const int kTakeBackTexts[] = {5, 18, 25, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
-
 int main(int argc, char** argv) {
-  if (argc == 3 && strcmp(argv[2], "--check-take-back") == 0) {
+  if (argc == 3 && strcmp(argv[2], "--check") == 0) {
     std::map<int, std::vector<unsigned>> texts;
     std::string error;
     if (!Parse(argv[1], &texts, &error)) return Fail(error);
-    std::string missing;
-    for (int number : kTakeBackTexts)
-      if (texts.count(number) == 0) missing += (missing.empty() ? "" : ", ") + std::to_string(number);
-    if (!missing.empty())
-      return Fail(std::string(argv[1]) + ": the take-back program shows texts " + missing +
-                  ", which this catalogue lacks; copy them from payload/messages.txt and translate them");
-    return 0;
+    std::vector<std::string> faults = Faults(argv[1], texts);
+    for (const std::string& fault : faults) Fail(fault);
+    return faults.empty() ? 0 : 1;
   }
   if (argc != 4 || (strcmp(argv[2], "--blob") != 0 && strcmp(argv[2], "--rc") != 0))
-    return Fail("usage: zq-catalogue SOURCE --blob|--rc OUT");
+    return Fail("usage: zq-catalogue SOURCE --blob|--rc OUT, or zq-catalogue SOURCE --check");
   std::map<int, std::vector<unsigned>> texts;
   std::string error;
   if (!Parse(argv[1], &texts, &error)) return Fail(error);

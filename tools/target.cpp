@@ -6,7 +6,8 @@
 //
 // The installer then corrects that map, leaves it alone once corrected, and
 // refuses any other file of its name. A block that does not fit inside MAP
-// at the offset is refused here, so no player meets it.
+// at the offset, or a MAP that already holds it, is refused here, so no
+// player meets it.
 #include <stdio.h>
 
 #include <fstream>
@@ -54,6 +55,15 @@ int main(int argc, char** argv) {
             "zq-target: the correction block (%zu bytes at offset %d) ends %llu bytes past the end of the "
             "map %s (%zu bytes); check PATCH_TARGET and PATCH_CORRECTION_BLOCK\n",
             block.size(), zq::kCorrectionOffset, end - map.size(), argv[1], map.size());
+    return 1;
+  }
+  // A map that already holds the block is not the original: recorded, it
+  // would have the program refuse every player's map as another version.
+  if (map.compare(static_cast<size_t>(zq::kCorrectionOffset), block.size(), block) == 0) {
+    fprintf(stderr,
+            "zq-target: the map %s already holds the correction block at offset %d; PATCH_TARGET must be the "
+            "original map, as the game installs it, before any correction (its .bak after a run of the patch)\n",
+            argv[1], zq::kCorrectionOffset);
     return 1;
   }
   zq::host::Expected identity;
