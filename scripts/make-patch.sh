@@ -2,7 +2,8 @@
 # Builds the programs a patch maker hands out, optimised and stripped, from
 # the build settings given (paths may be relative to the current folder):
 #
-#   bash scripts/make-patch.sh -DPATCH_FILES=my-patch/files -DPATCH_CORRECTION_BLOCK=my-patch/block.bin
+#   bash scripts/make-patch.sh -DPATCH_FILES=my-patch/files -DPATCH_CORRECTION_BLOCK=my-patch/block.bin \
+#                              -DPATCH_TARGET=my-patch/sp_dax_3.bsp
 #
 #   build-patch/zelQuorlamPatch               the Linux program
 #   build-patch-windows/zelQuorlamPatch.exe   the Windows program

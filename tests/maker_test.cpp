@@ -300,6 +300,8 @@ class PatchMaker : public testing::Test {
     }
     MakeSampleTree(made->clone + "/my-patch/files");
     WriteFile(made->clone + "/my-patch/block.bin", kBlock);
+    // The map the block was made for, as ExpectInstallsTheTree lays it out.
+    WriteFile(made->clone + "/my-patch/sp_dax_3.bsp", std::string(static_cast<size_t>(kOffset) + 100, 'M'));
     std::string commands = ReadmeCommands(made->clone + "/README.md");
     made->run = commands.empty() ? RunResult{"no marked commands in the README", 1} : Shell(made->clone, commands);
     for (const char* program : kPrograms)
@@ -331,13 +333,14 @@ TEST_F(PatchMaker, TheReadmeCommandsMakeBothProgramsFromAFreshClone) {
   ExpectStripped(clone + "/build-patch/zelQuorlamUnpatch");
   ExpectSumsMatch(clone + "/build-patch");
 
-  // The summary: the settings as the build holds them, absolute; the map
-  // left unnamed, warned of; then every program with its size and digest.
+  // The summary: the settings as the build holds them, absolute; then every
+  // program with its size and digest.
   for (const std::string& line : {"  files      PATCH_FILES=" + clone + "/my-patch/files (a folder)",
                                   "  block      PATCH_CORRECTION_BLOCK=" + clone + "/my-patch/block.bin (3 bytes)",
-                                  "  catalogue  PATCH_CATALOGUE=" + clone + "/payload/messages.txt",
-                                  std::string("Warning: no PATCH_TARGET: ")})
+                                  "  target     PATCH_TARGET=" + clone + "/my-patch/sp_dax_3.bsp",
+                                  "  catalogue  PATCH_CATALOGUE=" + clone + "/payload/messages.txt"})
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  EXPECT_EQ(output.find("Warning: no PATCH_TARGET"), std::string::npos) << output;
   size_t listed = output.rfind("Handed out, their SHA-256 also in " + clone + "/build-patch/SHA256SUMS");
   ASSERT_NE(listed, std::string::npos) << output;
   for (const auto& [program, bytes] : made.programs) {
@@ -406,9 +409,18 @@ TEST_F(PatchMaker, SignsBothWindowsProgramsWhichStillInstall) {
   // The Linux programs are as they were.
   for (const char* program : {"build-patch/zelQuorlamPatch", "build-patch/zelQuorlamUnpatch"})
     EXPECT_TRUE(ReadFile(made.clone + "/" + program) == made.programs.at(program)) << program;
-  if (Which("wine").empty()) GTEST_SKIP() << "Wine is not installed: the signed program is not run";
-  UseWine();
-  ExpectInstallsTheTree(made.clone + "/build-patch-windows/zelQuorlamPatch.exe", made.clone + "/my-patch/files");
+  if (!Which("wine").empty()) {
+    UseWine();
+    ExpectInstallsTheTree(made.clone + "/build-patch-windows/zelQuorlamPatch.exe", made.clone + "/my-patch/files");
+  }
+
+  // The map dropped: the summary says what a player then risks, and how to
+  // set it.
+  RunResult untargeted = Shell(made.clone, "bash scripts/make-patch.sh -DPATCH_TARGET=");
+  ASSERT_EQ(untargeted.status, 0) << untargeted.output;
+  for (const std::string line : {"  target     none (PATCH_TARGET is empty)", "Warning: no PATCH_TARGET: ",
+                                 "-DPATCH_TARGET=path/to/sp_dax_3.bsp"})
+    EXPECT_NE(untargeted.output.find(line), std::string::npos) << line << "\n" << untargeted.output;
 }
 
 }  // namespace
