@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "archive.h"
+#include "leftovers.h"
 #include "archive_bytes.h"
 #include "digest.h"
 #include "names.h"
