@@ -841,6 +841,8 @@ bool Settle(const DiskPath& file, const DiskPath* backup, bool place) {
         if (same < 0) return false;
         settling = SettleLeftover(kind, beside == 1, same == 1);
       }
+      // Each change reaches the disk with the run's, at its next flush.
+      if (!NoteDiskChanged(file.dir)) return false;
       if (settling == kRemoveLeftover) {
         if (unlink(found.full) != 0 && errno != ENOENT) return false;
         continue;
