@@ -322,7 +322,7 @@ TEST_F(Injected, ACopyCutShortIsNeverTakenForABackup) {
 // EACCES) or what a file holds, one call at a time: a name that cannot be
 // told is left as it is and said not taken back, never counted, and a run
 // afterwards takes everything back. Leftovers of both hosts' stopped runs
-// wait beside two of the files.
+// wait beside four of the files.
 TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
   TempDir patched;
   Lay(patched);
@@ -330,13 +330,20 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
   const std::string first = patched / files_[0].relative, last = patched / files_[33].relative;
   ASSERT_EQ(rename((first + ".bak").c_str(), (first + ".bak.zq-part").c_str()), 0);
   ASSERT_EQ(rename((last + ".bak").c_str(), (last + ".bak.ready.zq-part").c_str()), 0);
+  // A run stopped before it replaced a file, its copy cut short; and one
+  // stopped before it replaced one the patch added, its kept copy a second
+  // link of the file.
+  const std::string middle = patched / files_[6].relative, added = patched / files_[1].relative;
+  WriteFile(middle + ".zq-part", "ne");
+  WriteFile(middle + ".bak.zq-part", "cut");
+  ASSERT_EQ(link(added.c_str(), (added + ".bak.ready.zq-part").c_str()), 0);
   std::map<std::string, std::string> before = {{kTarget, target_}};
   for (size_t i : kOriginals) before[files_[i].relative] = Original(i);
 
   // Runs the take-back on a copy of the patched installation (links: it
   // changes names, never contents) with the injections `inject`, and checks
   // what it says and leaves.
-  auto run = [&](const std::string& what, const std::vector<std::string>& inject) {
+  auto run = [&](const std::string& what, const std::vector<std::string>& inject, const std::string& refused = "") {
     TempDir dir;
     RunPatcher("/bin/cp", "/", "", false, {"-al", patched.path() + "/.", dir.path()});
     std::vector<std::string> args = {"-f", "-o", "/dev/null"};
@@ -351,6 +358,9 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
       for (int line = 34; line <= 38; ++line)
         if (r.output.find(Msg(line, name)) != std::string::npos) said = line;
       ASSERT_NE(said, 0) << what << ": nothing said of " << name << "\n" << r.output;
+      if (name == refused) {
+        EXPECT_EQ(said, 38) << what;
+      }
       done += map && said <= 36;
       // The map is compared once, with the rest, at the end: it is megabytes.
       if (map) {
@@ -378,7 +388,7 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
   RunPatcher("/bin/cp", "/", "", false, {"-al", patched.path() + "/.", counted.path()});
   const std::string log = counted.path() + ".log";
   RunPatcher(strace_, counted.path(), "o", false,
-             {"-f", "-o", log, "-e", "trace=lstat,newfstatat,statx", ZQ_TAKEBACK});
+             {"-f", "-o", log, "-e", "trace=lstat,stat,newfstatat,statx", ZQ_TAKEBACK});
   std::string calls = ReadFile(log);
   unlink(log.c_str());
   int looks = 0;
@@ -392,17 +402,32 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
     if (line.find("\"/") != std::string::npos) continue;
     for (const char* error : {"EIO", "EACCES"}) {
       run("look " + std::to_string(looks) + " " + error + ": " + line,
-          {"-e", "inject=lstat,newfstatat,statx:error=" + std::string(error) + ":when=" + std::to_string(looks)});
+          {"-e", "inject=lstat,stat,newfstatat,statx:error=" + std::string(error) + ":when=" + std::to_string(looks)});
     }
   }
   EXPECT_GT(looks, 30);
 
   // What a file the patch added holds, and a backup, where the disk fails.
-  const std::string added = files_[1].relative, backup = files_[6].relative + ".bak";
-  run("an added file cannot be opened", {"-P", added, "-e", "inject=openat:error=EIO"});
-  run("an added file is not open to this user", {"-P", added, "-e", "inject=openat:error=EACCES"});
-  run("an added file cannot be read", {"-P", added, "-e", "inject=pread64,read:error=EIO"});
-  run("a backup cannot be looked at", {"-P", backup, "-e", "inject=lstat,newfstatat,statx:error=ENOMEM"});
+  const std::string unread = files_[2].relative, backup = files_[6].relative + ".bak";
+  run("an added file cannot be opened", {"-P", unread, "-e", "inject=openat:error=EIO"}, files_[2].name);
+  run("an added file is not open to this user", {"-P", unread, "-e", "inject=openat:error=EACCES"}, files_[2].name);
+  run("an added file cannot be read", {"-P", unread, "-e", "inject=pread64,read:error=EIO"}, files_[2].name);
+  run("a backup cannot be looked at", {"-P", backup, "-e", "inject=lstat,stat,newfstatat,statx:error=ENOMEM"},
+      files_[6].name);
+  run("the map cannot be read", {"-P", kTarget, "-e", "inject=pread64,read:error=EIO"}, kTargetPath);
+  // Leftovers that could not be removed as their folder was first listed
+  // (one try for each of them met) meet the disk failing again as their file
+  // is taken back: whether the file's part stands beside a copy, or whether
+  // a kept copy holds what its file holds, cannot be told.
+  const std::string part = files_[6].relative + ".zq-part", copy = files_[6].relative + ".bak.zq-part";
+  run("whether a file's part stands",
+      {"-P", part, "-P", copy, "-e", "inject=unlink:error=EIO:when=1..2", "-e", "inject=lstat:error=EIO:when=6"},
+      files_[6].name);
+  const std::string kept = files_[1].relative + ".bak.ready.zq-part";
+  run("what a file holds beside its kept copy",
+      {"-P", files_[1].relative, "-P", kept, "-e", "inject=unlink:error=EIO:when=1", "-e",
+       "inject=stat:error=EIO:when=2"},
+      files_[1].name);
 }
 
 }  // namespace
