@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "leftovers.h"
 #include "names.h"
 
 namespace zq {

@@ -20,10 +20,6 @@ const int kLongestStoredName = kNameBufferSize - 1;
 /// The most name bytes an entry may hold and still be written: with ".bak"
 /// and its terminator, its backup name fills the name buffer.
 const int kLongestEntryName = kNameBufferSize - 5;
-/// Suffix of the names under which new content and new backups are written
-/// before they are moved into place; a name ending in it is never a game
-/// file, so no entry may have it.
-const char kPartSuffix[] = ".zq-part";
 
 /// The format's integer at `p`: signed, little-endian, 32 bits.
 int GetInt32(const unsigned char* p);
@@ -67,7 +63,7 @@ enum NameFault {
   kNameBadCharacter,   // < > " | ? * or a control character
   kNameDevice,         // CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9
   kNameTrailingDotOrSpace,  // a component ending in '.' or ' '
-  kNamePartSuffix,     // the suffix the extraction gives unfinished files
+  kNamePartSuffix,     // kPartSuffix (leftovers.h), which unfinished files have
   kNameComponentTooLong,  // a folder over kLongestComponent, or a file whose backup would be
 };
 

@@ -158,7 +158,8 @@ TEST_F(Injected, TakingBackAfterAnyFailureLosesNothing) {
       {"a backup cannot be put back", "rename:error=EIO:when=1", "Retrait impossible"},
       {"a file the patch added cannot be removed", "unlink:error=EIO:when=1", "Retrait impossible"},
       {"killed as a backup is put back", "rename:signal=SIGKILL:when=2", ""},
-      {"a file cannot be read", "pread64:error=EIO", "Laissé tel quel", true},
+      // Not told changed since: what it holds cannot be told.
+      {"a file cannot be read", "pread64:error=EIO", "Retrait impossible", true},
       {"the flush before the totals fails", "syncfs:error=EIO:when=1", "0 sur 35"},
   };
   for (const Case& c : cases) {
@@ -196,6 +197,237 @@ TEST_F(Injected, TakingBackAfterAnyFailureLosesNothing) {
       EXPECT_FALSE(p.size() > 4 && p.compare(p.size() - 4, 4, ".bak") == 0) << c.what << ": " << p;
     }
   }
+}
+
+// The files of an installation, without its folders.
+std::map<std::string, std::string> Files(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& [path, content] : ReadTree(dir))
+    if (path.back() != '/') files[path] = content;
+  return files;
+}
+
+std::string Leftovers(const std::string& dir) {
+  std::string found;
+  for (const std::string& p : ListTree(dir))
+    if (p.find(".zq-part") != std::string::npos) found += p + "\n";
+  return found;
+}
+
+// The game's files spelt otherwise than the archive spells them, as an
+// installation copied from Windows may be: the patcher killed between the
+// two moves of one of them keeps its original beside the backup name the
+// archive spells; the take-back puts it back at the game's spelling, and a
+// patch run afterwards makes it the backup.
+TEST_F(Injected, KilledBetweenAFilesMovesWithTheGamesNamesSpeltOtherwise) {
+  auto spelt = [&](size_t i) {
+    std::string path = files_[i].relative;
+    for (size_t at = path.rfind('/') + 1; at < path.size(); ++at)
+      path[at] = static_cast<char>(toupper(static_cast<unsigned char>(path[at])));
+    return path;
+  };
+  // The first of the game's files, then the second, in a folder of its own.
+  for (const char* when : {"3", "5"}) {
+    TempDir dir;
+    WriteFile(dir / kTarget, target_);
+    std::map<std::string, std::string> before = {{kTarget, target_}};
+    for (size_t i : kOriginals) {
+      WriteFile(dir / spelt(i), Original(i));
+      before[spelt(i)] = Original(i);
+    }
+    RunPatcher(strace_, dir.path(), "oo", false,
+               {"-f", "-o", "/dev/null", "-e", std::string("inject=rename:signal=SIGKILL:when=") + when, ZQ_PROGRAM});
+    ASSERT_NE(Leftovers(dir.path()), "") << when;
+
+    RunResult back = RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
+    EXPECT_NE(back.output.find(Msg(39, "35", "35")), std::string::npos) << when << "\n" << back.output;
+    EXPECT_TRUE(Files(dir.path()) == before) << when << "\n" << Leftovers(dir.path());
+
+    RunPatcher(strace_, dir.path(), "oo", false,
+               {"-f", "-o", "/dev/null", "-e", std::string("inject=rename:signal=SIGKILL:when=") + when, ZQ_PROGRAM});
+    RunResult again = RunPatcher(ZQ_PROGRAM, dir.path(), "oo");
+    EXPECT_NE(again.output.find(Msg(17, "34", "34")), std::string::npos) << when << "\n" << again.output;
+    for (size_t i : kOriginals) {
+      EXPECT_EQ(ReadFile(dir / spelt(i)), files_[i].content) << when << " " << i;
+      EXPECT_EQ(OrNone(dir / (files_[i].relative + ".bak")), Original(i)) << when << " " << i;
+    }
+    EXPECT_EQ(Leftovers(dir.path()), "") << when;
+  }
+}
+
+// The take-back killed as it removes, one after the other, the two parts a
+// run stopped before replacing a file left (its new content, and a copy of
+// its old content cut short): whenever it stops, the copy never outlives
+// the part that says it is unfinished, so no later run takes it for the
+// file's old content.
+TEST_F(Injected, KilledAsItSettlesAStoppedRunsPartsTheTakeBackLosesNothing) {
+  for (int when = 1; when <= 3; ++when) {
+    TempDir dir;
+    Lay(dir);
+    ASSERT_NE(RunPatcher(ZQ_PROGRAM, dir.path(), "oo").output.find(Msg(17, "34", "34")), std::string::npos);
+    const std::string file = dir / files_[0].relative;
+    WriteFile(file + ".zq-part", files_[0].content.substr(0, 3));
+    WriteFile(file + ".bak.zq-part", Original(0).substr(0, 5));
+    RunPatcher(strace_, dir.path(), "o", false,
+               {"-f", "-o", "/dev/null", "-e", "inject=unlink:signal=SIGKILL:when=" + std::to_string(when), ZQ_TAKEBACK});
+    RunResult back = RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
+    EXPECT_NE(back.output.find(Msg(39, "35", "35")), std::string::npos) << when << "\n" << back.output;
+    for (size_t i = 0; i < files_.size(); ++i) {
+      bool original = i == kOriginals[0] || i == kOriginals[1] || i == kOriginals[2];
+      EXPECT_EQ(OrNone(dir / files_[i].relative), original ? Original(i) : "<none>") << when << " " << i;
+    }
+    EXPECT_EQ(Leftovers(dir.path()), "") << when;
+  }
+}
+
+// Killed while it copies a file's old content (the map's backup, or a
+// file's where the disk has no links), a run leaves the copy cut short; a
+// power cut may even keep the copy's name and lose the new content's beside
+// it. Either host reads that copy as unfinished, never as the old content
+// to make the backup of.
+TEST_F(Injected, ACopyCutShortIsNeverTakenForABackup) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> inject;
+    const char* lost;  // a part that a power cut loses, "" for none
+    bool map_corrected;  // then taken back from its new backup
+  } cases[] = {
+      // The map's backup is the run's first copy (two calls: its bytes,
+      // then its end).
+      {"the map's backup", {"copy_file_range:signal=SIGKILL:when=1"}, "", false},
+      {"a file's old content, its new content's name lost",
+       {"linkat:error=EMLINK:when=1", "copy_file_range:signal=SIGKILL:when=3"}, ".zq-part", true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Lay(dir);
+    WriteFile(dir / (std::string(kTarget) + ".bak"), "an older backup of the map");
+    std::map<std::string, std::string> before = Files(dir.path());
+    std::vector<std::string> args = {"-f", "-o", "/dev/null"};
+    for (const std::string& i : c.inject) args.insert(args.end(), {"-e", "inject=" + i});
+    args.push_back(ZQ_PROGRAM);
+    RunPatcher(strace_, dir.path(), "oo", false, args);
+    ASSERT_NE(Leftovers(dir.path()), "") << c.what;
+    if (*c.lost != '\0') {
+      ASSERT_EQ(unlink((dir / (files_[0].relative + c.lost)).c_str()), 0) << c.what;
+    }
+
+    RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
+    if (c.map_corrected) before.erase(std::string(kTarget) + ".bak");
+    EXPECT_TRUE(Files(dir.path()) == before) << c.what << "\n" << Leftovers(dir.path());
+  }
+}
+
+// The take-back where the disk fails to say what stands at a name (EIO,
+// EACCES) or what a file holds, one call at a time: a name that cannot be
+// told is left as it is and said not taken back, never counted, and a run
+// afterwards takes everything back. Leftovers of both hosts' stopped runs
+// wait beside four of the files.
+TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
+  TempDir patched;
+  Lay(patched);
+  ASSERT_NE(RunPatcher(ZQ_PROGRAM, patched.path(), "oo").output.find(Msg(17, "34", "34")), std::string::npos);
+  const std::string first = patched / files_[0].relative, last = patched / files_[33].relative;
+  ASSERT_EQ(rename((first + ".bak").c_str(), (first + ".bak.zq-part").c_str()), 0);
+  ASSERT_EQ(rename((last + ".bak").c_str(), (last + ".bak.ready.zq-part").c_str()), 0);
+  // A run stopped before it replaced a file, its copy cut short; and one
+  // stopped before it replaced one the patch added, its kept copy a second
+  // link of the file.
+  const std::string middle = patched / files_[6].relative, added = patched / files_[1].relative;
+  WriteFile(middle + ".zq-part", "ne");
+  WriteFile(middle + ".bak.zq-part", "cut");
+  ASSERT_EQ(link(added.c_str(), (added + ".bak.ready.zq-part").c_str()), 0);
+  std::map<std::string, std::string> before = {{kTarget, target_}};
+  for (size_t i : kOriginals) before[files_[i].relative] = Original(i);
+
+  // Runs the take-back on a copy of the patched installation (links: it
+  // changes names, never contents) with the injections `inject`, and checks
+  // what it says and leaves.
+  auto run = [&](const std::string& what, const std::vector<std::string>& inject, const std::string& refused = "") {
+    TempDir dir;
+    RunPatcher("/bin/cp", "/", "", false, {"-al", patched.path() + "/.", dir.path()});
+    std::vector<std::string> args = {"-f", "-o", "/dev/null"};
+    args.insert(args.end(), inject.begin(), inject.end());
+    args.push_back(ZQ_TAKEBACK);
+    RunResult r = RunPatcher(strace_, dir.path(), "o", false, args);
+    int done = 0;
+    for (size_t i = 0; i <= files_.size(); ++i) {
+      bool map = i == files_.size();
+      std::string name = map ? kTargetPath : files_[i].name, path = map ? kTarget : files_[i].relative;
+      int said = 0;
+      for (int line = 34; line <= 38; ++line)
+        if (r.output.find(Msg(line, name)) != std::string::npos) said = line;
+      ASSERT_NE(said, 0) << what << ": nothing said of " << name << "\n" << r.output;
+      if (name == refused) {
+        EXPECT_EQ(said, 38) << what;
+      }
+      done += map && said <= 36;
+      // The map is compared once, with the rest, at the end: it is megabytes.
+      if (map) {
+        if (said <= 36) {
+          EXPECT_FALSE(Exists(dir / (path + ".bak"))) << what;
+        }
+        continue;
+      }
+      std::string now = OrNone(dir / path), was = before.count(path) ? before[path] : "<none>";
+      if (said <= 36) {
+        ++done;
+        EXPECT_TRUE(now == was && OrNone(dir / (path + ".bak")) == "<none>") << what << ": " << name;
+      } else {
+        EXPECT_EQ(now, files_[i].content) << what << ": " << name << " changed";
+      }
+    }
+    EXPECT_NE(r.output.find(Msg(39, std::to_string(done), "35")), std::string::npos) << what << "\n" << r.output;
+    RunResult again = RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
+    EXPECT_NE(again.output.find(Msg(39, "35", "35")), std::string::npos) << what << "\n" << again.output;
+    EXPECT_TRUE(Files(dir.path()) == before) << what << "\n" << Leftovers(dir.path());
+  };
+
+  // Every look at a name the take-back makes, counted on a run of its own.
+  TempDir counted;
+  RunPatcher("/bin/cp", "/", "", false, {"-al", patched.path() + "/.", counted.path()});
+  const std::string log = counted.path() + ".log";
+  RunPatcher(strace_, counted.path(), "o", false,
+             {"-f", "-o", log, "-e", "trace=lstat,stat,newfstatat,statx", ZQ_TAKEBACK});
+  std::string calls = ReadFile(log);
+  unlink(log.c_str());
+  int looks = 0;
+  for (size_t at = 0, end; at < calls.size(); at = end + 1) {
+    end = calls.find('\n', at);
+    if (end == std::string::npos) end = calls.size();
+    std::string line = calls.substr(at, end - at);
+    if (line.find("stat") == std::string::npos) continue;
+    ++looks;
+    // Not the run time's own, as it loads (a sanitized build's).
+    if (line.find("\"/") != std::string::npos) continue;
+    for (const char* error : {"EIO", "EACCES"}) {
+      run("look " + std::to_string(looks) + " " + error + ": " + line,
+          {"-e", "inject=lstat,stat,newfstatat,statx:error=" + std::string(error) + ":when=" + std::to_string(looks)});
+    }
+  }
+  EXPECT_GT(looks, 30);
+
+  // What a file the patch added holds, and a backup, where the disk fails.
+  const std::string unread = files_[2].relative, backup = files_[6].relative + ".bak";
+  run("an added file cannot be opened", {"-P", unread, "-e", "inject=openat:error=EIO"}, files_[2].name);
+  run("an added file is not open to this user", {"-P", unread, "-e", "inject=openat:error=EACCES"}, files_[2].name);
+  run("an added file cannot be read", {"-P", unread, "-e", "inject=pread64,read:error=EIO"}, files_[2].name);
+  run("a backup cannot be looked at", {"-P", backup, "-e", "inject=lstat,stat,newfstatat,statx:error=ENOMEM"},
+      files_[6].name);
+  run("the map cannot be read", {"-P", kTarget, "-e", "inject=pread64,read:error=EIO"}, kTargetPath);
+  // Leftovers that could not be removed as their folder was first listed
+  // (one try for each of them met) meet the disk failing again as their file
+  // is taken back: whether the file's part stands beside a copy, or whether
+  // a kept copy holds what its file holds, cannot be told.
+  const std::string part = files_[6].relative + ".zq-part", copy = files_[6].relative + ".bak.zq-part";
+  run("whether a file's part stands",
+      {"-P", part, "-P", copy, "-e", "inject=unlink:error=EIO:when=1..2", "-e", "inject=lstat:error=EIO:when=6"},
+      files_[6].name);
+  const std::string kept = files_[1].relative + ".bak.ready.zq-part";
+  run("what a file holds beside its kept copy",
+      {"-P", files_[1].relative, "-P", kept, "-e", "inject=unlink:error=EIO:when=1", "-e",
+       "inject=stat:error=EIO:when=2"},
+      files_[1].name);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(HostNames, AFolderMadeThisRunIsKnownEmptyWithoutAskingTheDisk) {
 TEST_F(HostNames, WhatEarlierRunsLeftIsHandedOverOnceAsTheFolderIsListed) {
   MakeDirectories(dir_ / "Dossier");
   WriteFile(dir_ / "Dossier/a.bak.ready.zq-part", "");
-  WriteFile(dir_ / "Dossier/b.zq-part", "");
+  WriteFile(dir_ / "Dossier/b.ZQ-PART", "");  // the archive's spelling, from Windows
   WriteFile(dir_ / "Dossier/c.txt", "");
   DiskPath left;
   EXPECT_FALSE(zq::host::TakeLeftover(&left));  // nothing listed yet
@@ -107,7 +107,7 @@ TEST_F(HostNames, WhatEarlierRunsLeftIsHandedOverOnceAsTheFolderIsListed) {
     EXPECT_EQ(std::string(left.full), "Dossier/" + std::string(left.leaf));
     found += std::string(left.leaf) + " ";
   }
-  EXPECT_TRUE(found == "a.bak.ready.zq-part b.zq-part " || found == "b.zq-part a.bak.ready.zq-part ") << found;
+  EXPECT_TRUE(found == "a.bak.ready.zq-part b.ZQ-PART " || found == "b.ZQ-PART a.bak.ready.zq-part ") << found;
   zq::host::Resolve("dossier\\d.txt");
   EXPECT_FALSE(zq::host::TakeLeftover(&left));
 }

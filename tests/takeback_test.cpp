@@ -156,6 +156,52 @@ TEST_F(TakeBackRun, OddThingsAtTheNamesAreLeftAsTheyAre) {
   EXPECT_EQ(ReadTree(outside.path()).size(), 2u);
 }
 
+// The Windows host, stopped part-way on a disk both systems use (NTFS,
+// exFAT), leaves its parts under the archive's spelling of a name: a copy of
+// the old content alone beside the backup name once the file is replaced,
+// or beside the file's new content while it is not. Taken back, then
+// patched, by the Linux programs: nothing lost, nothing left over.
+TEST_F(TakeBackRun, WhatAStoppedWindowsRunLeftIsSettledAsItMeantIt) {
+  const std::map<std::string, std::string> before = Files(dir_.path());
+  auto at = [&](size_t i) { return dir_ / files_[i].relative; };
+  auto in_archive_case = [&](size_t i, const std::string& suffix) {
+    std::string leaf = files_[i].name.substr(files_[i].name.rfind('\\') + 1);
+    for (char& c : leaf) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return at(i).substr(0, at(i).rfind('/') + 1) + leaf + suffix;
+  };
+  auto lay = [&] {
+    // Replaced on a first patch, stopped before its backup took its name.
+    ASSERT_EQ(rename((at(0) + ".bak").c_str(), in_archive_case(0, ".bak.zq-part").c_str()), 0);
+    // Replaced over an older backup, stopped the same way.
+    ASSERT_EQ(rename((at(6) + ".bak").c_str(), in_archive_case(6, ".bak.zq-part").c_str()), 0);
+    WriteFile(at(6) + ".bak", "an older backup");
+    // Stopped before the file was replaced: its copy is cut short, and
+    // must not be taken for its old content.
+    WriteFile(in_archive_case(33, ".zq-part"), files_[33].content.substr(0, 5));
+    WriteFile(in_archive_case(33, ".bak.zq-part"), "the game");
+  };
+
+  Patch();
+  lay();
+  RunResult r = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
+  EXPECT_NE(r.output.find(Msg(39, "35", "35")), std::string::npos) << r.output;
+  EXPECT_TRUE(Files(dir_.path()) == before);
+  for (const auto& [path, content] : Files(dir_.path())) EXPECT_TRUE(before.count(path)) << path;
+
+  Patch();
+  lay();
+  RunResult again = RunPatcher(ZQ_PROGRAM, dir_.path(), "oo");
+  EXPECT_NE(again.output.find(Msg(17, "34", "34")), std::string::npos) << again.output;
+  for (size_t i : kOriginals) {
+    EXPECT_EQ(ReadFile(at(i)), files_[i].content) << i;
+    EXPECT_EQ(ReadFile(at(i) + ".bak"), "the game's own " + files_[i].name) << i;
+  }
+  for (const auto& [path, content] : Files(dir_.path()))
+    EXPECT_EQ(path.find(".zq-part"), std::string::npos) << path;
+  ASSERT_NE(RunPatcher(ZQ_TAKEBACK, dir_.path(), "o").output.find(Msg(39, "35", "35")), std::string::npos);
+  EXPECT_TRUE(Files(dir_.path()) == before);
+}
+
 TEST_F(TakeBackRun, AnyAnswerButYesChangesNothing) {
   Patch();
   const std::map<std::string, std::string> patched = ReadTree(dir_.path());

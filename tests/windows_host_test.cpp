@@ -440,37 +440,69 @@ TEST_F(WindowsHost, ABackupThatCannotTakeItsPlace) {
 }
 
 // What a run stopped part-way (killed, a power cut) left beside a file tells
-// the next run where it was. With the file's new content still beside it,
-// the file was never replaced: both parts go and the older backup stays.
-// With only the backup's copy, the file was replaced: the copy becomes its
-// backup.
+// the next run where it was, whichever host ran it on a disk both use. With
+// the file's new content still beside it, the file was never replaced: both
+// parts go and the older backup stays. With only the backup's copy, the file
+// was replaced: the copy becomes its backup. The Linux host's kept copy is
+// complete by its name: it becomes the backup unless the file holds the
+// same (it was never replaced); its copy on its way is unfinished.
 TEST_F(WindowsHost, LeftoversOfAStoppedRun) {
   struct Case {
-    const char* file;         // the file as the stopped run left it
-    const char* file_part;    // "<none>" for none
-    const char* backup_part;
-    bool read_only;           // the file can no longer be replaced
+    const char* file;  // the file as the stopped run left it
+    std::vector<std::pair<std::string, std::string>> laid;  // beside "game.dat": suffix, content
+    bool read_only;    // the file can no longer be replaced
     Change outcome;
     const char* after;
     const char* backup;
   } cases[] = {
-      {"installed", "ne", "insta", true, kUnchanged, "installed", "older backup"},
-      {"installed", "new", "installed", false, kChangedWithBackup, "new", "installed"},
-      {"new", "<none>", "installed", false, kAlreadyNew, "new", "installed"},
+      {"installed", {{".zq-part", "ne"}, {".bak.zq-part", "insta"}}, true, kUnchanged, "installed", "older backup"},
+      {"installed", {{".zq-part", "new"}, {".bak.zq-part", "installed"}}, false, kChangedWithBackup, "new",
+       "installed"},
+      {"new", {{".bak.zq-part", "installed"}}, false, kAlreadyNew, "new", "installed"},
+      {"new", {{".bak.ready.zq-part", "installed"}}, false, kAlreadyNew, "new", "installed"},
+      {"new", {{".BAK.Ready.ZQ-PART", "installed"}}, false, kAlreadyNew, "new", "installed"},
+      {"installed", {{".bak.ready.zq-part", "installed"}}, true, kUnchanged, "installed", "older backup"},
+      {"installed", {{".zq-part", "new"}, {".bak.ready.zq-part", "installed"}}, true, kUnchanged, "installed",
+       "older backup"},
+      {"installed", {{".zq-part", "new"}, {".bak.copy.zq-part", "insta"}}, true, kUnchanged, "installed",
+       "older backup"},
   };
   for (const Case& c : cases) {
+    std::string what = c.file;
+    for (const auto& [suffix, content] : c.laid) what += " " + suffix + "=" + content;
     SetReadOnly("game.dat", false);
     Write("game.dat", c.file);
     Write("game.dat.bak", "older backup");
-    if (std::string(c.file_part) != "<none>") Write("game.dat.zq-part", c.file_part);
-    Write("game.dat.bak.zq-part", c.backup_part);
+    for (const auto& [suffix, content] : c.laid) Write("game.dat" + suffix, content);
     SetReadOnly("game.dat", c.read_only);
-    EXPECT_EQ(Replace("game.dat", "new"), c.outcome) << c.file;
-    EXPECT_EQ(Read("game.dat"), c.after) << c.file;
-    EXPECT_EQ(Read("game.dat.bak"), c.backup) << c.file;
-    EXPECT_TRUE(Parts(L".").empty()) << c.file;
+    EXPECT_EQ(Replace("game.dat", "new"), c.outcome) << what;
+    EXPECT_EQ(Read("game.dat"), c.after) << what;
+    EXPECT_EQ(Read("game.dat.bak"), c.backup) << what;
+    EXPECT_TRUE(Parts(L".").empty()) << what;
   }
   SetReadOnly("game.dat", false);
+}
+
+// A backup part that cannot be removed (another program holds it) while its
+// file part says it is unfinished: the file part stays with it, so the next
+// run still reads it as unfinished and the older backup is kept.
+TEST_F(WindowsHost, AnUnfinishedBackupPartNeverOutlivesItsFilePart) {
+  Write("game.dat", "installed");
+  Write("game.dat.bak", "older backup");
+  Write("game.dat.zq-part", "ne");
+  Write("game.dat.bak.zq-part", "insta");
+  {
+    Holder holder("game.dat.bak.zq-part", FILE_SHARE_READ, 3000);
+    EXPECT_EQ(Replace("game.dat", "new"), kUnchanged);
+    EXPECT_TRUE(holder.held());
+  }
+  EXPECT_EQ(Read("game.dat.zq-part"), "ne");
+  SetReadOnly("game.dat", true);
+  EXPECT_EQ(Replace("game.dat", "new"), kUnchanged);
+  SetReadOnly("game.dat", false);
+  EXPECT_EQ(Read("game.dat"), "installed");
+  EXPECT_EQ(Read("game.dat.bak"), "older backup");
+  EXPECT_TRUE(Parts(L".").empty());
 }
 
 // A name whose backup name fits the disk's longest name (255 units) is

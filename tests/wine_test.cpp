@@ -683,6 +683,54 @@ TEST_F(WineTest, ADamagedProgramChangesNothing) {
   EXPECT_TRUE(ReadTree(game.path()) == before);
 }
 
+// The Linux programs stopped part-way on a disk both systems use: killed
+// between a file's two moves, the Linux patcher leaves the file new and its
+// old content beside the backup name (a second link where the disk has
+// links); killed while copying it where the disk has none, a copy on its
+// way. The Windows programs read them as the Linux host meant them: taken
+// back, or patched, nothing is lost and nothing left over.
+TEST_F(WineTest, WhatAStoppedLinuxRunLeftIsSettledByTheWindowsPrograms) {
+  std::string take_back = Beside("zelQuorlamUnpatch.exe");
+  if (take_back.empty()) GTEST_SKIP() << "no zelQuorlamUnpatch.exe beside the patcher";
+  TempDir dir;
+  std::string target = RandomBytes(kOffset + 300, 26);
+  WriteFile(dir / kTarget, target);
+  const size_t kOwn[] = {0, 5};
+  for (size_t i : kOwn) WriteFile(dir / files_[i].relative, "the game's own " + std::to_string(i));
+  auto files = [&] {
+    std::map<std::string, std::string> now;
+    for (const auto& [path, content] : ReadTree(dir.path()))
+      if (path.back() != '/') now[path] = content;
+    return now;
+  };
+  const std::map<std::string, std::string> before = files();
+  auto lay = [&] {
+    ASSERT_EQ(RunPatcher(ZQ_PROGRAM, dir.path(), "oo").status, 0);
+    std::string first = dir / files_[0].relative, second = dir / files_[5].relative;
+    ASSERT_EQ(rename((first + ".bak").c_str(), (first + ".bak.ready.zq-part").c_str()), 0);
+    ASSERT_EQ(rename((second + ".bak").c_str(), (second + ".bak.ready.zq-part").c_str()), 0);
+    WriteFile(second + ".bak", "an older backup");
+    WriteFile(dir / (files_[7].relative + ".bak.copy.zq-part"), "cut");
+  };
+  const std::string done = AsWindowsWrites(Msg(39, "35", "35"));
+
+  lay();
+  RunResult back = RunPatcher(wine_, dir.path(), "o", false, {take_back});
+  EXPECT_TRUE(Has(back.output, done)) << back.output;
+  EXPECT_TRUE(files() == before) << Leftovers(dir.path());
+
+  lay();
+  RunResult patched = RunOnPipe(dir.path(), "oo");
+  EXPECT_TRUE(Has(patched.output, AsWindowsWrites(Msg(17, "34", "34")))) << patched.output;
+  for (size_t i : kOwn) {
+    EXPECT_EQ(ReadFile(dir / files_[i].relative), files_[i].content) << i;
+    EXPECT_EQ(ReadFile(dir / (files_[i].relative + ".bak")), "the game's own " + std::to_string(i)) << i;
+  }
+  EXPECT_EQ(Leftovers(dir.path()), "");
+  EXPECT_TRUE(Has(RunPatcher(wine_, dir.path(), "o", false, {take_back}).output, done));
+  EXPECT_TRUE(files() == before) << Leftovers(dir.path());
+}
+
 // The console is closed part-way through the extraction, as Windows closes
 // it (the close event, then, as soon as the program's handler returns, the
 // end by force), or Ctrl-C comes. The file in hand ends whole, and the run

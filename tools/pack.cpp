@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "archive.h"
+#include "leftovers.h"
 #include "archive_bytes.h"
 #include "catalogue.h"
 #include "digest.h"

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "archive.h"
+#include "leftovers.h"
 #include "misc.h"
 #include "names.h"
 #include "wynpatch.h"

@@ -25,7 +25,8 @@
 #include <wchar.h>
 #include <windows.h>
 
-#include "archive.h"  // kPartSuffix
+#include "archive.h"
+#include "leftovers.h"
 #include "digest.h"
 #include "misc.h"
 #include "names.h"
@@ -469,7 +470,9 @@ bool ImageWhole() {
 // is put back from the backup part. Whatever stopped a run, its leftovers
 // tell the next run where it was: a file part means step 3 never happened,
 // so both parts go (the backup part first); a backup part alone means step
-// 3 did, so it is put in place as the backup, as step 4 would have.
+// 3 did, so it is put in place as the backup, as step 4 would have. The
+// Linux host's leftovers, on a disk both systems use, are read as it meant
+// them: leftovers.h decides for both.
 
 namespace {
 
@@ -507,16 +510,16 @@ bool LongPath(const char* path, wchar_t* out) {
   return true;
 }
 
-// The name beside `path` under which its new content is written: `path`
-// and the part suffix. Where that would make a name longer than the disk
-// allows, the name is cut and a digest of the whole name keeps it apart
-// from its neighbours', so a file whose backup name fits can be replaced.
-bool NeighbourPath(const wchar_t* path, wchar_t* out) {
+// The name beside `path` with `suffix` (one of leftovers.h's): `path` and
+// the suffix. Where that would make a name longer than the disk allows, the
+// name is cut and a digest of the whole name keeps it apart from its
+// neighbours', so a file whose backup name fits can be replaced.
+bool NeighbourPath(const wchar_t* path, const char* suffix, wchar_t* out) {
   size_t length = wcslen(path);
   const wchar_t* slash = wcsrchr(path, L'\\');
   size_t name_start = slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
   size_t name_length = length - name_start;
-  size_t suffix_length = strlen(kPartSuffix);
+  size_t suffix_length = strlen(suffix);
   size_t keep = name_length;
   wchar_t tag[18] = L"";
   if (name_length + suffix_length > static_cast<size_t>(kLongestName)) {
@@ -534,18 +537,22 @@ bool NeighbourPath(const wchar_t* path, wchar_t* out) {
   wmemmove(out, path, name_start + keep);
   wmemcpy(out + name_start + keep, tag, tag_length);
   for (size_t i = 0; i <= suffix_length; ++i)
-    out[name_start + keep + tag_length + i] = static_cast<unsigned char>(kPartSuffix[i]);
+    out[name_start + keep + tag_length + i] = static_cast<unsigned char>(suffix[i]);
   return true;
 }
 
-// The long forms of a file, its backup and their parts; no backup names
-// when `backup` is null.
+// The long forms of a file, its backup and their parts, and of the Linux
+// host's kept copy and copy on its way; no backup names when `backup` is
+// null.
 wchar_t g_file[kLongPath], g_file_part[kLongPath], g_backup[kLongPath], g_backup_part[kLongPath];
+wchar_t g_kept[kLongPath], g_copy[kLongPath];
 
 bool FindNames(const char* path, const char* backup) {
-  g_backup[0] = g_backup_part[0] = L'\0';
-  return LongPath(path, g_file) && NeighbourPath(g_file, g_file_part) &&
-         (backup == nullptr || (LongPath(backup, g_backup) && NeighbourPath(g_backup, g_backup_part)));
+  g_backup[0] = g_backup_part[0] = g_kept[0] = g_copy[0] = L'\0';
+  return LongPath(path, g_file) && NeighbourPath(g_file, kPartSuffix, g_file_part) &&
+         (backup == nullptr ||
+          (LongPath(backup, g_backup) && NeighbourPath(g_backup, kPartSuffix, g_backup_part) &&
+           NeighbourPath(g_backup, kKeptSuffix, g_kept) && NeighbourPath(g_backup, kCopySuffix, g_copy)));
 }
 
 bool IsMissing(DWORD error) {
@@ -752,15 +759,38 @@ bool PlaceBackup(const wchar_t* part) {
   return false;
 }
 
-// Finishes or undoes what a stopped run left beside the file (see above);
-// false when that cannot be done, and the file must then be left alone.
+// Whether the files at `a` and `b` hold the same bytes; false when either
+// cannot be read.
+bool SameFiles(const wchar_t* a, const wchar_t* b) {
+  static unsigned char other[sizeof g_chunk];
+  HANDLE fa = Open(a, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, kToTheEnd);
+  HANDLE fb = Open(b, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, kToTheEnd);
+  LARGE_INTEGER la, lb;
+  bool same = fa != INVALID_HANDLE_VALUE && fb != INVALID_HANDLE_VALUE && GetFileSizeEx(fa, &la) &&
+              GetFileSizeEx(fb, &lb) && la.QuadPart == lb.QuadPart;
+  for (long long left = same ? la.QuadPart : 0; same && left > 0;) {
+    DWORD chunk = left > static_cast<long long>(sizeof g_chunk) ? sizeof g_chunk : static_cast<DWORD>(left);
+    same = ReadFully(fa, g_chunk, chunk) && ReadFully(fb, other, chunk) && memcmp(g_chunk, other, chunk) == 0;
+    left -= chunk;
+  }
+  if (fa != INVALID_HANDLE_VALUE) CloseHandle(fa);
+  if (fb != INVALID_HANDLE_VALUE) CloseHandle(fb);
+  return same;
+}
+
+// Finishes or undoes what a stopped run of either host left beside the file
+// (see above), as leftovers.h decides and in its order; false when that
+// cannot be done, and the file must then be left alone.
 bool SettleLeftovers() {
   bool file_part = Exists(g_file_part);
-  bool backup_part = g_backup[0] != L'\0' && Exists(g_backup_part);
-  if (backup_part && !file_part) return PlaceBackup(g_backup_part);
-  // The backup part goes first: alone, it would say the file was replaced.
-  if (backup_part && !Remove(g_backup_part)) return false;
-  return !file_part || Remove(g_file_part);
+  for (LeftoverKind kind : kSettlingOrder) {
+    const wchar_t* part = kind == kFilePart ? g_file_part : kind == kBackupPart ? g_backup_part : g_kept;
+    if (part[0] == L'\0' || !Exists(part)) continue;
+    Settling settling = SettleLeftover(kind, file_part, false);
+    if (settling == kMakeBackup) settling = SettleLeftover(kind, file_part, SameFiles(part, g_file));
+    if (settling == kMakeBackup ? !PlaceBackup(part) : !Remove(part)) return false;
+  }
+  return g_copy[0] == L'\0' || !Exists(g_copy) || Remove(g_copy);
 }
 
 // Whether the backup name can take a backup: a name the disk can hold

@@ -23,6 +23,7 @@
 
 #include "archive.h"
 #include "digest.h"
+#include "leftovers.h"
 #include "misc.h"
 #include "names.h"
 #include "platform/platform.h"
@@ -251,19 +252,6 @@ bool Beside(const char* dir, const char* leaf, const char* suffix, PathText* out
   return true;
 }
 
-// A backup that is complete waits beside the backup name under this suffix
-// (then kPartSuffix) until its file is replaced; anything else ending in
-// kPartSuffix is unfinished. A run killed between the two moves leaves one,
-// which the next run puts where it belongs.
-const char kReady[] = ".ready";
-
-bool Ready(const char* dir, const char* leaf, PathText* out) {
-  char suffix[sizeof kReady + sizeof kPartSuffix];
-  memcpy(suffix, kReady, sizeof kReady - 1);
-  memcpy(suffix + sizeof kReady - 1, kPartSuffix, sizeof kPartSuffix);
-  return Beside(dir, leaf, suffix, out);
-}
-
 // Whether a file made with O_TMPFILE can be given a name (through /proc).
 bool CanNameUnnamedFiles() {
   static const bool can = access("/proc/self/fd", X_OK) == 0;
@@ -470,16 +458,19 @@ bool HoldsAlready(const char* path, const unsigned char* data, int size) {
 
 // Keeps the existing file's content beside its backup name: a second link
 // where the disk has links (never for a symbolic link, whose backup is what
-// it shows), else a flushed copy, named ready once complete.
+// it shows), else a flushed copy, named kept once complete. The copy on its
+// way has a name of its own: one that says unfinished to either host
+// whatever stands beside it, even where a power cut keeps it and loses the
+// file's part.
 bool KeepOld(Pending& c, bool is_link) {
   static PathText ready, part;
-  if (!Ready(c.backup.dir, c.backup.leaf, &ready)) return false;
+  if (!Beside(c.backup.dir, c.backup.leaf, kKeptSuffix, &ready)) return false;
   if (c.disk->can_link && !is_link) {
     int linked = linkat(AT_FDCWD, c.target.full, AT_FDCWD, ready.text, 0);
     int why = linked == 0 ? 0 : errno;  // before any other call can change it
     if (why == EEXIST) {
-      // Something the recovery could not place (a name too long to tell its
-      // file by): given up only when it holds nothing but the file's content.
+      // Put there since its file's leftovers were settled: given up only
+      // when it holds nothing but the file's content.
       if (!SameContent(ready.text, c.target.full) || unlink(ready.text) != 0) return false;
       linked = linkat(AT_FDCWD, c.target.full, AT_FDCWD, ready.text, 0);
       why = linked == 0 ? 0 : errno;
@@ -492,7 +483,7 @@ bool KeepOld(Pending& c, bool is_link) {
     if (why == ENOENT || why == ENOTDIR || why == EEXIST) return false;
     // No links here after all: a copy.
   }
-  if (!Beside(c.backup.dir, c.backup.leaf, kPartSuffix, &part)) return false;
+  if (!Beside(c.backup.dir, c.backup.leaf, kCopySuffix, &part)) return false;
   if (!CopyFileTo(c.target.full, part.text, *c.disk, false)) return false;
   if (!RenameNoReplace(part.text, ready.text)) {
     unlink(part.text);
@@ -513,8 +504,13 @@ void Prepare(Pending& c) {
   }
   DiskPath target = Resolve(r.path);
   if (target.unsure || !KeepNamed(target, &c.target)) return;
-  // What an earlier run left in this folder is dealt with before its files.
+  DiskPath backup;
+  bool with_backup = r.backup != nullptr;
+  if (with_backup) backup = Resolve(r.backup);
+  // What an earlier run left in this folder is dealt with before its files,
+  // and what it left of this file before this file.
   RecoverLeftovers();
+  if (!SettleLeftoversOf(target, with_backup && !backup.unsure ? &backup : nullptr)) return;
   c.disk = DiskOf(c.target.dir);
   if (c.disk == nullptr) return;  // no such directory
   struct stat st;
@@ -538,8 +534,8 @@ void Prepare(Pending& c) {
     Discard(c);
     return;
   }
-  if (c.exists && r.backup != nullptr) {
-    DiskPath backup = Resolve(r.backup);
+  if (c.exists && with_backup) {
+    backup = Resolve(r.backup);
     if (backup.unsure || !KeepNamed(backup, &c.backup)) {
       Discard(c);
       return;
@@ -678,12 +674,13 @@ bool DigestFile(int fd, unsigned char* out) {
   return true;
 }
 
-bool HoldsAt(int fd, long long offset, const unsigned char* data, int size) {
+bool HoldsAt(int fd, long long offset, const unsigned char* data, int size, bool* unreadable) {
   static unsigned char chunk[1 << 16];
   for (int done = 0; done < size;) {
     size_t want = static_cast<size_t>(size - done) < sizeof chunk ? static_cast<size_t>(size - done) : sizeof chunk;
     ssize_t n = pread(fd, chunk, want, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && unreadable != nullptr) *unreadable = true;
     if (n <= 0 || !SameBytes(chunk, data + done, static_cast<size_t>(n))) return false;
     done += static_cast<int>(n);
   }
@@ -752,9 +749,11 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
   // The file is written where it lies, so its backup is a true copy: on disk,
   // under its name, before the first byte changes.
   DiskPath saved = Resolve(backup);
+  RecoverLeftovers();
   static PathText part;
   struct stat older;
-  bool backed_up = !saved.unsure && Beside(saved.dir, saved.leaf, kPartSuffix, &part) &&
+  bool backed_up = !saved.unsure && SettleLeftoversOf(target, &saved) &&
+                   Beside(saved.dir, saved.leaf, kCopySuffix, &part) &&
                    !(!KnownAbsent(saved) && lstat(saved.full, &older) == 0 && S_ISDIR(older.st_mode)) &&
                    CopyTo(fd, st, part.text, *disk, true);
   if (backed_up && rename(part.text, saved.full) != 0) {
@@ -791,46 +790,89 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
   return result;
 }
 
-void RecoverLeftovers() {
-  static DiskPath left;
-  // ".bak", then the ready suffix.
-  char ready_backup[4 + sizeof kReady + sizeof kPartSuffix] = ".bak";
-  memcpy(ready_backup + 4, kReady, sizeof kReady - 1);
-  memcpy(ready_backup + 3 + sizeof kReady, kPartSuffix, sizeof kPartSuffix);
-  const size_t cut = strlen(ready_backup) - 4;  // what leaves the backup's name
-  while (TakeLeftover(&left)) {
-    size_t leaf_length = strlen(left.leaf), full_length = strlen(left.full);
-    bool ready = leaf_length > cut + 4 && strcmp(left.leaf + leaf_length - cut - 4, ready_backup) == 0;
-    if (!ready) {
-      unlink(left.full);
-      continue;
-    }
-    // The backup's name, and its file's: the leftover's without the suffix.
-    static char bak[kDiskPathSize], file[kDiskPathSize];
-    memcpy(bak, left.full, full_length - cut);
-    bak[full_length - cut] = '\0';
-    memcpy(file, left.full, full_length - cut - 4);
-    file[full_length - cut - 4] = '\0';
+namespace {
+
+// Whether anything stands at one of the spellings of `leaf` in `dir`: 1, 0,
+// or -1 when that cannot be told.
+int Stands(const char* dir, const char* leaf) {
+  static DiskPath found;
+  if (KnownAbsentIn(dir, leaf)) return 0;
+  for (int n = 0; SpellingOf(dir, leaf, n, &found); ++n) {
     struct stat st;
-    // Its file gone, or a name shortened past recognising: left as it is.
-    if (lstat(file, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    struct stat kept;
-    if (lstat(left.full, &kept) != 0 || !S_ISREG(kept.st_mode)) continue;
-    if (kept.st_ino == st.st_ino && kept.st_dev == st.st_dev) {
-      unlink(left.full);
-      continue;
-    }
-    if (SameContent(left.full, file)) {
-      unlink(left.full);
-      continue;
-    }
-    if (rename(left.full, bak) == 0) {
-      left.leaf[leaf_length - cut] = '\0';
-      NoteCreatedIn(left.dir, left.leaf, bak, false);
-      if (lstat(left.full, &kept) == 0) unlink(left.full);  // was a link of it
+    if (lstat(found.full, &st) == 0) return 1;
+    if (errno != ENOENT) return -1;
+  }
+  return 0;
+}
+
+// Whether the regular file `left` holds what `file` holds: 1, 0 (a file
+// missing is held by nothing), or -1 when that cannot be told.
+int SameAsFile(const char* left, const struct stat& kept, const DiskPath& file) {
+  struct stat st;
+  if (stat(file.full, &st) != 0) return errno == ENOENT ? 0 : -1;
+  if (st.st_ino == kept.st_ino && st.st_dev == kept.st_dev) return 1;
+  return SameContent(left, file.full) ? 1 : 0;
+}
+
+// See SettleLeftoversOf. With `place` false nothing becomes a backup, and
+// what would stays for the run that handles its file.
+bool Settle(const DiskPath& file, const DiskPath* backup, bool place) {
+  static PathText name, file_part;
+  static DiskPath found;
+  if (!Beside("", file.leaf, kPartSuffix, &file_part)) return false;
+  for (LeftoverKind kind : kSettlingOrder) {
+    const char* leaf = kind == kFilePart ? file.leaf : backup != nullptr ? backup->leaf : nullptr;
+    if (leaf == nullptr || !Beside("", leaf, LeftoverSuffix(kind), &name)) continue;
+    // Most files have none: the folder's listing says so without the disk.
+    if (KnownAbsentIn(file.dir, name.text)) continue;
+    for (int n = 0; SpellingOf(file.dir, name.text, n, &found); ++n) {
+      struct stat st;
+      if (lstat(found.full, &st) != 0) {
+        if (errno == ENOENT) continue;
+        return false;
+      }
+      // Something of the player's under our name stays, and so does the file.
+      if (!S_ISREG(st.st_mode)) return false;
+      int beside = Stands(file.dir, file_part.text);
+      if (beside < 0) return false;
+      Settling settling = SettleLeftover(kind, beside == 1, false);
+      if (settling == kMakeBackup) {
+        int same = SameAsFile(found.full, st, file);
+        if (same < 0) return false;
+        settling = SettleLeftover(kind, beside == 1, same == 1);
+      }
+      // Each change reaches the disk with the run's, at its next flush.
+      if (!NoteDiskChanged(file.dir)) return false;
+      if (settling == kRemoveLeftover) {
+        if (unlink(found.full) != 0 && errno != ENOENT) return false;
+        continue;
+      }
+      if (!place || rename(found.full, backup->full) != 0) return false;
+      NoteCreatedIn(backup->dir, backup->leaf, backup->full, false);
+      // A second link of the backup takes the move as done and stays.
+      if (lstat(found.full, &st) == 0 && unlink(found.full) != 0) return false;
     }
   }
+  return true;
 }
+
+}  // namespace
+
+void RecoverLeftovers() {
+  static DiskPath left, file, backup;
+  static char leaf[kDiskNameSize + sizeof kBackupSuffix];
+  while (TakeLeftover(&left)) {
+    LeftoverName read = ReadLeftoverName(left.leaf, static_cast<int>(strlen(left.leaf)));
+    memcpy(leaf, left.leaf, static_cast<size_t>(read.file_length));
+    leaf[read.file_length] = '\0';
+    if (!SpellingOf(left.dir, leaf, 0, &file)) continue;
+    memcpy(leaf + read.file_length, kBackupSuffix, sizeof kBackupSuffix);
+    if (!SpellingOf(left.dir, leaf, 0, &backup)) continue;
+    Settle(file, &backup, false);
+  }
+}
+
+bool SettleLeftoversOf(const DiskPath& file, const DiskPath* backup) { return Settle(file, backup, true); }
 
 bool NoteDiskChanged(const char* dir) {
   Disk* disk = DiskOf(dir);

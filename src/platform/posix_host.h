@@ -73,27 +73,37 @@ void NoteCreatedIn(const char* dir, const char* leaf, const char* full, bool is_
 /// True when the name is known not to exist without asking the disk.
 bool KnownAbsent(const DiskPath& path);
 bool KnownAbsentIn(const char* dir, const char* leaf);
-/// Hands over, one a call, the names ending in kPartSuffix that listings met
+/// Hands over, one a call, the names of ours (leftovers.h) that listings met
 /// since: what earlier runs left. False when none is left.
 bool TakeLeftover(DiskPath* out);
+/// The `n`th (from 0) name in the directory `dir` equal to `leaf` ignoring
+/// case, as its listing spells it; the 0th is `leaf` itself when the listing
+/// has none, or the directory is not listed. False past the last.
+bool SpellingOf(const char* dir, const char* leaf, int n, DiskPath* out);
 /// A number the files host keeps for the directory `dir` (its disk), 0
 /// until it sets one; null when no memory is left.
 unsigned* DirectoryNote(const char* dir);
 
-/// Puts the leftovers of earlier runs that listings met where they belong: a
-/// complete backup kept beside its backup name becomes the backup when its
-/// file has changed since (the run was killed between its two moves), and
-/// goes when the file still holds it; anything else of ours is unfinished
-/// and goes.
+/// Removes what earlier runs left unfinished among the names listings met
+/// (leftovers.h decides what is); a complete copy of a file's old content
+/// waits for its file to be settled.
 void RecoverLeftovers();
+/// Settles what earlier runs, of either host, left beside the file `file`
+/// (in any letter case) as leftovers.h decides, in its order: a complete
+/// copy of its old content becomes the backup `backup` (null: this run made
+/// it already) unless the file holds the same; the rest goes. False when
+/// anything of ours stays there, or cannot be told: the file is then left
+/// as it is.
+bool SettleLeftoversOf(const DiskPath& file, const DiskPath* backup);
 /// Notes that the disk of folder `dir` ("" for the working directory) is
 /// about to change, so Flush puts it on disk; false when that disk is not
 /// found or a flush of it already failed (nothing more may change there).
 bool NoteDiskChanged(const char* dir);
 /// The digest (DigestBegin) of the whole regular file open as `fd`.
 bool DigestFile(int fd, unsigned char* out);
-/// Whether the `size` bytes at `offset` of the file open as `fd` are `data`.
-bool HoldsAt(int fd, long long offset, const unsigned char* data, int size);
+/// Whether the `size` bytes at `offset` of the file open as `fd` are `data`;
+/// false too when they cannot be read, which sets `*unreadable` when given.
+bool HoldsAt(int fd, long long offset, const unsigned char* data, int size, bool* unreadable = nullptr);
 
 }  // namespace host
 }  // namespace zq

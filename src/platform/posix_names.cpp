@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "archive.h"
+#include "leftovers.h"
 #include "names.h"
 #include "platform/platform.h"
 #include "platform/posix_host.h"
@@ -292,9 +293,10 @@ struct Leftover {
 Arena g_leftovers;
 size_t g_leftovers_taken = 0;
 
+// In any letter case: a disk used from Windows may spell the file's part of
+// its name as the archive does.
 bool IsLeftover(const char* name, size_t length) {
-  size_t suffix = sizeof kPartSuffix - 1;
-  return length > suffix && memcmp(name + length - suffix, kPartSuffix, suffix) == 0;
+  return ReadLeftoverName(name, static_cast<int>(length)).kind != kNotLeftover;
 }
 
 // Set by a resolution that met a folder that exists but could not be
@@ -525,6 +527,29 @@ bool TakeLeftover(DiskPath* out) {
     out->unsure = false;
     if (Fill(out, left.dir, leaf, strlen(leaf))) return true;
   }
+}
+
+bool SpellingOf(const char* dir, const char* leaf, int n, DiskPath* out) {
+  size_t dir_length = strlen(dir), length = strlen(leaf);
+  const char* name = leaf;
+  unsigned d = FindDirectory(dir, dir_length, false);
+  char folded[kDiskNameSize];
+  unsigned i = kNone;
+  if (d != kNone && DirectoryAt(d).listed && FoldName(leaf, length, folded))
+    i = FindFolded(d, folded, length, Hash(d, folded, length));
+  if (i == kNone) {
+    if (n > 0) return false;
+  } else {
+    for (; n > 0 && i != kNone; --n) i = NameAt(i).next - 1;
+    if (i == kNone) return false;
+    name = TextAt(NameAt(i).text);
+  }
+  if (dir_length >= static_cast<size_t>(kDiskPathSize) || length >= static_cast<size_t>(kDiskNameSize)) return false;
+  out->unsure = false;
+  memcpy(out->dir, dir, dir_length + 1);
+  memcpy(out->leaf, name, length);
+  out->leaf[length] = '\0';
+  return Join(dir, dir_length, name, length, out->full);
 }
 
 unsigned* DirectoryNote(const char* dir) {

@@ -17,20 +17,37 @@ namespace host {
 
 namespace {
 
-// What stands at a name: nothing, a regular file, or something else.
-enum Kind { kMissing, kRegular, kOther };
+// What stands at a name: nothing, a regular file, something else, or what
+// cannot be told (the disk failed to say): only a name known to be free is
+// taken as missing.
+enum Kind { kMissing, kRegular, kOther, kUnknown };
 
 Kind KindAt(const DiskPath& path, struct stat* st) {
-  if (KnownAbsent(path) || lstat(path.full, st) != 0) return kMissing;
+  if (KnownAbsent(path)) return kMissing;
+  if (lstat(path.full, st) != 0) return errno == ENOENT ? kMissing : kUnknown;
   return S_ISREG(st->st_mode) ? kRegular : kOther;
 }
 
+// Whether a file holds something, as far as can be told.
+enum Holds { kHoldsNot, kHolds, kCannotTell };
+
 // Opens the regular file at `path` for reading, never blocking (a FIFO put
-// there since) and never as a terminal; -1 when it is not one.
-int OpenRegular(const DiskPath& path, struct stat* st) {
+// there since) and never as a terminal; -1 when it is not one, with
+// `*told` false when the disk failed to say.
+int OpenRegular(const DiskPath& path, struct stat* st, bool* told) {
+  *told = true;
   int fd = openat(AT_FDCWD, path.full, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+  if (fd < 0) {
+    // Gone since, or a link put there since: no file of the patch's.
+    *told = errno == ENOENT || errno == ELOOP;
+    return -1;
+  }
+  bool regular = false;
+  if (fstat(fd, st) != 0)
+    *told = false;
+  else
+    regular = S_ISREG(st->st_mode);
+  if (!regular) {
     close(fd);
     return -1;
   }
@@ -78,13 +95,31 @@ TakeBack Undo(const DiskPath& file, const DiskPath& saved, bool has_backup) {
 }
 
 // Where the file and its backup are, with what an interrupted patch run
-// left beside them settled; false when the names on disk cannot be known.
+// left beside them settled; false when the names on disk cannot be known,
+// or something of that run stays.
 bool Find(const char* path, const char* backup, DiskPath* file, DiskPath* saved) {
   *file = Resolve(path);
   *saved = Resolve(backup);
   if (file->unsure || saved->unsure) return false;
   RecoverLeftovers();
-  return true;
+  return SettleLeftoversOf(*file, saved);
+}
+
+// Whether the regular file `file` (`st` from its lstat) is `size` bytes
+// whose digest is `digest`.
+Holds HoldsWhole(const DiskPath& file, struct stat* st, long long size, const unsigned char* digest) {
+  if (st->st_size != size) return kHoldsNot;
+  bool told;
+  int fd = OpenRegular(file, st, &told);
+  if (fd < 0) return told ? kHoldsNot : kCannotTell;
+  unsigned char found[kDigestSize];
+  Holds holds = kHoldsNot;
+  if (!DigestFile(fd, found))
+    holds = kCannotTell;
+  else if (st->st_size == size && memcmp(found, digest, kDigestSize) == 0)
+    holds = kHolds;
+  close(fd);
+  return holds;
 }
 
 }  // namespace
@@ -96,14 +131,11 @@ TakeBack TakeBackFile(const char* path, const char* backup, long long size,
   if (!Find(path, backup, &file, &saved)) return kTakeBackFailed;
   struct stat st, bs;
   Kind backup_kind = KindAt(saved, &bs);
-  bool holds = false;
-  if (KindAt(file, &st) == kRegular && st.st_size == size) {
-    int fd = OpenRegular(file, &st);
-    unsigned char found[kDigestSize];
-    holds = fd >= 0 && st.st_size == size && DigestFile(fd, found) && memcmp(found, digest, kDigestSize) == 0;
-    if (fd >= 0) close(fd);
-  }
-  if (!holds) return backup_kind == kMissing ? kAsBefore : kChangedSince;
+  Kind file_kind = KindAt(file, &st);
+  if (backup_kind == kUnknown || file_kind == kUnknown) return kTakeBackFailed;
+  Holds holds = file_kind == kRegular ? HoldsWhole(file, &st, size, digest) : kHoldsNot;
+  if (holds == kCannotTell) return kTakeBackFailed;
+  if (holds == kHoldsNot) return backup_kind == kMissing ? kAsBefore : kChangedSince;
   // A backup that is no file, or the file itself under a second name,
   // holds nothing of what the player had.
   if (backup_kind == kOther || (backup_kind == kRegular && bs.st_ino == st.st_ino && bs.st_dev == st.st_dev))
@@ -118,15 +150,20 @@ TakeBack TakeBackBlock(const char* path, const char* backup, long long offset,
   if (!Find(path, backup, &file, &saved)) return kTakeBackFailed;
   struct stat st, bs;
   Kind backup_kind = KindAt(saved, &bs);
-  int fd = KindAt(file, &st) == kRegular ? OpenRegular(file, &st) : -1;
-  bool corrected = fd >= 0 && st.st_size >= offset + size && HoldsAt(fd, offset, data, size);
+  Kind file_kind = KindAt(file, &st);
+  if (backup_kind == kUnknown || file_kind == kUnknown) return kTakeBackFailed;
+  bool told = true, unreadable = false;
+  int fd = file_kind == kRegular ? OpenRegular(file, &st, &told) : -1;
+  bool corrected = fd >= 0 && st.st_size >= offset + size && HoldsAt(fd, offset, data, size, &unreadable);
   TakeBack verdict = kPutBack;
-  if (!corrected) {
+  if (!told || unreadable) {
+    verdict = kTakeBackFailed;
+  } else if (!corrected) {
     verdict = backup_kind == kMissing ? kAsBefore : kChangedSince;
   } else if (backup_kind == kMissing) {
     verdict = kTakeBackFailed;  // corrected, and nothing to put back
   } else {
-    int b = backup_kind == kRegular ? OpenRegular(saved, &bs) : -1;
+    int b = backup_kind == kRegular ? OpenRegular(saved, &bs, &told) : -1;
     if (b < 0 || (bs.st_ino == st.st_ino && bs.st_dev == st.st_dev))
       verdict = kTakeBackFailed;
     else if (bs.st_size != st.st_size || !SameOutside(fd, b, st.st_size, offset, size))

@@ -1,0 +1,80 @@
+// What a stopped run leaves beside a file, whichever system ran it, and what
+// the next run does with it. Both hosts write a file's new content, and a
+// copy of its old content, under names ending in kPartSuffix before moving
+// them into place, and each disk may be used from both systems in turn
+// (NTFS, exFAT), so one host must read the other's names as it meant them.
+//
+// The names beside a file FILE whose backup is FILE.bak:
+//   FILE.zq-part              its new content on its way (both hosts; the
+//                             Windows host also copies the map's backup
+//                             there): unfinished;
+//   FILE.bak.zq-part          the Windows host's copy of FILE's old content,
+//                             written after FILE.zq-part and complete once
+//                             flushed: FILE was replaced when it stands
+//                             alone, never when FILE.zq-part stands too;
+//   FILE.bak.ready.zq-part    the Linux host's copy (or second link) of
+//                             FILE's old content, named so only once
+//                             complete;
+//   FILE.bak.copy.zq-part     the Linux host's copy on its way to that name;
+//   anything else ending in kPartSuffix: unfinished.
+#ifndef ZQ_LEFTOVERS_H
+#define ZQ_LEFTOVERS_H
+
+namespace zq {
+
+/// Suffix of the names under which new content and new backups are written
+/// before they are moved into place; a name ending in it is never a game
+/// file, so no entry may have it.
+const char kPartSuffix[] = ".zq-part";
+/// After a backup's name: the Linux host's complete copy of its file's old
+/// content, waiting for the file to be replaced.
+const char kKeptSuffix[] = ".ready.zq-part";
+/// After a backup's name: the Linux host's copy on its way to kKeptSuffix,
+/// or to the backup itself.
+const char kCopySuffix[] = ".copy.zq-part";
+
+/// What a name of ours stands for.
+enum LeftoverKind {
+  kNotLeftover,   // no name of ours
+  kFilePart,      // FILE.zq-part, or any other name of ours: unfinished
+  kBackupPart,    // FILE.bak.zq-part
+  kKeptOriginal,  // FILE.bak.ready.zq-part
+};
+
+/// A name of ours read: its kind, and the length of the name of the file it
+/// belongs to, which begins it. That file's backup is its name and
+/// kBackupSuffix, in any letter case.
+struct LeftoverName {
+  LeftoverKind kind;
+  int file_length;
+};
+
+/// Reads the name `name` (UTF-8, `length` bytes) found in a folder, its
+/// suffixes matched ignoring letter case as Windows ignores it.
+LeftoverName ReadLeftoverName(const char* name, int length);
+
+/// How a leftover is settled.
+enum Settling {
+  kRemoveLeftover,  // unfinished, or holding just what its file holds
+  kMakeBackup,      // its file's old content, complete: it becomes the backup
+};
+
+/// Settles a leftover of kind `kind`, given whether its file's own part
+/// (FILE.zq-part, in any letter case) stands beside it and whether it holds
+/// the same bytes as its file (false when the file is missing).
+Settling SettleLeftover(LeftoverKind kind, bool file_part_beside, bool same_as_file);
+
+/// The kinds of one file's leftovers in the order they are settled. A
+/// backup part goes before the file part that marks it unfinished: a run
+/// stopped in between leaves the file part, which still says so, never the
+/// backup part alone, which would say the file was replaced.
+const int kLeftoverKinds = 3;
+extern const LeftoverKind kSettlingOrder[kLeftoverKinds];
+
+/// The suffix that follows the file's name (kFilePart) or the backup's
+/// (kBackupPart, kKeptOriginal) in a leftover of that kind.
+const char* LeftoverSuffix(LeftoverKind kind);
+
+}  // namespace zq
+
+#endif
