@@ -11,6 +11,10 @@
 #   rerun   the patch applied once already.
 #
 #   bash bench/run.sh            # BENCH_RUNS=N sets the runs per command
+#   BENCH_BASELINE=REV bash bench/run.sh
+#                                # also times the patcher of git revision REV,
+#                                # built with the same archive, in the same
+#                                # alternating runs, and gives its ratio
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -45,6 +49,14 @@ rm -rf "$template"
 mkdir -p "$template/Quorlam/maps"
 head -c 10485760 /dev/zero | tr '\0' 'M' >"$template/Quorlam/maps/sp_dax_3.bsp"
 
+# The baseline's sources, as git holds them at that revision.
+baseline_src=""
+if [ -n "${BENCH_BASELINE:-}" ]; then
+  baseline_src=$work/baseline-src
+  rm -rf "$baseline_src" && mkdir -p "$baseline_src"
+  git archive "$BENCH_BASELINE" | tar -x -C "$baseline_src"
+fi
+
 median() { grep -o '"median": *[0-9.e-]*' "$1" | sed -n "${2}p" | sed 's/.*: *//'; }
 
 report=$work/report.txt
@@ -66,6 +78,14 @@ for set in standin small large; do
   # The patcher as linked, before the hand-out step copies it out with its
   # take-back program.
   prog=$dir/build/staging/zelQuorlamPatch
+  if [ -n "$baseline_src" ]; then
+    cmake -S "$baseline_src" -B "$dir/build-baseline" -DCMAKE_BUILD_TYPE=Release -DZQ_TESTS=OFF \
+          -DPATCH_ARCHIVE="$dir/archive.bin" >/dev/null
+    cmake --build "$dir/build-baseline" -j"$(nproc)" --target zelQuorlamPatch >/dev/null
+    # Older revisions link the patcher into the build folder itself.
+    base_prog=$dir/build-baseline/staging/zelQuorlamPatch
+    [ -e "$base_prog" ] || base_prog=$dir/build-baseline/zelQuorlamPatch
+  fi
   payload_bytes=$(( $(stat -c %s "$block") + $(stat -c %s "$dir/archive.bin") + $(stat -c %s "$dir/build/payload/messages.utf16") ))
   code_bytes=$(( $(stat -c %s "$prog") - payload_bytes ))
 
@@ -99,10 +119,13 @@ PY
     prepare=${!run}
     mode=second
     [ "$run" = fresh ] && mode=fresh
+    baseline_command=()
+    [ -z "$baseline_src" ] || baseline_command=("bash -c 'cd $inst && printf oo | $base_prog >/dev/null'")
     hyperfine -N --runs "$runs" --warmup 1 --export-json "$dir/$run.json" --prepare "bash -c '$prepare'" \
       "bash -c 'cd $inst && printf oo | $prog >/dev/null'" \
       "bash -c 'cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar $mode'" \
-      "bash -c 'cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar $mode && sync -f .'" >/dev/null
+      "bash -c 'cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar $mode && sync -f .'" \
+      "${baseline_command[@]}" >/dev/null
   done
 
   bash -c "$fresh"
@@ -120,8 +143,13 @@ PY
       "$set" "$(stat -c %s "$dir/archive.bin")" "$build_s" "$code_bytes"
     for run in fresh update rerun; do
       p=$(median "$dir/$run.json" 1); q=$(median "$dir/$run.json" 2); f=$(median "$dir/$run.json" 3)
-      printf '  %-6s patcher %.4f s; peer %.4f s (ratio %.2f); peer + sync %.4f s (ratio %.2f)\n' \
+      printf '  %-6s patcher %.4f s; peer %.4f s (ratio %.2f); peer + sync %.4f s (ratio %.2f)' \
         "$run:" "$p" "$q" "$(echo "$p / $q" | bc -l)" "$f" "$(echo "$p / $f" | bc -l)"
+      if [ -n "$baseline_src" ]; then
+        b=$(median "$dir/$run.json" 4)
+        printf '; %s %.4f s (ratio %.2f)' "$BENCH_BASELINE" "$b" "$(echo "$p / $b" | bc -l)"
+      fi
+      printf '\n'
     done
     printf '  peak RSS: patcher %s KiB fresh, %s KiB update, %s KiB rerun; peer (largest process) %s KiB\n' \
       "$rss_prog" "$rss_update" "$rss_rerun" "$rss_peer"
