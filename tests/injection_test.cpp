@@ -430,4 +430,28 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
       files_[1].name);
 }
 
+// A map that shares its content with a file outside the game, whose
+// corrected copy cannot take the map's name: the map and that file keep
+// what they held, the run tells the map unwritten as for any failed write,
+// and no copy is left beside it.
+TEST_F(Injected, AMapSharingItsContentStaysWholeWhenItsCopyCannotTakeItsName) {
+  for (bool symbolic : {false, true}) {
+    TempDir dir, outside;
+    const std::string shared = outside / "sp_dax_3.bsp";
+    ASSERT_TRUE(ShareMap(dir, shared, target_, symbolic));
+    // The map's backup takes its name by the run's first rename, its
+    // corrected copy by the second.
+    RunResult r = RunPatcher(strace_, dir.path(), "oo", false,
+                             {"-f", "-o", "/dev/null", "-e", "inject=rename:error=EIO:when=2", ZQ_PROGRAM});
+    EXPECT_EQ(r.output, kOpening + kSeparator + Msg(6, kTargetPath) + Msg(16, kTargetPath) + kCancelled)
+        << symbolic;
+    struct stat st;
+    EXPECT_TRUE(lstat((dir / kTarget).c_str(), &st) == 0 && (symbolic ? S_ISLNK(st.st_mode) : st.st_nlink == 2))
+        << symbolic;
+    EXPECT_TRUE(ReadFile(dir / kTarget) == target_) << symbolic;
+    EXPECT_TRUE(ReadFile(shared) == target_) << symbolic;
+    EXPECT_EQ(Leftovers(dir.path()), "") << symbolic;
+  }
+}
+
 }  // namespace

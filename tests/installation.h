@@ -2,6 +2,9 @@
 #ifndef ZQ_TESTS_INSTALLATION_H
 #define ZQ_TESTS_INSTALLATION_H
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <random>
 #include <string>
@@ -56,6 +59,22 @@ inline std::string Corrected(std::string original) {
   std::string block = Block();
   original.replace(static_cast<size_t>(kOffset), block.size(), block);
   return original;
+}
+
+/// Makes the map in `dir` a second name of the new file `shared` holding
+/// `content`, as a hard link or a symbolic link; false when it cannot be.
+inline bool ShareMap(const TempDir& dir, const std::string& shared, const std::string& content, bool symbolic) {
+  WriteFile(shared, content);
+  const std::string map = dir / kTarget;
+  MakeDirectories(map.substr(0, map.rfind('/')));
+  unlink(map.c_str());
+  return (symbolic ? symlink : link)(shared.c_str(), map.c_str()) == 0;
+}
+
+/// Whether the map in `dir` is a regular file with no other name.
+inline bool MapStandsAlone(const TempDir& dir) {
+  struct stat st;
+  return lstat((dir / kTarget).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
 }  // namespace zq_e2e

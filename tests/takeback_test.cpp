@@ -39,6 +39,13 @@ class TakeBackRun : public testing::Test {
 
   void Patch() { ASSERT_NE(RunPatcher(ZQ_PROGRAM, dir_.path(), "oo").output.find(Msg(17, "34", "34")), std::string::npos); }
 
+  // What the take-back shows when every file is put back or removed.
+  std::string AllPutBack() const {
+    std::string expected = kTakeBackOpening + Msg(33, "35");
+    for (size_t i = 0; i < files_.size(); ++i) expected += Msg(IsOriginal(i) ? 34 : 35, files_[i].name);
+    return expected + Msg(34, kTargetPath) + Msg(39, "35", "35") + kSeparator + Msg(5);
+  }
+
   bool IsOriginal(size_t i) const {
     for (size_t k : kOriginals)
       if (k == i) return true;
@@ -59,10 +66,7 @@ TEST_F(TakeBackRun, PatchingThenTakingBackLeavesTheInstallationAsItWas) {
     for (int p = 0; p < patches; ++p) Patch();
     RunResult r = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
     EXPECT_EQ(r.status, 0);
-    std::string expected = kTakeBackOpening + Msg(33, "35");
-    for (size_t i = 0; i < files_.size(); ++i) expected += Msg(IsOriginal(i) ? 34 : 35, files_[i].name);
-    expected += Msg(34, kTargetPath) + Msg(39, "35", "35") + kSeparator + Msg(5);
-    EXPECT_EQ(r.output, expected) << patches;
+    EXPECT_EQ(r.output, AllPutBack()) << patches;
     // Compared, not printed: the map is megabytes.
     EXPECT_TRUE(Files(dir_.path()) == before) << patches;
   }
@@ -73,6 +77,32 @@ TEST_F(TakeBackRun, PatchingThenTakingBackLeavesTheInstallationAsItWas) {
   expected += Msg(36, kTargetPath) + Msg(39, "35", "35") + kSeparator + Msg(5);
   EXPECT_EQ(again.output, expected);
   EXPECT_TRUE(Files(dir_.path()) == before);
+}
+
+// A map whose content is also a file outside the game (a second
+// installation sharing it by hard links, a linked deployment): the patch
+// corrects the map's name alone, and taking it back gives that name its
+// original content again, as a file of its own. The file outside never
+// changes.
+TEST_F(TakeBackRun, AMapSharingItsContentWithAFileOutsideIsCorrectedUnderItsNameAlone) {
+  const std::map<std::string, std::string> before = Files(dir_.path());
+  for (bool symbolic : {false, true}) {
+    TempDir outside;
+    const std::string shared = outside / "sp_dax_3.bsp";
+    ASSERT_TRUE(ShareMap(dir_, shared, target_, symbolic));
+
+    Patch();
+    EXPECT_TRUE(MapStandsAlone(dir_)) << symbolic;
+    EXPECT_TRUE(ReadFile(dir_ / kTarget) == Corrected(target_)) << symbolic;
+    EXPECT_TRUE(ReadFile(dir_ / kMapBackup) == target_) << symbolic;
+    EXPECT_TRUE(ReadFile(shared) == target_) << symbolic;
+
+    RunResult r = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
+    EXPECT_EQ(r.output, AllPutBack()) << symbolic;
+    EXPECT_TRUE(Files(dir_.path()) == before) << symbolic;
+    EXPECT_TRUE(ReadFile(shared) == target_) << symbolic;
+    EXPECT_EQ(ReadTree(outside.path()).size(), 1u) << symbolic;
+  }
 }
 
 // What changed since the patch is left with its backup, and said to be.

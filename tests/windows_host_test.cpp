@@ -353,8 +353,9 @@ TEST_F(WindowsHost, ReplaceOutcomes) {
   }
 }
 
-// A link at a name shows another name's content: left alone and reported,
-// the name it points to untouched.
+// A link at a name shows another name's content: a file to replace is left
+// alone and reported, and the map is corrected as a copy that takes the
+// link's place; the name it points to stays untouched.
 TEST_F(WindowsHost, ALinkAtANameIsLeftAlone) {
   Write("target.dat", "the target");
   if (!CreateSymbolicLinkW(Long("link.dat").c_str(), L"target.dat", 0) || !Exists("link.dat") ||
@@ -365,8 +366,47 @@ TEST_F(WindowsHost, ALinkAtANameIsLeftAlone) {
   EXPECT_EQ(Read("target.dat"), "the target");
   EXPECT_FALSE(Exists("link.dat.bak"));
   const unsigned char block[] = {'X'};
-  EXPECT_EQ(UpdateInPlace("link.dat", "link.dat.bak", 1, block, 1, nullptr), kUpdateNoFile);
+  EXPECT_EQ(UpdateInPlace("link.dat", "link.dat.bak", 1, block, 1, nullptr), kUpdated);
   EXPECT_EQ(Read("target.dat"), "the target");
+  EXPECT_EQ(Attributes("link.dat") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  EXPECT_EQ(Read("link.dat"), "tXe target");
+  EXPECT_EQ(Read("link.dat.bak"), "the target");
+}
+
+// A map whose content has a second name is corrected as a copy that takes
+// the map's name, so the other name keeps what it holds. When the copy
+// cannot take the name (another program holds the content, letting it be
+// read and written but not replaced), the map stays as it was, no copy is
+// left, and the other name is untouched all the same.
+TEST_F(WindowsHost, AMapSharingItsContentIsCorrectedUnderItsNameAlone) {
+  const unsigned char block[] = {'X', 'Y', 'Z'};
+  struct Case {
+    const char* what;
+    bool held;
+    Update outcome;
+    const char* after;
+  } cases[] = {
+      {"free", false, kUpdated, "01234XYZ89"},
+      {"held without sharing its removal", true, kUpdateFailed, "0123456789"},
+  };
+  for (const Case& c : cases) {
+    Write("outside.bsp", "0123456789");
+    ASSERT_TRUE(CreateHardLinkW(Long("map.bsp").c_str(), Long("outside.bsp").c_str(), nullptr)) << c.what;
+    Update outcome;
+    if (c.held) {
+      Holder holder("outside.bsp", FILE_SHARE_READ | FILE_SHARE_WRITE, 4000);
+      ASSERT_TRUE(holder.held()) << c.what;
+      outcome = UpdateInPlace("map.bsp", "map.bsp.bak", 5, block, 3, nullptr);
+    } else {
+      outcome = UpdateInPlace("map.bsp", "map.bsp.bak", 5, block, 3, nullptr);
+    }
+    EXPECT_EQ(outcome, c.outcome) << c.what;
+    EXPECT_EQ(Read("map.bsp"), c.after) << c.what;
+    EXPECT_EQ(Read("map.bsp.bak"), "0123456789") << c.what;
+    EXPECT_EQ(Read("outside.bsp"), "0123456789") << c.what;
+    EXPECT_FALSE(Exists("map.bsp.zq-part")) << c.what;
+    for (const char* name : {"map.bsp", "map.bsp.bak", "outside.bsp"}) DeleteFileW(Long(name).c_str());
+  }
 }
 
 // The game or a scanner holds the file in a way that lets it be read and

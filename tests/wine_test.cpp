@@ -634,6 +634,37 @@ TEST_F(WineTest, TakingThePatchBackLeavesTheInstallationAsItWas) {
   }
 }
 
+// A map whose content is also a file outside the game (a second link, or a
+// symbolic link, which Wine shows as a plain file): the Windows programs
+// correct the map's name alone and take it back there, as the Linux ones
+// do; the file outside never changes.
+TEST_F(WineTest, AMapSharingItsContentWithAFileOutsideIsCorrectedUnderItsNameAlone) {
+  std::string take_back = Beside("zelQuorlamUnpatch.exe");
+  if (take_back.empty()) GTEST_SKIP() << "no zelQuorlamUnpatch.exe beside the patcher";
+  const std::string target = RandomBytes(kOffset + 300, 26);
+  const std::string backup = std::string(kTarget) + ".bak";
+  for (bool symbolic : {false, true}) {
+    TempDir dir, outside;
+    const std::string shared = outside / "sp_dax_3.bsp";
+    ASSERT_TRUE(ShareMap(dir, shared, target, symbolic));
+
+    RunResult patched = RunOnPipe(dir.path(), "oo");
+    EXPECT_TRUE(Has(patched.output, AsWindowsWrites(Msg(17, "34", "34")))) << symbolic << patched.output;
+    EXPECT_TRUE(MapStandsAlone(dir)) << symbolic;
+    EXPECT_TRUE(ReadFile(dir / kTarget) == Corrected(target)) << symbolic;
+    EXPECT_TRUE(ReadFile(dir / backup) == target) << symbolic;
+    EXPECT_TRUE(ReadFile(shared) == target) << symbolic;
+
+    RunResult back = RunPatcher(wine_, dir.path(), "o", false, {take_back});
+    EXPECT_TRUE(Has(back.output, AsWindowsWrites(Msg(34, kTargetPath) + Msg(39, "35", "35"))))
+        << symbolic << back.output;
+    EXPECT_TRUE(ReadFile(dir / kTarget) == target) << symbolic;
+    EXPECT_FALSE(Exists(dir / backup)) << symbolic;
+    EXPECT_TRUE(ReadFile(shared) == target) << symbolic;
+    EXPECT_EQ(Leftovers(dir.path()), "") << symbolic;
+  }
+}
+
 // A copy with a byte changed in any payload or text says so after the
 // first yes and changes nothing, as the Linux program does; a copy cut
 // short changes nothing either: Wine, as Windows, refuses to start one cut

@@ -111,7 +111,11 @@ enum Update {
 /// given, that file or that file corrected), then saves it as `backup`
 /// (replacing an older one in one step) and writes `size` bytes at `offset`
 /// where the file lies, never making it longer, on disk before returning.
-/// A file whose bytes at `offset` already are the block is left alone.
+/// A file whose content has other names too (its name is a link, or the
+/// content has other links) is written instead as a corrected copy that
+/// takes its name in one step, the link itself and not what it leads to, so
+/// that nothing changes under the other names. A file whose bytes at
+/// `offset` already are the block is left alone.
 Update UpdateInPlace(const char* path, const char* backup, long long offset,
                      const unsigned char* data, int size, const Expected* expected);
 

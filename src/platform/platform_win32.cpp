@@ -12,7 +12,8 @@
 //
 // Paths are turned into their long form (\\?\ and the full path), so paths
 // longer than MAX_PATH work. A file is never rewritten where it lies (but
-// for the correction's few bytes): its new content is written beside it,
+// for the correction's few bytes, in a map whose content has no other
+// name): its new content is written beside it,
 // flushed, and moved over it in one step; its backup is a complete copy,
 // flushed, that replaces an older backup in one step once the file has been
 // replaced (see "Files" below). A step that another process blocks for a
@@ -713,9 +714,11 @@ bool WritePart(const wchar_t* part, const unsigned char* data, int size, DWORD a
 }
 
 // Copies the whole content of the open file `from` into the new file `part`,
-// on disk. The copy is the program's own file: never read-only, whatever
-// the game file is, so the next run can replace it.
-bool CopyToPart(HANDLE from, const wchar_t* part, Patience patience) {
+// with the `size` bytes of `data` at `offset` in place of its own, on disk.
+// The copy is the program's own file: never read-only, whatever the game
+// file is, so the next run can replace it.
+bool CopyToPart(HANDLE from, const wchar_t* part, Patience patience, long long offset = 0,
+                const unsigned char* data = nullptr, int size = 0) {
   HANDLE to = Open(part, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, patience);
   if (to == INVALID_HANDLE_VALUE) return false;
   bool ok = SeekTo(from, 0);
@@ -728,6 +731,7 @@ bool CopyToPart(HANDLE from, const wchar_t* part, Patience patience) {
     if (got == 0) break;
     ok = WriteFully(to, g_chunk, got);
   }
+  if (size > 0) ok = ok && SeekTo(to, offset) && WriteFully(to, data, static_cast<size_t>(size));
   ok = ok && Flushed(to);
   ok = CloseHandle(to) && ok;
   if (!ok) Remove(part);
@@ -948,12 +952,30 @@ Update CheckOpenFile(HANDLE file, long long offset, const unsigned char* data, i
   return kUpdated;
 }
 
+// Whether the map open as `file`, whose name has `attributes`, has its
+// content under another name too: the name is a link, the content has other
+// links, or its final path is not the one asked for (Wine shows a Unix
+// symbolic link as a plain file). Written where it lies, it would change
+// there as well. A path the system spells otherwise (a short name) only
+// costs a copy.
+bool SharesContent(HANDLE file, DWORD attributes) {
+  static wchar_t final_path[kLongPath];
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!IsPlainFile(g_file, attributes) || !GetFileInformationByHandle(file, &info) || info.nNumberOfLinks > 1)
+    return true;
+  DWORD length = GetFinalPathNameByHandleW(file, final_path, kLongPath, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  return length == 0 || length >= static_cast<DWORD>(kLongPath) ||
+         CompareStringOrdinal(final_path, -1, g_file, -1, TRUE) != CSTR_EQUAL;
+}
+
 // The in-place update, once no interruption has come.
 Update UpdateChecked(const char* path, const char* backup, long long offset,
                      const unsigned char* data, int size, const Expected* expected) {
   if (!FindNames(path, backup)) return kUpdateNoFile;
   DWORD attributes = GetFileAttributesW(g_file);
-  if (attributes == INVALID_FILE_ATTRIBUTES || !IsPlainFile(g_file, attributes)) return kUpdateNoFile;
+  // A link to a file is followed to read it; a link to a folder is a folder.
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+    return kUpdateNoFile;
   // A read-only file is not opened for writing (some hosts would let it).
   if (attributes & FILE_ATTRIBUTE_READONLY) return kUpdateReadOnly;
   if (offset < 0 || size < 0 || (size > 0 && data == nullptr)) return kUpdateTooShort;
@@ -977,7 +999,19 @@ Update UpdateChecked(const char* path, const char* backup, long long offset,
       result = kUpdateNoBackup;
     }
   }
-  if (result == kUpdated) {
+  if (result == kUpdated && SharesContent(file, attributes)) {
+    // Corrected as a copy that takes the name, the link itself and not what
+    // it leads to: the other names keep what they hold, and a failure
+    // leaves the map as it was. Closed first: an open second link would
+    // keep the name from being replaced.
+    bool copied = CopyToPart(file, g_file_part, kUntilInterrupted, offset, data, size);
+    CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+    if (!copied || !Move(g_file_part, g_file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, kUntilInterrupted)) {
+      if (copied) Remove(g_file_part);
+      result = kUpdateFailed;
+    }
+  } else if (result == kUpdated) {
     bool written = size == 0 || (SeekTo(file, offset) && WriteFully(file, data, static_cast<size_t>(size)));
     if (!(written && Flushed(file))) {
       result = kUpdateFailed;

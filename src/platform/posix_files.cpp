@@ -1,7 +1,7 @@
 // Changing files on Linux and other POSIX systems.
 //
 // A file is never rewritten where it lies (but for the correction's few
-// bytes): its new content is written beside it, without a name when the file
+// bytes, in a map whose content has no other name): its new content is written beside it, without a name when the file
 // is new, and takes its place in one step once complete and on disk. A batch
 // of files is written, flushed once, then put in place.
 //
@@ -689,6 +689,15 @@ bool HoldsAt(int fd, long long offset, const unsigned char* data, int size, bool
 
 namespace {
 
+// Whether the file open as `fd` (`st` from its fstat), found at `path`, has
+// its content under another name too: the name is a symbolic link, or the
+// content has other links (a second installation, a mod manager's
+// deployment). Written where it lies, it would change there as well.
+bool SharesContent(const char* path, const struct stat& st) {
+  struct stat name;
+  return st.st_nlink > 1 || lstat(path, &name) != 0 || S_ISLNK(name.st_mode);
+}
+
 // Writes `size` bytes at `offset`, then puts them on disk.
 bool WriteAt(int fd, long long offset, const unsigned char* data, int size) {
   off_t at = static_cast<off_t>(offset);
@@ -701,6 +710,25 @@ bool WriteAt(int fd, long long offset, const unsigned char* data, int size) {
     left -= static_cast<int>(n);
   }
   return fsync(fd) == 0;
+}
+
+// Writes the file open as `fd` (`st` from its fstat), with `size` bytes of
+// `data` at `offset`, as a new file that then takes the name `target`: a
+// link there is replaced, never followed, so no other name of the content
+// changes. False leaves the file as it was, with no copy beside it.
+bool CorrectAsCopy(int fd, const struct stat& st, const DiskPath& target, long long offset,
+                   const unsigned char* data, int size, const Disk& disk) {
+  static PathText copy;
+  if (!Beside(target.dir, target.leaf, kPartSuffix, &copy)) return false;
+  int out = CreatePart(copy.text, st.st_mode & 0777);
+  if (out < 0) return false;
+  bool ok = lseek(fd, 0, SEEK_SET) == 0 && CopyContent(fd, out);
+  KeepOwnerAndMode(out, st);
+  ok = ok && WriteAt(out, offset, data, size);
+  ok = Finish(out, disk) && ok;
+  if (ok && rename(copy.text, target.full) == 0) return true;
+  unlink(copy.text);
+  return false;
 }
 
 }  // namespace
@@ -767,7 +795,10 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
     backed_up = FlushDisk(*disk);
   }
   Update result = kUpdateNoBackup;
-  if (backed_up) {
+  if (backed_up && SharesContent(target.full, st)) {
+    result = CorrectAsCopy(fd, st, target, offset, data, size, *disk) ? kUpdated : kUpdateFailed;
+    FlushDisk(*disk);
+  } else if (backed_up) {
     result = kUpdated;
     if (!WriteAt(fd, offset, data, size)) {
       // Back as it was: the backup's bytes, whole, in its place.
