@@ -388,18 +388,27 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
   RunPatcher("/bin/cp", "/", "", false, {"-al", patched.path() + "/.", counted.path()});
   const std::string log = counted.path() + ".log";
   RunPatcher(strace_, counted.path(), "o", false,
-             {"-f", "-o", log, "-e", "trace=lstat,stat,newfstatat,statx", ZQ_TAKEBACK});
+             {"-f", "-o", log, "-e", "trace=lstat,stat,newfstatat,statx,write", ZQ_TAKEBACK});
   std::string calls = ReadFile(log);
   unlink(log.c_str());
   int looks = 0;
+  // The program's own looks come after its banner: before it, a sanitized
+  // build's run time looks at the libraries it loads.
+  bool shown = false;
   for (size_t at = 0, end; at < calls.size(); at = end + 1) {
     end = calls.find('\n', at);
     if (end == std::string::npos) end = calls.size();
     std::string line = calls.substr(at, end - at);
-    if (line.find("stat") == std::string::npos) continue;
+    size_t name = line.find(' ') + 1, open = line.find('(');
+    if (open == std::string::npos || name > open) continue;
+    std::string call = line.substr(name, open - name);
+    if (call == "write") {
+      shown = shown || line.compare(open, 3, "(1,") == 0;
+      continue;
+    }
+    if (call != "lstat" && call != "stat" && call != "newfstatat" && call != "statx") continue;
     ++looks;
-    // Not the run time's own, as it loads (a sanitized build's).
-    if (line.find("\"/") != std::string::npos) continue;
+    if (!shown || line.find("\"/") != std::string::npos) continue;
     for (const char* error : {"EIO", "EACCES"}) {
       run("look " + std::to_string(looks) + " " + error + ": " + line,
           {"-e", "inject=lstat,stat,newfstatat,statx:error=" + std::string(error) + ":when=" + std::to_string(looks)});
@@ -415,6 +424,9 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
   run("a backup cannot be looked at", {"-P", backup, "-e", "inject=lstat,stat,newfstatat,statx:error=ENOMEM"},
       files_[6].name);
   run("the map cannot be read", {"-P", kTarget, "-e", "inject=pread64,read:error=EIO"}, kTargetPath);
+#ifndef ZQ_SANITIZED
+  // These count the calls of the static program, whose C library asks for
+  // lstat and stat by their own system calls.
   // Leftovers that could not be removed as their folder was first listed
   // (one try for each of them met) meet the disk failing again as their file
   // is taken back: whether the file's part stands beside a copy, or whether
@@ -428,6 +440,7 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
       {"-P", files_[1].relative, "-P", kept, "-e", "inject=unlink:error=EIO:when=1", "-e",
        "inject=stat:error=EIO:when=2"},
       files_[1].name);
+#endif
 }
 
 // A map that shares its content with a file outside the game, whose
