@@ -35,7 +35,7 @@ void Close() {
 // player said yes, so a run that is cancelled costs no digest of the
 // archive.
 bool IsSound() {
-  if (host::ImageWhole() && SealHolds(host::FindPayload, host::LoadText)) return true;
+  if (host::ImageWhole() && SealHolds(host::FindPayload, host::LoadText, host::ReleasePayload)) return true;
   SayOr(kMsgDamaged, 0);
   return false;
 }

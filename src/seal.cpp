@@ -26,6 +26,7 @@ const int kFirstPayload = 100;
 const int kLastPayload = 103;
 const int kLastText = 99;
 const unsigned kAbsent = 0xFFFFFFFFu;
+const int kChunk = 1 << 20;
 
 void AddNumber(unsigned value) {
   unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
@@ -48,7 +49,7 @@ void PatchIdentity(const unsigned char* block, int block_size, const unsigned ch
 }
 
 void ContentDigest(const unsigned char identity[kDigestSize], PayloadSource payloads, TextSource texts,
-                   unsigned char out[kDigestSize]) {
+                   unsigned char out[kDigestSize], PayloadRelease release) {
   DigestBegin();
   DigestAdd(identity, kDigestSize);
   for (int number = kFirstPayload; number <= kLastPayload; ++number) {
@@ -60,7 +61,15 @@ void ContentDigest(const unsigned char identity[kDigestSize], PayloadSource payl
       continue;
     }
     AddNumber(static_cast<unsigned>(size));
-    DigestAdd(bytes, static_cast<size_t>(size));
+    // A megabyte at a time, each let go once digested: the extraction reads
+    // the archive again as it goes, and a large one must not stay in memory
+    // meanwhile.
+    for (int at = 0; at < size;) {
+      int chunk = size - at < kChunk ? size - at : kChunk;
+      DigestAdd(bytes + at, static_cast<size_t>(chunk));
+      if (release != nullptr) release(bytes + at, chunk);
+      at += chunk;
+    }
   }
   for (int number = 1; number <= kLastText; ++number) {
     int length = texts(number, text, static_cast<int>(sizeof text));
@@ -72,12 +81,12 @@ void ContentDigest(const unsigned char identity[kDigestSize], PayloadSource payl
   DigestEnd(out);
 }
 
-bool SealHolds(PayloadSource payloads, TextSource texts) {
+bool SealHolds(PayloadSource payloads, TextSource texts, PayloadRelease release) {
   int size = 0;
   const unsigned char* seal = payloads(kSealPayload, &size);
   if (seal == nullptr || size != kSealSize) return false;
   unsigned char digest[kDigestSize];
-  ContentDigest(seal, payloads, texts, digest);
+  ContentDigest(seal, payloads, texts, digest, release);
   return memcmp(digest, seal + kDigestSize, kDigestSize) == 0;
 }
 

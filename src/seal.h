@@ -17,6 +17,9 @@ const int kSealSize = 2 * kDigestSize;
 /// FindPayload and LoadText in a program, the build's files in the tool.
 typedef const unsigned char* (*PayloadSource)(int number, int* size);
 typedef int (*TextSource)(int number, char* out, int out_size);
+/// What lets the system drop payload bytes once digested (the host's
+/// ReleasePayload), so a check of a large archive keeps none of it in memory.
+typedef void (*PayloadRelease)(const unsigned char* data, int size);
 
 /// The patch identity, the same in both programs of a pair: the digest of
 /// the correction block followed by the take-back record.
@@ -27,11 +30,11 @@ void PatchIdentity(const unsigned char* block, int block_size, const unsigned ch
 /// its payloads and its catalogue's texts as it loads them (into a buffer
 /// the size of the message buffer).
 void ContentDigest(const unsigned char identity[kDigestSize], PayloadSource payloads, TextSource texts,
-                   unsigned char out[kDigestSize]);
+                   unsigned char out[kDigestSize], PayloadRelease release = nullptr);
 
 /// Whether the program carries a seal and its content digest is that of
 /// `payloads` and `texts`.
-bool SealHolds(PayloadSource payloads, TextSource texts);
+bool SealHolds(PayloadSource payloads, TextSource texts, PayloadRelease release = nullptr);
 
 }  // namespace zq
 

@@ -42,6 +42,8 @@ const unsigned char* FindPayload(int number, int* size);
 int LoadText(int number, char* out, int out_size);
 /// Whether the program's file still holds all of the image it was started from (false for a copy cut short; true when the system cannot tell).
 bool ImageWhole();
+/// Lets the system drop the pages of `size` bytes of a payload at `data`, read and not needed for a while (they come back from the program's file when read again); the bytes stay as they are.
+void ReleasePayload(const unsigned char* data, int size);
 
 /// Creates the one directory `path` with default access rights; false when
 /// something of that name exists or its parent is missing.

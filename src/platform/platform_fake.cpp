@@ -128,6 +128,8 @@ int LoadText(int number, char* out, int out_size) {
 
 bool ImageWhole() { return image_whole; }
 
+void ReleasePayload(const unsigned char*, int) {}
+
 bool MakeDirectory(const char* path) {
   effects.push_back(std::string("mkdir ") + path);
   if (files.count(path) || !IsDirectory(Parent(path))) return false;

@@ -434,6 +434,9 @@ int LoadText(int number, char* out, int out_size) {
   return written;
 }
 
+// The system pages the image in and out of memory itself.
+void ReleasePayload(const unsigned char*, int) {}
+
 bool ImageWhole() {
   // The image's headers say where each section's bytes lie in the file; a
   // copy cut short holds fewer.

@@ -3,7 +3,9 @@
 #include <link.h>
 #include <stdint.h>
 #include <sys/auxv.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "catalogue.h"
 #include "platform/platform.h"
@@ -78,6 +80,16 @@ bool ImageWhole() {
   // Without /proc there is nothing to compare with.
   if (stat("/proc/self/exe", &st) != 0) return true;
   return static_cast<unsigned long long>(st.st_size) >= image_end;
+}
+
+void ReleasePayload(const unsigned char* data, int size) {
+  // Only whole pages inside the range: the bytes around it may be in use.
+  // They are unchanged pages of the executable, so dropping them loses
+  // nothing.
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t start = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + static_cast<uintptr_t>(size > 0 ? size : 0)) & ~(page - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
 }  // namespace host
