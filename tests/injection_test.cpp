@@ -399,7 +399,10 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
     end = calls.find('\n', at);
     if (end == std::string::npos) end = calls.size();
     std::string line = calls.substr(at, end - at);
-    size_t name = line.find(' ') + 1, open = line.find('(');
+    // With more than one process traced, each line begins with its pid.
+    size_t name = line.find_first_not_of("0123456789");
+    name = name != 0 && name != std::string::npos && line[name] == ' ' ? line.find_first_not_of(' ', name) : 0;
+    size_t open = line.find('(');
     if (open == std::string::npos || name > open) continue;
     std::string call = line.substr(name, open - name);
     if (call == "write") {
