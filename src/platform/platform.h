@@ -14,6 +14,8 @@
 #ifndef ZQ_PLATFORM_H
 #define ZQ_PLATFORM_H
 
+#include "digest.h"
+
 namespace zq {
 namespace host {
 
@@ -121,30 +123,68 @@ enum Update {
 Update UpdateInPlace(const char* path, const char* backup, long long offset,
                      const unsigned char* data, int size, const Expected* expected);
 
-/// How taking one file back to what it was before the patch ended.
-enum TakeBack {
-  kPutBack,         // it held what the patch wrote: its backup is the file again, in one step
-  kRemovedNew,      // it held what the patch wrote and had no backup (the patch made it): removed
-  kAsBefore,        // missing, or not what the patch wrote, and no backup: nothing to do
-  kChangedSince,    // not what the patch wrote (or its backup does not fit it), with a backup: both left
-  kTakeBackFailed,  // what the patch wrote, but it could not be put back or removed: left as it is
+/// What stands at a name, looked at without following a link.
+enum Kind {
+  kNothing,     // no such name
+  kFile,        // a regular file inside the game folder
+  kLink,        // a link, or (Windows) a name whose file lies elsewhere: never
+                // written, moved or removed through
+  kOther,       // a folder, a FIFO, a device
+  kCannotTell,  // the system did not say: `why` tells what stood in the way
 };
 
-/// Takes the file `path` back when it is the regular file the patch wrote
-/// (`size` bytes whose DigestOf is `digest`): its regular file `backup`
-/// becomes the file again by one rename, or, with no backup, it is removed.
-/// The file is never missing nor half-written at any moment; what an
-/// interrupted patch run left beside it is settled first. On disk at the
-/// next Flush.
-TakeBack TakeBackFile(const char* path, const char* backup, long long size,
-                      const unsigned char* digest);
-/// Takes the map `path` back when it holds the `size` bytes of `data` at
-/// `offset` and its regular file `backup` has its size and differs from it
-/// only there: the backup becomes the map again by one rename. Without the
-/// block it reads as kAsBefore (kChangedSince with a backup); with the block
-/// but no fitting backup, kChangedSince, or kTakeBackFailed with none.
-TakeBack TakeBackBlock(const char* path, const char* backup, long long offset,
-                       const unsigned char* data, int size);
+/// What stood in the way of looking at or changing a name.
+enum Why {
+  kWhyNone,    // nothing: done
+  kWhyHeld,    // another program holds the file (the game is running)
+  kWhyDenied,  // the account may not read or change it
+  kWhyFailed,  // the disk or the system failed, or the name is not as it was
+};
+
+/// A name as LookAt found it.
+struct Look {
+  Kind kind;
+  Why why;          // with kCannotTell
+  long long size;   // for kFile, and for kLink when it shows a regular file
+                    // (its content read through it); else -1
+  unsigned char digest[kDigestSize];  // of that content outside the window
+};
+
+/// Looks at `path` without following a link; for a regular file, or what a
+/// link shows when that is one, reads its content once: its size, the
+/// `window_size` bytes at `window_offset` into `window` (zeros past its
+/// end), and the digest (DigestBegin) of every other byte in order.
+void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out);
+
+/// Settles what stopped runs, of either system, left beside the file `path`
+/// and its backup `backup` (leftovers.h decides what each leftover means);
+/// false when anything of ours stays there or cannot be told. An
+/// interruption that came since the last change ends the run here, first.
+bool SettleLeftovers(const char* path, const char* backup);
+
+/// Moves the regular file `from` over `path` in one step (what `path` held
+/// is gone), when both are still regular files inside the game folder and
+/// neither is a link; on disk at the next Flush. An interruption waits
+/// until the move is done.
+Why MoveOver(const char* from, const char* path);
+
+/// Removes the regular file `path` inside the game folder, never through a
+/// link; on disk at the next Flush.
+Why RemoveFile(const char* path);
+
+/// Reads the regular file `path` (never through a link) into `out`, at most
+/// `size` bytes; returns how many, or -1 with `*look` telling why (kNothing,
+/// kLink, kOther, kCannotTell, or kFile when longer than `size`).
+long long ReadWhole(const char* path, unsigned char* out, long long size, Look* look);
+
+/// Writes `size` bytes at `offset` of the regular file `path` (made when
+/// missing, never through a link), which then ends right after them; on
+/// disk, its name too, before it returns.
+Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size);
+
+/// Whether the working directory holds a name that begins with `prefix` and
+/// ends with `suffix`, letter case ignored.
+bool HasNameLike(const char* prefix, const char* suffix);
 
 /// Puts everything this run changed on disk; false when the disk could not
 /// confirm it.
