@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "leftovers.h"
+#include "record.h"
 #include "names.h"
 
 namespace zq {
@@ -139,7 +140,11 @@ NameFault JudgeName(const char* name, int name_length) {
     if (Utf8Length(name + start, i - start) > room) return kNameComponentTooLong;
     start = i + 1;
   }
-  if (EndsWithIgnoringCase(name, name_length, kPartSuffix)) return kNamePartSuffix;
+  // The names the programs keep for their own files: what is on its way,
+  // and the record of what the patch did.
+  if (EndsWithIgnoringCase(name, name_length, kPartSuffix) ||
+      EndsWithIgnoringCase(name, name_length, kRecordSuffix))
+    return kNamePartSuffix;
   return kNameSafe;
 }
 

@@ -173,6 +173,7 @@ TEST(IsSafeName, RefusesWhatWindowsCannotKeepAsSpelt) {
       {"a/b", zq::kNameSlash},
       {"a\\..\\..\\x", zq::kNameParent},
       {"a\\b.zq-part", zq::kNamePartSuffix},
+      {"zelQuorlamPatch-0123456789abcdef.ZQ-Record", zq::kNamePartSuffix},
   };
   for (const auto& c : cases) {
     int length = static_cast<int>(c.first.size());

@@ -6,6 +6,7 @@
 #include "misc.h"
 #include "names.h"
 #include "platform/platform.h"
+#include "record.h"
 #include "resources.h"
 
 namespace zq {
@@ -169,9 +170,80 @@ void NoteWritten(const char* folded, int length) {
     if (folded[k] == '\\') Note(batch.folders, Hash(folded, k));
 }
 
+// Whether `size` bytes at `data` have the digest `digest`: read a megabyte
+// at a time, each let go once digested, as the check of the program does.
+bool DigestIs(const unsigned char* data, int size, const unsigned char* digest) {
+  unsigned char found[kDigestSize];
+  DigestBegin();
+  for (int done = 0; done < size;) {
+    int chunk = size - done < (1 << 20) ? size - done : (1 << 20);
+    DigestAdd(data + done, static_cast<size_t>(chunk));
+    host::ReleasePayload(data + done, chunk);
+    done += chunk;
+  }
+  DigestEnd(found);
+  return memcmp(found, digest, kDigestSize) == 0;
+}
+
+// Notes in the record, on disk, what each file of the batch holds before it
+// changes: nothing changes that the record does not cover. A file that
+// cannot be looked at, or whose entry cannot be written, is left out of the
+// batch (reported as not written). A name this run changed already has its
+// entry from that change.
+void RecordBatch() {
+  static bool recorded[kBatchFiles];
+  bool on_disk = true;
+  for (int i = 0; i < batch.change_count; ++i) {
+    host::Replacement& change = batch.changes[i];
+    recorded[i] = change.backup == nullptr;
+    if (recorded[i]) continue;
+    host::Look look;
+    host::LookAt(change.path, 0, nullptr, 0, &look);
+    RecordEntry entry = {};
+    entry.name = change.path;
+    entry.name_length = static_cast<int>(strlen(change.path));
+    if (look.kind == host::kNothing) {
+      entry.before = kBeforeNothing;
+    } else if ((look.kind == host::kFile || look.kind == host::kLink) && look.size >= 0) {
+      entry.before = kBeforeFile;
+      entry.size = look.size;
+      memcpy(entry.digest, look.digest, kDigestSize);
+      if (look.size == change.size && DigestIs(change.data, change.size, look.digest)) {
+        // The player's already: an earlier run's entry of it stands.
+        recorded[i] = FindInRecord(entry.name, entry.name_length) != nullptr;
+        if (recorded[i]) continue;
+        entry.before = kBeforePatchContent;
+      }
+    } else {
+      continue;  // a folder, a device, a link to nothing, or not known: it stays
+    }
+    if (!AddToRecord(entry)) {
+      // The segment is full: it goes to disk, and a new one begins.
+      if (!CommitRecord()) on_disk = false;
+      if (!AddToRecord(entry)) continue;
+    }
+    recorded[i] = true;
+  }
+  if (!CommitRecord()) on_disk = false;
+  // Entries that may not be on disk cover nothing: their files stay.
+  if (!on_disk)
+    for (int i = 0; i < batch.change_count; ++i) recorded[i] = recorded[i] && batch.changes[i].backup == nullptr;
+  // What is left out moves up over it, and each entry follows its change.
+  static int moved_to[kBatchFiles];
+  int kept = 0;
+  for (int i = 0; i < batch.change_count; ++i) {
+    moved_to[i] = recorded[i] ? kept : -1;
+    if (recorded[i]) batch.changes[kept++] = batch.changes[i];
+  }
+  batch.change_count = kept;
+  for (int i = 0; i < batch.pending_count; ++i)
+    if (batch.pending[i].change >= 0) batch.pending[i].change = moved_to[batch.pending[i].change];
+}
+
 // Puts the batch in place and reports its entries; returns how many were
 // written.
 int PlaceBatch() {
+  RecordBatch();
   host::ReplaceFiles(batch.changes, batch.change_count);
   int written = 0;
   for (int i = 0; i < batch.pending_count; ++i) {
@@ -258,6 +330,12 @@ void apply_quorpatch() {
   batch.written.used = 0;
   batch.folders.used = 0;
   memset(changed, 0, sizeof changed);
+
+  // What earlier runs recorded: a file found already new keeps the entry
+  // that says what the player had. A record that cannot be read covers
+  // nothing more, so no file changes.
+  int why = 0;
+  ReadRecord(&why);
 
   LineBreaker();
   int count = ReadEntryCount(bytes, length);

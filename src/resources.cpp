@@ -89,6 +89,11 @@ void SayText(int number, const char* text) {
   PrintFormat(ReadString(number), text, nullptr, 0);
 }
 
+void SayTextOr(int number, int fallback, const char* text) {
+  if (ReadString(number)[0] == '\0') ReadString(fallback);
+  PrintFormat(buffer, text, nullptr, 0);
+}
+
 void SayNumbers(int number, int first, int second, int count) {
   int numbers[2] = {first, second};
   PrintFormat(ReadString(number), nullptr, numbers, count);

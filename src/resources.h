@@ -33,6 +33,7 @@ enum Message {
   kMsgNoBackup = 23,           // its backup could not be made
   kMsgNotOnDisk = 24,          // the disk did not confirm the files (no fallback)
   kMsgDamaged = 25,            // this program is damaged: download it again (no fallback)
+  kMsgRecordDamaged = 26,      // the patch's record %s is damaged or another's: nothing changed
   // The take-back program's own texts.
   kMsgTakeBackNotice = 30,     // each file the patch changed is put back from its .bak
   kMsgTakeBackQuestion = 31,   // take the patch back? o/n
@@ -44,6 +45,15 @@ enum Message {
   kMsgChangedSince = 37,       // changed since the patch, left with its backup: %s
   kMsgCannotTakeBack = 38,     // could not be put back: %s
   kMsgTakeBackTotals = 39,     // %i of %i files as before the patch
+  // What the take-back says of its own; a catalogue without them says the
+  // text after the arrow.
+  kMsgTakeBackNotOnDisk = 40,  // the disk did not confirm: take back again (no fallback)
+  kMsgNoRecord = 41,           // no record of this patch here: run it from the game's folder (-> 32)
+  kMsgOtherRecord = 42,        // only another patch's record here (-> 32)
+  kMsgHeld = 43,               // %s held by another program: close the game (-> 38)
+  kMsgDenied = 44,             // %s not open to this account (-> 38)
+  kMsgBackupNotFitting = 45,   // %s left: its backup is gone or changed (-> 37)
+  kMsgNotRecorded = 46,        // %s left: the patch's record does not name it (-> 37)
 };
 
 /// The one message buffer: every lookup overwrites it.
@@ -71,6 +81,8 @@ void Say(int number);
 void SayOr(int number, int fallback);
 /// Looks message `number` up and prints it with one text value.
 void SayText(int number, const char* text);
+/// The same, with `fallback` for a catalogue that has no text `number`.
+void SayTextOr(int number, int fallback, const char* text);
 /// Looks message `number` up and prints it with `count` (1 or 2) numbers.
 void SayNumbers(int number, int first, int second, int count);
 

@@ -1,9 +1,12 @@
 #include "takeback.h"
 
+#include <string.h>
+
 #include "archive.h"
 #include "misc.h"
 #include "names.h"
 #include "platform/platform.h"
+#include "record.h"
 #include "resources.h"
 #include "takeback_record.h"
 #include "wynpatch.h"
@@ -15,30 +18,138 @@ namespace {
 // Static storage: an entry holds a name buffer of its own.
 Entry entry;
 
-// Tells how one file ended; returns whether it is now as before the patch.
-bool Report(host::TakeBack outcome, const char* shown) {
-  switch (outcome) {
-    case host::kPutBack:
+// How one name ended.
+enum Verdict {
+  kPutBack,           // the player's file is back from its backup
+  kRemoved,           // the patch had made it: gone
+  kAsBefore,          // nothing to do: as the player had it
+  kChangedSince,      // not what the patch left there: left
+  kBackupNotFitting,  // what the patch left, but its backup is gone or changed: left
+  kNotRecorded,       // the record does not name it: left
+  kHeld,              // held by another program: left
+  kDenied,            // not open to this account: left
+  kFailed,            // could not be looked at or changed: left
+};
+
+Verdict FromWhy(int why) {
+  switch (why) {
+    case host::kWhyHeld:
+      return kHeld;
+    case host::kWhyDenied:
+      return kDenied;
+    default:
+      return kFailed;
+  }
+}
+
+Verdict Done(host::Why why, Verdict done) { return why == host::kWhyNone ? done : FromWhy(why); }
+
+// Tells how one name ended; returns whether it is now as before the patch.
+bool Report(Verdict verdict, const char* shown) {
+  switch (verdict) {
+    case kPutBack:
       SayText(kMsgPutBack, shown);
       return true;
-    case host::kRemovedNew:
+    case kRemoved:
       SayText(kMsgRemovedNew, shown);
       return true;
-    case host::kAsBefore:
+    case kAsBefore:
       SayText(kMsgAsBefore, shown);
       return true;
-    case host::kChangedSince:
+    case kChangedSince:
       SayText(kMsgChangedSince, shown);
-      return false;
-    case host::kTakeBackFailed:
+      break;
+    case kBackupNotFitting:
+      SayTextOr(kMsgBackupNotFitting, kMsgChangedSince, shown);
+      break;
+    case kNotRecorded:
+      SayTextOr(kMsgNotRecorded, kMsgChangedSince, shown);
+      break;
+    case kHeld:
+      SayTextOr(kMsgHeld, kMsgCannotTakeBack, shown);
+      break;
+    case kDenied:
+      SayTextOr(kMsgDenied, kMsgCannotTakeBack, shown);
+      break;
+    case kFailed:
+      SayText(kMsgCannotTakeBack, shown);
       break;
   }
-  SayText(kMsgCannotTakeBack, shown);
   return false;
 }
 
-// Takes one recorded file back; returns whether it is now as before.
-bool TakeBackEntry(const Entry& e) {
+bool SameDigest(const unsigned char* a, const unsigned char* b) { return memcmp(a, b, kDigestSize) == 0; }
+
+// Whether a look found a regular file of `size` bytes whose content outside
+// the window has the digest `digest`.
+bool Holds(const host::Look& look, long long size, const unsigned char* digest) {
+  return look.kind == host::kFile && look.size == size && SameDigest(look.digest, digest);
+}
+
+bool WindowHas(const unsigned char* window, int size, const unsigned char* digest) {
+  unsigned char found[kDigestSize];
+  DigestBegin();
+  DigestAdd(window, static_cast<size_t>(size));
+  DigestEnd(found);
+  return SameDigest(found, digest);
+}
+
+// The bytes at the map's window, as a look read them.
+const int kWindowMax = 1 << 20;
+unsigned char g_window[kWindowMax];
+
+// Takes back one name: `written` is what the patch writes there (`size`
+// bytes of digest `digest`) or, for the map, its correction `block` of
+// `block_size` bytes at `offset`.
+struct PatchWrote {
+  long long size;
+  const unsigned char* digest;
+  const unsigned char* block;  // the map's correction, or null for a file
+  int block_size;
+  long long offset;
+};
+
+Verdict TakeBackName(const char* name, const char* backup, const PatchWrote& w) {
+  if (!host::SettleLeftovers(name, backup)) return kFailed;
+  const RecordEntry* record = FindInRecord(name, static_cast<int>(strlen(name)));
+  host::Look file;
+  host::LookAt(name, w.offset, g_window, w.block_size, &file);
+  if (file.kind == host::kCannotTell) return FromWhy(file.why);
+  if (record == nullptr) return file.kind == host::kNothing ? kAsBefore : kNotRecorded;
+  switch (record->before) {
+    case kBeforePatchContent:
+      // The player's own content before the patch: theirs to keep.
+      return kAsBefore;
+    case kBeforeNothing: {
+      if (file.kind == host::kNothing) return kAsBefore;
+      if (w.block != nullptr || !Holds(file, w.size, w.digest)) return kChangedSince;
+      return Done(host::RemoveFile(name), kRemoved);
+    }
+    case kBeforeFile:
+      break;
+  }
+  // What the player had is there already: the patch never got to it, or
+  // an earlier take-back put it back.
+  bool window_as_before = w.block == nullptr || WindowHas(g_window, w.block_size, record->window_digest);
+  if (Holds(file, record->size, record->digest) && window_as_before) return kAsBefore;
+  bool patched = w.block == nullptr
+                     ? Holds(file, w.size, w.digest)
+                     : Holds(file, record->size, record->digest) &&
+                           memcmp(g_window, w.block, static_cast<size_t>(w.block_size)) == 0;
+  if (!patched) return kChangedSince;
+  host::Look saved;
+  host::LookAt(backup, w.offset, g_window, w.block_size, &saved);
+  if (saved.kind == host::kCannotTell) return FromWhy(saved.why);
+  bool fits = Holds(saved, record->size, record->digest) &&
+              (w.block == nullptr || WindowHas(g_window, w.block_size, record->window_digest));
+  if (!fits) return kBackupNotFitting;
+  return Done(host::MoveOver(backup, name), kPutBack);
+}
+
+// Takes one name of the take-back record back; returns whether it is now
+// as before, and sets `*settled` false when what the record says of it
+// still matters (the record must stay).
+bool TakeBackEntry(const Entry& e, bool* settled) {
   char name[kUtf8PathSize];
   char backup[kUtf8PathSize + 4];
   Written written;
@@ -51,9 +162,37 @@ bool TakeBackEntry(const Entry& e) {
     SayText(kMsgCannotTakeBack, name);
     return false;
   }
-  host::TakeBack outcome = host::TakeBackFile(name, backup, written.size, written.digest);
+  PatchWrote w = {written.size, written.digest, nullptr, 0, 0};
+  Verdict verdict = TakeBackName(name, backup, w);
   MakeShowable(name);
-  return Report(outcome, name);
+  bool as_before = Report(verdict, name);
+  if (!as_before && verdict != kNotRecorded) *settled = false;
+  return as_before;
+}
+
+// Says why the take-back cannot start here; false when it can.
+bool CannotStart() {
+  int why = host::kWhyNone;
+  char name[kRecordNameSize];
+  RecordName(name);
+  switch (ReadRecord(&why)) {
+    case kRecordFound:
+      return false;
+    case kRecordMissing:
+      // Run from the wrong folder, or after the record was taken back.
+      if (host::HasNameLike(kRecordPrefix, kRecordSuffix))
+        SayOr(kMsgOtherRecord, kMsgTakeBackCancelled);
+      else
+        SayOr(kMsgNoRecord, kMsgTakeBackCancelled);
+      return true;
+    case kRecordDamaged:
+      SayTextOr(kMsgRecordDamaged, kMsgTakeBackCancelled, name);
+      return true;
+    case kRecordUnreadable:
+      Report(FromWhy(why), name);
+      return true;
+  }
+  return true;
 }
 
 }  // namespace
@@ -66,30 +205,41 @@ void take_back_patch() {
   const unsigned char* block = OpenResource(100, block_size);
 
   LineBreaker();
+  // Nothing is taken back without the record of what the patch did here.
+  if (CannotStart()) return;
   int count = ReadEntryCount(record, length);
   if (count < 0) count = 0;
   // The files, then the map, as many lines as the count says.
   SayNumbers(kMsgTakingBackCount, count + 1, 0, 1);
   int as_before = 0;
+  bool settled = true;
   int cursor = kCountSize;
   for (int index = 1; index <= count; ++index) {
     if (!ReadEntry(record, length, &cursor, &entry)) break;
-    as_before += TakeBackEntry(entry);
+    as_before += TakeBackEntry(entry, &settled);
   }
 
   const char* map = kCorrectionTarget;
   char map_backup[sizeof kCorrectionTarget + 4];
   BackupName(map, map_backup, sizeof map_backup);
-  if (block == nullptr) {
+  if (block == nullptr || block_size > kWindowMax) {
     SayText(kMsgCannotTakeBack, map);
+    settled = false;
   } else {
-    as_before += Report(host::TakeBackBlock(map, map_backup, kCorrectionOffset, block, block_size), map);
+    PatchWrote w = {0, nullptr, block, block_size, kCorrectionOffset};
+    Verdict verdict = TakeBackName(map, map_backup, w);
+    bool back = Report(verdict, map);
+    as_before += back;
+    if (!back && verdict != kNotRecorded) settled = false;
   }
   // As in the patch: the totals are the player's word that it is all on
-  // disk.
+  // disk. Only then has the record served: a later take-back finds nothing
+  // to do, and a later patch starts afresh.
   if (!host::Flush()) {
-    SayOr(kMsgNotOnDisk, 0);
+    SayOr(kMsgTakeBackNotOnDisk, 0);
     as_before = 0;
+  } else if (settled && RemoveRecord()) {
+    host::Flush();
   }
   SayNumbers(kMsgTakeBackTotals, as_before, count + 1, 2);
 }

@@ -1,11 +1,70 @@
 #include "wynpatch.h"
 
+#include <string.h>
+
 #include "map_identity.h"
 #include "misc.h"
 #include "platform/platform.h"
+#include "record.h"
 #include "resources.h"
 
 namespace zq {
+
+namespace {
+
+// The map's bytes where the block goes, as the look before its change found
+// them. Static storage: a block may be large.
+const int kWindowMax = 1 << 20;
+unsigned char g_window[kWindowMax];
+
+// Notes in the record, on disk, what the map holds before it changes: the
+// record must cover every change before it is made. Returns the update's
+// outcome when the map cannot change (nothing noted), else kUpdated; sets
+// `*told` when it has said why itself.
+host::Update RecordMap(const char* target, const unsigned char* block, int size, bool* told) {
+  int why = host::kWhyNone;
+  switch (ReadRecord(&why)) {
+    case kRecordFound:
+    case kRecordMissing:
+      break;
+    case kRecordDamaged: {
+      char name[kRecordNameSize];
+      RecordName(name);
+      SayTextOr(kMsgRecordDamaged, kMsgCannotWrite, name);
+      *told = true;
+      return host::kUpdateFailed;
+    }
+    case kRecordUnreadable:
+      return why == host::kWhyHeld ? host::kUpdateInUse : host::kUpdateNoBackup;
+  }
+  if (size > kWindowMax) return host::kUpdateNoBackup;
+  host::Look look;
+  host::LookAt(target, kCorrectionOffset, g_window, size, &look);
+  if (look.kind == host::kCannotTell)
+    return look.why == host::kWhyHeld ? host::kUpdateInUse
+           : look.why == host::kWhyDenied ? host::kUpdateReadOnly
+                                          : host::kUpdateNoFile;
+  if (look.size < 0) return host::kUpdateNoFile;  // no file, a folder, a link to nothing
+  RecordEntry entry = {};
+  entry.name = target;
+  entry.name_length = static_cast<int>(strlen(target));
+  if (memcmp(g_window, block, static_cast<size_t>(size)) == 0) {
+    // Corrected already: by an earlier run, whose entry stands, or before
+    // the patch ever ran.
+    if (FindInRecord(target, entry.name_length) != nullptr) return host::kUpdated;
+    entry.before = kBeforePatchContent;
+  } else {
+    entry.before = kBeforeFile;
+  }
+  entry.size = look.size;
+  memcpy(entry.digest, look.digest, kDigestSize);
+  DigestBegin();
+  DigestAdd(g_window, static_cast<size_t>(size));
+  DigestEnd(entry.window_digest);
+  return AddToRecord(entry) && CommitRecord() ? host::kUpdated : host::kUpdateNoBackup;
+}
+
+}  // namespace
 
 bool apply_wynpatch() {
   const char* target = kCorrectionTarget;
@@ -30,8 +89,13 @@ bool apply_wynpatch() {
   // corrected keeps its older backup as it was. A map that already holds the
   // block (a second run) is left alone, and so is its backup, which still
   // holds the original; it reads as corrected, the same as a first run.
-  switch (host::UpdateInPlace(target, backup, kCorrectionOffset, block, size > 0 ? size : 0,
-                              known ? &expected : nullptr)) {
+  bool told = false;
+  host::Update outcome = RecordMap(target, block, size > 0 ? size : 0, &told);
+  if (told) return false;
+  if (outcome == host::kUpdated)
+    outcome = host::UpdateInPlace(target, backup, kCorrectionOffset, block, size > 0 ? size : 0,
+                                  known ? &expected : nullptr);
+  switch (outcome) {
     case host::kUpdated:
     case host::kUpdateAlreadyDone:
       break;

@@ -8,6 +8,7 @@
 
 #include "archive.h"
 #include "leftovers.h"
+#include "record.h"
 #include "misc.h"
 #include "names.h"
 #include "wynpatch.h"
@@ -115,8 +116,8 @@ std::string NameFault(const std::string& name) {
       return "a component cannot be kept on Windows";
     }
     case zq::kNamePartSuffix:
-      return std::string("the name ends in ") + zq::kPartSuffix +
-             ", which the installer keeps for unfinished files";
+      return std::string("the name ends in ") + zq::kPartSuffix + " or " + zq::kRecordSuffix +
+             ", which the installer keeps for its own files (unfinished ones, and the record of what it did)";
     case zq::kNameComponentTooLong:
       return "a component is too long for the disks players use: at most 255 bytes of UTF-8 for a "
              "folder, 251 for the file itself, so that its backup's name (with .bak) fits";

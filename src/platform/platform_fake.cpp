@@ -20,6 +20,8 @@ std::set<std::string> failing_writes;
 std::set<std::string> failing_copies;
 std::set<std::string> failing_places;
 bool failing_flush = false;
+std::map<std::string, zq::host::Why> unreadable;
+std::set<std::string> unsettled;
 bool sealed = true;
 bool image_whole = true;
 
@@ -65,6 +67,8 @@ void Reset() {
   failing_copies.clear();
   failing_places.clear();
   failing_flush = false;
+  unreadable.clear();
+  unsettled.clear();
   sealed = true;
   image_whole = true;
   next_key = 0;
@@ -215,54 +219,87 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
   return kUpdated;
 }
 
-namespace {
-
-bool Holds(const std::string& path, long long size, const unsigned char* digest) {
-  if (!IsFile(path) || static_cast<long long>(files[path].data.size()) != size) return false;
-  unsigned char found[16];
+void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out) {
+  out->kind = kNothing;
+  out->why = kWhyNone;
+  out->size = -1;
+  memset(out->digest, 0, sizeof out->digest);
+  auto blocked = fake::unreadable.find(path);
+  if (blocked != fake::unreadable.end()) {
+    out->kind = kCannotTell;
+    out->why = blocked->second;
+    return;
+  }
+  auto it = files.find(path);
+  if (it == files.end()) return;
+  if (it->second.directory) {
+    out->kind = kOther;
+    return;
+  }
+  out->kind = it->second.link ? kLink : kFile;
+  const std::string& data = it->second.data;
+  out->size = static_cast<long long>(data.size());
+  std::string outside = data;
+  for (int i = 0; i < window_size; ++i) {
+    size_t at = static_cast<size_t>(window_offset) + static_cast<size_t>(i);
+    window[i] = at < data.size() ? static_cast<unsigned char>(data[at]) : 0;
+  }
+  if (window_size > 0 && static_cast<size_t>(window_offset) < data.size())
+    outside.erase(static_cast<size_t>(window_offset), static_cast<size_t>(window_size));
   zq::DigestBegin();
-  zq::DigestAdd(files[path].data.data(), files[path].data.size());
-  zq::DigestEnd(found);
-  return memcmp(found, digest, sizeof found) == 0;
+  zq::DigestAdd(outside.data(), outside.size());
+  zq::DigestEnd(out->digest);
 }
 
-TakeBack PutBack(const std::string& path, const std::string& backup) {
-  if (failing_places.count(path) || files[path].read_only) return kTakeBackFailed;
-  effects.push_back("put back " + path + " <- " + backup);
-  files[path] = files[backup];
-  files.erase(backup);
-  return kPutBack;
+bool SettleLeftovers(const char* path, const char*) {
+  effects.push_back(std::string("settle ") + path);
+  return !fake::unsettled.count(path);
 }
 
-}  // namespace
+Why MoveOver(const char* from, const char* path) {
+  if (!IsFile(from) || files[from].link || (files.count(path) && files[path].link)) return kWhyFailed;
+  if (failing_places.count(path) || files[path].read_only) return kWhyFailed;
+  effects.push_back(std::string("put back ") + path + " <- " + from);
+  files[path] = files[from];
+  files.erase(from);
+  return kWhyNone;
+}
 
-TakeBack TakeBackFile(const char* path, const char* backup, long long size,
-                      const unsigned char* digest) {
-  bool saved = IsFile(backup);
-  if (!Holds(path, size, digest)) return saved ? kChangedSince : kAsBefore;
-  if (saved) return PutBack(path, backup);
-  if (IsDirectory(backup) || failing_places.count(path)) return kTakeBackFailed;
+Why RemoveFile(const char* path) {
+  if (!IsFile(path) || files[path].link || failing_places.count(path)) return kWhyFailed;
   effects.push_back(std::string("remove ") + path);
   files.erase(path);
-  return kRemovedNew;
+  return kWhyNone;
 }
 
-TakeBack TakeBackBlock(const char* path, const char* backup, long long offset,
-                       const unsigned char* data, int size) {
-  bool saved = IsFile(backup);
-  bool corrected = IsFile(path) && static_cast<long long>(files[path].data.size()) >= offset + size &&
-                   files[path].data.compare(static_cast<size_t>(offset), static_cast<size_t>(size),
-                                            reinterpret_cast<const char*>(data),
-                                            static_cast<size_t>(size)) == 0;
-  if (!corrected) return saved ? kChangedSince : kAsBefore;
-  if (!saved) return kTakeBackFailed;
-  std::string outside = files[path].data;
-  std::string original = files[backup].data;
-  if (outside.size() != original.size()) return kChangedSince;
-  outside.replace(static_cast<size_t>(offset), static_cast<size_t>(size), static_cast<size_t>(size), '\0');
-  original.replace(static_cast<size_t>(offset), static_cast<size_t>(size), static_cast<size_t>(size), '\0');
-  if (outside != original) return kChangedSince;
-  return PutBack(path, backup);
+long long ReadWhole(const char* path, unsigned char* out, long long size, Look* look) {
+  LookAt(path, 0, nullptr, 0, look);
+  if (look->kind != kFile) return -1;
+  const std::string& data = files[path].data;
+  if (static_cast<long long>(data.size()) > size) return -1;
+  memcpy(out, data.data(), data.size());
+  return static_cast<long long>(data.size());
+}
+
+Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size) {
+  if (failing_writes.count(path) || IsDirectory(path) || (files.count(path) && files[path].link)) return kWhyFailed;
+  effects.push_back("record");
+  std::string& content = files[path].data;
+  content.resize(static_cast<size_t>(offset));
+  content.append(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+  return kWhyNone;
+}
+
+bool HasNameLike(const char* prefix, const char* suffix) {
+  for (const auto& [name, node] : files) {
+    if (name.find('\\') != std::string::npos || name.size() < strlen(prefix) + strlen(suffix)) continue;
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    std::string p = prefix, x = suffix;
+    for (char& c : p) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (lower.compare(0, p.size(), p) == 0 && lower.compare(lower.size() - x.size(), x.size(), x) == 0) return true;
+  }
+  return false;
 }
 
 bool Flush() {

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace fake {
 
 struct Node {
   bool directory = false;
   bool read_only = false;
+  bool link = false;  // a symbolic link showing `data`
   std::string data;
 };
 
@@ -27,8 +30,10 @@ extern std::map<std::string, Node> files;
 ///   "place x"              x's new content and its backup moved into place
 ///   "update x @5 3"        3 bytes written in place at offset 5
 ///   "restore x"            x put back from its backup after a failed write
+///   "settle x"             what stopped runs left beside x settled
 ///   "put back x <- x.bak"  x's backup made the file again (the backup gone)
 ///   "remove x"             x removed: the patch had added it
+///   "record"               the record of what the patch did written, on disk
 ///   "drop", "key"          type-ahead dropped, a key read
 extern std::vector<std::string> effects;
 /// Everything the program showed, and what it had shown at the last flush.
@@ -53,6 +58,10 @@ extern std::set<std::string> failing_copies;
 extern std::set<std::string> failing_places;
 /// Whether flushes fail: the disk cannot confirm what was written.
 extern bool failing_flush;
+/// Paths whose looks and reads cannot tell, and why; paths whose leftovers
+/// cannot be settled.
+extern std::map<std::string, zq::host::Why> unreadable;
+extern std::set<std::string> unsettled;
 
 /// Empties everything above.
 void Reset();

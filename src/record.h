@@ -1,0 +1,88 @@
+// The record of what the patch did, kept in the game's root folder: for each
+// name the patch changed, what stood there before the first run that changed
+// it. The take-back acts on this record alone, never on a guess from what
+// happens to be on disk (a `.bak` the player deleted, a file the player
+// already had, another tool's backup).
+//
+// One record per patch, named for the patch's identity (the seal's), so two
+// patches keep two records and a take-back program of another patch finds
+// none of its own. The file is a header, then segments, each added and on
+// disk before the changes it describes:
+//   header   "ZQRECORD", version (4 bytes), 4 zero bytes, the identity (16)
+//   segment  "ZQSG", body length (4), body, digest of the body (16)
+//   entry    before (1), name length (2), name (UTF-8, '\' separators),
+//            size (8), digest (16), window digest (16)
+// A segment cut short by a stop is no segment: the record ends before it,
+// and the next run writes over it. Integers are little-endian.
+#ifndef ZQ_RECORD_H
+#define ZQ_RECORD_H
+
+#include "digest.h"
+
+namespace zq {
+
+/// The record's name is kRecordPrefix, 16 hexadecimal digits of the patch
+/// identity, then kRecordSuffix.
+const char kRecordPrefix[] = "zelQuorlamPatch-";
+const char kRecordSuffix[] = ".zq-record";
+const int kRecordNameSize = sizeof kRecordPrefix - 1 + 16 + sizeof kRecordSuffix;
+
+/// What stood at a name before the patch first changed it.
+enum Before {
+  kBeforeNothing = 1,       // no file: the patch made it
+  kBeforeFile = 2,          // a file of `size` bytes and digest `digest`, now in its backup
+  kBeforePatchContent = 3,  // already what the patch writes: the player's, left alone
+};
+
+/// One entry. For the map, `digest` leaves out the correction's window,
+/// whose bytes have the digest `window_digest`; for a file the window is
+/// empty (and its digest all zeros).
+struct RecordEntry {
+  Before before;
+  const char* name;  // not terminated
+  int name_length;
+  long long size;
+  unsigned char digest[kDigestSize];
+  unsigned char window_digest[kDigestSize];
+};
+
+/// How reading this patch's record ended.
+enum RecordState {
+  kRecordFound,       // read whole (a segment cut short at its end left out)
+  kRecordMissing,     // no record of this patch here
+  kRecordDamaged,     // not a record, or another patch's under this one's name
+  kRecordUnreadable,  // could not be read: `why` says what stood in the way
+};
+
+/// This patch's identity: the first bytes of the program's seal, or zeros
+/// for a program that carries none.
+void OwnIdentity(unsigned char out[kDigestSize]);
+
+/// This patch's record's name, terminated, in `out` (kRecordNameSize bytes).
+void RecordName(char* out);
+
+/// Reads this patch's record, to add to it (the patcher) or to look names
+/// up in it (the take-back). `*why` gets the host's reason when unreadable.
+RecordState ReadRecord(int* why);
+
+/// The entry that says what stood at `name` (UTF-8, `length` bytes, letter
+/// case ignored) before the patch, from the record read: the latest entry
+/// of the patch's own doing, else the first that found the patch's content
+/// there already; null when the record has none.
+const RecordEntry* FindInRecord(const char* name, int length);
+
+/// Adds an entry to the segment in hand; false when it has no room left
+/// (commit it, then add again).
+bool AddToRecord(const RecordEntry& entry);
+/// Puts the segment in hand at the record's end, on disk, the record made
+/// when there is none; true when it is on disk (or holds nothing). The
+/// segment is then empty either way.
+bool CommitRecord();
+
+/// Removes the record, its name, once everything it describes is undone;
+/// false when it stays.
+bool RemoveRecord();
+
+}  // namespace zq
+
+#endif
