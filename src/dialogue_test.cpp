@@ -51,10 +51,11 @@ TEST_F(DialogueTest, ConfirmedRunCorrectsThenWaitsForYesThenExtracts) {
   std::string target = kTarget;
   EXPECT_EQ(fake::effects,
             Effects({"drop", "key",                                  // apply?
+                     "record",                                       // what the map holds
                      "save " + target + " -> " + target + ".bak", "flush",
                      "update " + target + " @9260772 3", "flush",    // the correction
                      "drop", "key", "key", "key", "key", "key",      // n, N, x, Enter, o
-                     "new a.txt", "flush", "place a.txt", "flush",   // the extraction
+                     "record", "new a.txt", "flush", "place a.txt", "flush",  // the extraction
                      "drop", "key"}));                               // the closing key
 }
 

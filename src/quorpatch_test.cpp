@@ -40,6 +40,7 @@ TEST_F(QuorpatchTest, WritesEachEntryWithItsDirectoriesAndBackup) {
   // is written and flushed before any file changes, and everything is on
   // disk before the totals show.
   EXPECT_EQ(fake::effects, Effects({
+                               "record",
                                "mkdir game",
                                "mkdir game\\new dir",
                                "mkdir game\\new dir\\deep er",
@@ -160,7 +161,7 @@ TEST_F(QuorpatchTest, RefusesNamesThatLeaveTheWorkingDirectory) {
     SetUp();
     std::string out = Run(Archive({{name, "evil"}, {"good.txt", "fine"}}));
     EXPECT_EQ(out, "S{14 2}{16 " + name.substr(0, 2047) + "}{15 good.txt}{17 1 2}") << name;
-    EXPECT_EQ(fake::effects, Effects({"new good.txt", "flush", "place good.txt", "flush"})) << name;
+    EXPECT_EQ(fake::effects, Effects({"record", "new good.txt", "flush", "place good.txt", "flush"})) << name;
     EXPECT_EQ(fake::files["good.txt"].data, "fine");
   }
   SetUp();
@@ -209,9 +210,12 @@ TEST_F(QuorpatchTest, AnEntryThatCannotBeWrittenIsSkippedAndTheRestGoOn) {
     fake::AddFile("d\\x.bak", "older backup");
     c.arrange();
     bool backup_is_folder = fake::files["d\\x.bak"].directory;
+    // A folder at the name is no file to record: it is left out before the disk.
+    bool left_out = fake::files.count("d\\x") && fake::files["d\\x"].directory;
     std::string out = Run(Archive({{"d\\x", "new"}, {"y", "why"}}));
     EXPECT_EQ(out, "S{14 2}{16 d\\x}{15 y}{17 1 2}") << c.what;
-    Effects expected = {"mkdir d"};
+    Effects expected = {"record"};
+    if (!left_out) expected.push_back("mkdir d");
     expected.insert(expected.end(), c.effects.begin(), c.effects.end());
     for (const char* e : {"new y", "flush", "place y", "flush"}) expected.push_back(e);
     EXPECT_EQ(fake::effects, expected) << c.what;
@@ -234,7 +238,7 @@ TEST_F(QuorpatchTest, AFileThatAlreadyHoldsItsDataIsLeftAlone) {
   fake::AddFile("d\\other", "neu");
   EXPECT_EQ(Run(Archive({{"d\\same", "new"}, {"d\\other", "new"}})),
             "S{14 2}{15 d\\same}{15 d\\other}{17 2 2}");
-  EXPECT_EQ(fake::effects, Effects({"mkdir d", "mkdir d", "new d\\other", "save d\\other -> d\\other.bak",
+  EXPECT_EQ(fake::effects, Effects({"record", "mkdir d", "mkdir d", "new d\\other", "save d\\other -> d\\other.bak",
                                     "flush", "place d\\other", "flush"}));
   EXPECT_EQ(fake::files["d\\same.bak"].data, "the player's");
   EXPECT_EQ(fake::files["d\\other.bak"].data, "neu");

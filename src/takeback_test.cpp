@@ -40,16 +40,19 @@ std::map<std::string, std::string> Tree() {
   return tree;
 }
 
+const char kRecord[] = "zelQuorlamPatch-0000000000000000.zq-record";
+
 class TakeBackTest : public testing::Test {
  protected:
   void SetUp() override {
     fake::Reset();
     zq_test::UseTaggedCatalogue();
     for (int n = 30; n <= 32; ++n) fake::texts[n] = "{" + std::to_string(n) + "}";
-    for (int n = 34; n <= 38; ++n) fake::texts[n] = "{" + std::to_string(n) + " %s}";
+    for (int n : {34, 35, 36, 37, 38, 43, 44, 45, 46}) fake::texts[n] = "{" + std::to_string(n) + " %s}";
     fake::texts[33] = "{33 %1}";
     fake::texts[39] = "{39 %i %i}";
-    fake::texts[24] = "{24}";
+    for (int n : {24, 40, 41, 42}) fake::texts[n] = "{" + std::to_string(n) + "}";
+    fake::texts[26] = "{26 %s}";
     block_ = "line one\nline two\n";
     fake::payloads[100] = block_;
     original_ = std::string(kOffset + 200, '\x7F');
@@ -57,8 +60,14 @@ class TakeBackTest : public testing::Test {
     corrected_.replace(kOffset, block_.size(), block_);
   }
 
-  std::string Run(const Files& written) {
-    fake::payloads[103] = Record(written);
+  // Runs the patcher on `archive`, whose take-back program is then built.
+  void Patch(const Files& archive) {
+    fake::payloads[101] = zq_test::Archive(archive);
+    fake::payloads[103] = Record(archive);
+    if (zq::apply_wynpatch()) zq::apply_quorpatch();
+  }
+
+  std::string Run() {
     fake::screen.clear();
     fake::effects.clear();
     zq::take_back_patch();
@@ -68,118 +77,245 @@ class TakeBackTest : public testing::Test {
   std::string block_, original_, corrected_;
 };
 
-TEST_F(TakeBackTest, EachFileIsPutBackRemovedOrLeftAsItsStateSays) {
-  fake::AddFile("put back.txt", "new");
-  fake::AddFile("put back.txt.bak", "players");
-  fake::AddFile("added\\by patch.txt", "new");
-  fake::AddFile("changed.txt", "the player's own since");
-  fake::AddFile("changed.txt.bak", "players");
-  fake::AddFile("deleted.txt.bak", "players");
-  fake::AddFile("stuck.txt", "new");
-  fake::AddFile("stuck.txt.bak", "players");
+// Each name as the record and the disk say, in one patch and one take-back:
+// what the record shows the patch did is undone, and nothing else.
+TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
+  fake::AddFile(kMap, original_);
+  // Before the patch.
+  fake::AddFile("replaced.txt", "players");
+  fake::AddFile("backup deleted.txt", "players");
+  fake::AddFile("backup changed.txt", "players");
+  fake::AddFile("updated since.txt", "players");
+  fake::AddFile("deleted since.txt", "players");
+  fake::AddFile("held.txt", "players");
+  fake::AddFile("denied.txt", "players");
+  fake::AddFile("stuck.txt", "players");
+  fake::AddFile("linked since.txt", "players");
+  fake::AddFile("already mine.txt", "new");  // a mod installed by hand
+  fake::AddFile("already mine.txt.bak", "an older file of the player's");
+  fake::AddFile("added.txt.bak", "another tool's backup");
+  fake::AddFile("never written.txt", "players");
+  fake::failing_writes.insert("never written.txt");  // the patch could not change it
+  Files archive = {{"replaced.txt", "new"},       {"added.txt", "new"},         {"added, changed.txt", "new"},
+                   {"backup deleted.txt", "new"}, {"backup changed.txt", "new"}, {"updated since.txt", "new"},
+                   {"deleted since.txt", "new"},  {"held.txt", "new"},           {"denied.txt", "new"},
+                   {"stuck.txt", "new"},          {"linked since.txt", "new"},   {"already mine.txt", "new"},
+                   {"never written.txt", "new"}};
+  Patch(archive);
+  fake::failing_writes.clear();
+  ASSERT_EQ(fake::files["replaced.txt"].data, "new");
+  // Since the patch.
+  fake::files["added, changed.txt"].data = "the player's own";
+  fake::files.erase("backup deleted.txt.bak");
+  fake::files["backup changed.txt.bak"].data = "something else";
+  fake::files["updated since.txt"].data = "upd";  // the same size as the patch's
+  fake::files.erase("deleted since.txt");
+  fake::unreadable["held.txt"] = zq::host::kWhyHeld;
+  fake::unreadable["denied.txt"] = zq::host::kWhyDenied;
   fake::failing_places.insert("stuck.txt");
-  fake::AddFile("same size.txt", "wen");
-  fake::AddFile(kMap, corrected_);
-  fake::AddFile(kMapBackup, original_);
-  std::string out = Run({{"put back.txt", "new"},
-                         {"added\\by patch.txt", "new"},
-                         {"never there.txt", "new"},
-                         {"changed.txt", "new"},
-                         {"deleted.txt", "new"},
-                         {"stuck.txt", "new"},
-                         {"same size.txt", "new"},
-                         {"..\\outside.txt", "new"}});
-  EXPECT_EQ(out,
-            "S{33 9}"
-            "{34 put back.txt}"
-            "{35 added\\by patch.txt}"
-            "{36 never there.txt}"
-            "{37 changed.txt}"
-            "{37 deleted.txt}"
+  fake::files["linked since.txt"].link = true;  // shows the patch's content
+  // A take-back program that knows a name this patch run never wrote.
+  archive.push_back({"not recorded.txt", "new"});
+  fake::AddFile("not recorded.txt", "new");
+  fake::payloads[103] = Record(archive);
+  auto tree_before = Tree();
+
+  EXPECT_EQ(Run(),
+            "S{33 15}"
+            "{34 replaced.txt}"
+            "{35 added.txt}"
+            "{37 added, changed.txt}"
+            "{45 backup deleted.txt}"
+            "{45 backup changed.txt}"
+            "{37 updated since.txt}"
+            "{37 deleted since.txt}"
+            "{43 held.txt}"
+            "{44 denied.txt}"
             "{38 stuck.txt}"
-            "{36 same size.txt}"
-            "{38 ..\\outside.txt}"
+            "{37 linked since.txt}"
+            "{36 already mine.txt}"
+            "{36 never written.txt}"
+            "{46 not recorded.txt}"
             "{34 Quorlam\\maps\\sp_dax_3.bsp}"
-            "{39 5 9}");
-  // One step a file, and everything on disk before the totals.
-  EXPECT_EQ(fake::effects, Effects({"put back put back.txt <- put back.txt.bak", "remove added\\by patch.txt",
-                                    std::string("put back ") + kMap + " <- " + kMapBackup, "flush"}));
+            "{39 5 15}");
+  // One step a file, and everything on disk before the totals; the record
+  // stays for what remains.
+  EXPECT_EQ(std::count(fake::effects.begin(), fake::effects.end(), "flush"), 1);
+  EXPECT_EQ(fake::effects.back(), "flush");
   EXPECT_EQ(fake::screen_at_flush.find("{39"), std::string::npos);
-  std::map<std::string, std::string> expected = {
-      {"put back.txt", "players"},
-      {"changed.txt", "the player's own since"},
-      {"changed.txt.bak", "players"},
-      {"deleted.txt.bak", "players"},
-      {"stuck.txt", "new"},
-      {"stuck.txt.bak", "players"},
-      {"same size.txt", "wen"},
-      {kMap, original_},
-  };
+  auto expected = tree_before;
+  expected["replaced.txt"] = "players";
+  expected.erase("replaced.txt.bak");
+  expected.erase("added.txt");
+  expected[kMap] = original_;
+  expected.erase(kMapBackup);
   EXPECT_TRUE(Tree() == expected);
+  EXPECT_EQ(fake::files["added.txt.bak"].data, "another tool's backup");
+  EXPECT_EQ(fake::files["already mine.txt"].data, "new");
+  EXPECT_EQ(fake::files["already mine.txt.bak"].data, "an older file of the player's");
 }
 
-TEST_F(TakeBackTest, TheMapIsPutBackOnlyWhenItsBackupDiffersFromItOnlyInTheBlock) {
-  std::string elsewhere = original_;
-  elsewhere[10] = 'x';
+// After a patch, the player deletes every backup: the take-back removes
+// nothing, and tells each.
+TEST_F(TakeBackTest, WithoutItsBackupsNothingIsRemoved) {
+  fake::AddFile(kMap, original_);
+  fake::AddFile("a.txt", "players");
+  fake::AddFile("b.txt", "players too");
+  Patch({{"a.txt", "new"}, {"b.txt", "new"}});
+  for (const char* backup : {"a.txt.bak", "b.txt.bak", kMapBackup}) fake::files.erase(backup);
+  auto before = Tree();
+  EXPECT_EQ(Run(), "S{33 3}{45 a.txt}{45 b.txt}{45 Quorlam\\maps\\sp_dax_3.bsp}{39 0 3}");
+  EXPECT_TRUE(Tree() == before);
+  EXPECT_EQ(std::count(fake::effects.begin(), fake::effects.end(), "flush"), 1);
+}
+
+TEST_F(TakeBackTest, TheMapIsPutBackOnlyWhenBothItAndItsBackupAreAsRecorded) {
   struct Case {
     const char* what;
-    std::string map;
-    std::string backup;  // "-" for none
+    std::string before;  // the map the patch found, "-" for none
+    void (*since)(std::string& map, std::string& backup);
     const char* line;
     bool put_back;
-    const char* as_before;  // the totals' first number
   } cases[] = {
-      {"corrected, its backup the original", corrected_, original_, "{34 ", true, "1"},
-      {"not corrected, no backup (taken back already)", original_, "-", "{36 ", false, "1"},
-      {"not corrected, a backup (the game's own update since)", original_, original_, "{37 ", false, "0"},
-      {"corrected, no backup", corrected_, "-", "{38 ", false, "0"},
-      {"corrected, the backup differs elsewhere", corrected_, elsewhere, "{37 ", false, "0"},
-      {"corrected, the backup of another size", corrected_, original_ + "x", "{37 ", false, "0"},
-      {"missing", "-", "-", "{36 ", false, "1"},
+      {"as the patch left it", original_, [](std::string&, std::string&) {}, "{34 ", true},
+      {"a byte changed just after the block",
+       original_, [](std::string& map, std::string&) { map[kOffset + 18] = 'x'; }, "{37 ", false},
+      {"a byte changed far from the block", original_, [](std::string& map, std::string&) { map[10] = 'x'; },
+       "{37 ", false},
+      {"its backup changed", original_, [](std::string&, std::string& backup) { backup[10] = 'x'; }, "{45 ", false},
+      {"its backup gone", original_, [](std::string&, std::string& backup) { backup = "-"; }, "{45 ", false},
+      {"put back already", original_,
+       [](std::string& map, std::string& backup) {
+         map = backup;
+         backup = "-";
+       },
+       "{36 ", true},
+      {"ending where the block ends", std::string(kOffset + 18, 'e'), [](std::string&, std::string&) {}, "{34 ",
+       true},
+      {"corrected before the patch ran", std::string(), [](std::string&, std::string&) {}, "{36 ", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fake::Reset();
     SetUp();
-    if (c.map != "-") fake::AddFile(kMap, c.map);
-    if (c.backup != "-") fake::AddFile(kMapBackup, c.backup);
-    auto before = Tree();
-    std::string out = Run({});
-    EXPECT_EQ(out, std::string("S{33 1}") + c.line + kMap + "}{39 " + c.as_before + " 1}");
+    std::string before = c.before.empty() ? corrected_ : c.before;
+    if (before != "-") fake::AddFile(kMap, before);
+    Patch({});
+    std::string map = fake::files.count(kMap) ? fake::files[kMap].data : "-";
+    std::string backup = fake::files.count(kMapBackup) ? fake::files[kMapBackup].data : "-";
+    c.since(map, backup);
+    fake::files.erase(kMap);
+    fake::files.erase(kMapBackup);
+    if (map != "-") fake::AddFile(kMap, map);
+    if (backup != "-") fake::AddFile(kMapBackup, backup);
+    auto tree = Tree();
+    bool counted = std::string(c.line) == "{34 " || std::string(c.line) == "{36 ";
+    EXPECT_EQ(Run(), std::string("S{33 1}") + c.line + kMap + "}{39 " + (counted ? "1" : "0") + " 1}");
     if (c.put_back) {
-      EXPECT_TRUE(Tree() == (std::map<std::string, std::string>{{kMap, original_}}));
+      EXPECT_EQ(fake::files[kMap].data, before);
+      EXPECT_EQ(fake::files.count(kMapBackup), 0u);
     } else {
-      EXPECT_TRUE(Tree() == before);
+      tree.erase(kRecord);
+      auto now = Tree();
+      now.erase(kRecord);
+      EXPECT_TRUE(now == tree);
     }
   }
 }
 
-TEST_F(TakeBackTest, ADiskThatCannotConfirmItHasNoFileCounted) {
-  fake::AddFile("a.txt", "new");
+// Run where there is no record of this patch, the take-back changes nothing
+// and says why.
+TEST_F(TakeBackTest, WithoutThisPatchsRecordNothingChanges) {
+  struct Case {
+    const char* what;
+    void (*arrange)();
+    const char* says;
+  } cases[] = {
+      {"an empty folder", [] {}, "S{41}"},
+      {"a patch that found no map: nothing done, nothing recorded",
+       [] {
+         fake::payloads[101] = zq_test::Archive({{"a.txt", "new"}});
+         EXPECT_FALSE(zq::apply_wynpatch());
+         fake::effects.clear();
+       },
+       "S{41}"},
+      {"the game's files but no record",
+       [] {
+         fake::AddFile("a.txt", "new");
+         fake::AddFile("a.txt.bak", "players");
+       },
+       "S{41}"},
+      {"another patch's record", [] { fake::AddFile("zelQuorlamPatch-00112233aabbccdd.zq-record", "x"); },
+       "S{42}"},
+      {"a damaged record", [] { fake::AddFile(kRecord, "ZQRECORD and then not a record at all"); },
+       "S{26 zelQuorlamPatch-0000000000000000.zq-record}"},
+      {"a record that cannot be read", [] {
+         fake::AddFile(kRecord, "");
+         fake::unreadable[kRecord] = zq::host::kWhyDenied;
+       },
+       "S{44 zelQuorlamPatch-0000000000000000.zq-record}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    fake::payloads[103] = Record({{"a.txt", "new"}});
+    c.arrange();
+    auto before = Tree();
+    EXPECT_EQ(Run(), c.says);
+    EXPECT_TRUE(Tree() == before);
+    EXPECT_TRUE(fake::effects.empty());
+  }
+}
+
+// Once all is back and on disk the record goes: a second take-back has
+// nothing to do, and a later patch starts afresh.
+TEST_F(TakeBackTest, TheRecordGoesOnceAllIsBack) {
+  fake::AddFile(kMap, original_);
+  fake::AddFile("a.txt", "players");
+  Patch({{"a.txt", "new"}, {"b.txt", "new"}});
+  ASSERT_EQ(fake::files.count(kRecord), 1u);
+  EXPECT_EQ(Run(), "S{33 3}{34 a.txt}{35 b.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{39 3 3}");
+  EXPECT_EQ(fake::files.count(kRecord), 0u);
+  EXPECT_EQ(fake::effects[fake::effects.size() - 3], "flush");
+  EXPECT_EQ(fake::effects[fake::effects.size() - 2], std::string("remove ") + kRecord);
+  EXPECT_EQ(Run(), "S{41}");
+}
+
+TEST_F(TakeBackTest, ADiskThatCannotConfirmItHasNoFileCountedAndTheRecordStays) {
+  fake::AddFile(kMap, original_);
+  Patch({{"a.txt", "new"}});
   fake::failing_flush = true;
-  std::string out = Run({{"a.txt", "new"}});
-  EXPECT_EQ(out, "S{33 2}{35 a.txt}{36 Quorlam\\maps\\sp_dax_3.bsp}{24}{39 0 2}");
+  EXPECT_EQ(Run(), "S{33 2}{35 a.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{40}{39 0 2}");
+  EXPECT_EQ(fake::files.count(kRecord), 1u);
+}
+
+// The patch's record is bad input for the patcher too: refused, and nothing
+// changes.
+TEST_F(TakeBackTest, ThePatcherRefusesADamagedRecord) {
+  fake::AddFile(kMap, original_);
+  fake::AddFile(kRecord, "not a record");
+  auto before = Tree();
+  fake::screen.clear();
+  Patch({{"a.txt", "new"}});
+  EXPECT_EQ(zq_test::Tagged(fake::screen), std::string("S{6 ") + kMap + "}{26 " + kRecord + "}");
+  EXPECT_TRUE(Tree() == before);
 }
 
 // The way back is the way in undone: patch, take back, patch again, take
 // back, and the player's files end as they began (folders the patch made
-// stay).
+// stay). Each patch runs twice, the second changing nothing: what the first
+// recorded stands.
 TEST_F(TakeBackTest, PatchAndTakeBackTwiceEndsAsItBegan) {
   Files archive = {{"game\\old.txt", "replaced"}, {"game\\new dir\\f.txt", "abc"}, {"top.txt", "t"}};
   fake::AddFile("game\\old.txt", "the player's");
   fake::AddFile("game\\kept.txt", "untouched");
   fake::AddFile(kMap, original_);
   auto before = Tree();
-  fake::payloads[101] = zq_test::Archive(archive);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    ASSERT_TRUE(zq::apply_wynpatch());
-    zq::apply_quorpatch();
-    // Twice over, the second run changing nothing.
-    ASSERT_TRUE(zq::apply_wynpatch());
-    zq::apply_quorpatch();
+    Patch(archive);
+    Patch(archive);
     ASSERT_EQ(fake::files[kMap].data, corrected_);
-    std::string out = Run(archive);
+    std::string out = Run();
     EXPECT_EQ(out.substr(out.size() - 8), "{39 4 4}");
     // Compared whole, not printed: the map is megabytes.
     EXPECT_TRUE(Tree() == before);
@@ -189,10 +325,11 @@ TEST_F(TakeBackTest, PatchAndTakeBackTwiceEndsAsItBegan) {
 TEST_F(TakeBackTest, TheDialogueAsksFirstAndOnlyYesTakesItBack) {
   for (int key : std::vector<int>{'n', -1, 'O', 'o'}) {
     SCOPED_TRACE(key);
-    fake::Reset();
     SetUp();
-    fake::payloads[103] = Record({{"a.txt", "new"}});
-    fake::AddFile("a.txt", "new");
+    fake::AddFile(kMap, original_);
+    Patch({{"a.txt", "new"}});
+    fake::effects.clear();
+    fake::screen.clear();
     fake::keys = {key, 'x'};
     EXPECT_EQ(zq::RunTakeBackDialogue(), 0);
     std::string out = zq_test::Tagged(fake::screen);

@@ -42,7 +42,7 @@ TEST_F(WynpatchTest, WritesTheBlockAtTheOffsetAfterTheBackup) {
   // The backup is on disk before the file changes, and the block before the
   // report.
   EXPECT_EQ(fake::effects,
-            Effects({std::string("save ") + kTarget + " -> " + kTargetBackup, "flush",
+            Effects({"record", std::string("save ") + kTarget + " -> " + kTargetBackup, "flush",
                      std::string("update ") + kTarget + " @9260772 18", "flush"}));
   std::string expected = original_;
   expected.replace(kOffset, block_.size(), block_);
@@ -105,7 +105,8 @@ TEST_F(WynpatchTest, CancelsWithoutTouchingTheTargetOrItsBackup) {
         EXPECT_EQ(fake::files[kTarget].data, original) << c.what;
       }
       EXPECT_EQ(fake::files[kTargetBackup].data, "older backup") << c.what;
-      EXPECT_TRUE(fake::effects.empty()) << c.what;
+      // At most what the map held is recorded: it is no change.
+      EXPECT_EQ(fake::effects, c.exists ? Effects{"record"} : Effects{}) << c.what;
     }
   }
 }
@@ -121,7 +122,7 @@ TEST_F(WynpatchTest, LeavesACorrectedMapAndItsBackupAlone) {
   std::string out;
   EXPECT_TRUE(Run(&out));
   EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{7}{9 18 9260772}{10}{11}{12}");
-  EXPECT_TRUE(fake::effects.empty());
+  EXPECT_EQ(fake::effects, Effects{"record"});
   EXPECT_EQ(fake::files[kTarget].data, corrected);
   EXPECT_EQ(fake::files[kTargetBackup].data, original_);
 }
