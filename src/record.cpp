@@ -23,7 +23,8 @@ const long long kRecordMax = 64ll << 20;
 unsigned char g_record[kRecordMax];
 long long g_length = 0;  // where the record's last whole segment ends
 bool g_exists = false;
-bool g_read = false;  // ReadRecord found it whole, or found none: it may grow
+bool g_read = false;   // ReadRecord found it whole, or found none: it may grow
+bool g_begun = false;  // made by this run
 
 // The entries read, and an index of them by folded name: a slot holds an
 // entry's number + 1. Half full at most.
@@ -232,15 +233,21 @@ bool CommitRecord() {
     at = 0;
   }
   if (host::WriteDurably(name, at, g_segment, size) != host::kWhyNone) return false;
+  if (!g_exists) g_begun = true;
   g_exists = true;
   g_length = at + size;
   return true;
 }
 
+bool RecordBegunThisRun() { return g_begun; }
+
 bool RemoveRecord() {
   char name[kRecordNameSize];
   RecordName(name);
-  return host::RemoveFile(name) == host::kWhyNone;
+  if (host::RemoveFile(name) != host::kWhyNone) return false;
+  g_exists = g_begun = false;
+  g_length = 0;
+  return true;
 }
 
 }  // namespace zq

@@ -79,8 +79,11 @@ bool AddToRecord(const RecordEntry& entry);
 /// segment is then empty either way.
 bool CommitRecord();
 
-/// Removes the record, its name, once everything it describes is undone;
-/// false when it stays.
+/// Whether this run made the record (there was none before).
+bool RecordBegunThisRun();
+
+/// Removes the record, its name, once everything it describes is undone
+/// (or nothing it describes was done); false when it stays.
 bool RemoveRecord();
 
 }  // namespace zq

@@ -92,9 +92,13 @@ bool apply_wynpatch() {
   bool told = false;
   host::Update outcome = RecordMap(target, block, size > 0 ? size : 0, &told);
   if (told) return false;
-  if (outcome == host::kUpdated)
+  if (outcome == host::kUpdated) {
     outcome = host::UpdateInPlace(target, backup, kCorrectionOffset, block, size > 0 ? size : 0,
                                   known ? &expected : nullptr);
+    // A map left as it was needs no record: one this run began goes again.
+    if (outcome != host::kUpdated && outcome != host::kUpdateAlreadyDone && RecordBegunThisRun())
+      RemoveRecord();
+  }
   switch (outcome) {
     case host::kUpdated:
     case host::kUpdateAlreadyDone:

@@ -82,7 +82,7 @@ TEST_F(AccentsTest, ExistingFilesAreFoundWhateverTheirCaseAndNewOnesTakeTheArchi
   // No second folder, no Windows-1252 bytes in a name, nothing of the names
   // Windows cannot keep.
   EXPECT_EQ(ListTree(dir_.path()),
-            Tree({"Quorlam/", "Quorlam/maps/", "Quorlam/maps/sp_dax_3.bsp", "Quorlam/maps/sp_dax_3.bsp.bak",
+            Tree({kRecordShown, "Quorlam/", "Quorlam/maps/", "Quorlam/maps/sp_dax_3.bsp", "Quorlam/maps/sp_dax_3.bsp.bak",
                   "Quorlam/textures/", "Quorlam/textures/société/",
                   "Quorlam/textures/société/bannière.tga", "Quorlam/textures/société/bannière.tga.bak",
                   "Quorlam/textures/société/neuve.tga", "Quorlam/Élder/", "Quorlam/Élder/CŒUR.TXT",
@@ -100,7 +100,7 @@ TEST_F(AccentsTest, ASecondRunFindsWhatTheFirstMade) {
   EXPECT_EQ(ReadFile(dir_ / "Quorlam/Élder/cœur.txt.bak"), "old heart");
   EXPECT_EQ(ReadFile(dir_ / "Quorlam/textures/société/bannière.tga.bak"), "old banner");
   EXPECT_EQ(ListTree(dir_.path()),
-            Tree({"Quorlam/", "Quorlam/maps/", "Quorlam/maps/sp_dax_3.bsp", "Quorlam/maps/sp_dax_3.bsp.bak",
+            Tree({kRecordShown, "Quorlam/", "Quorlam/maps/", "Quorlam/maps/sp_dax_3.bsp", "Quorlam/maps/sp_dax_3.bsp.bak",
                   "Quorlam/textures/", "Quorlam/textures/société/",
                   "Quorlam/textures/société/bannière.tga", "Quorlam/textures/société/bannière.tga.bak",
                   "Quorlam/textures/société/neuve.tga", "Quorlam/Élder/", "Quorlam/Élder/CŒUR.TXT",

@@ -199,7 +199,7 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
   // Every name the game folder may hold after a run: the map, the set,
   // their backups, and the folders above them.
   std::set<std::string> Allowed() const {
-    std::set<std::string> names = {kTarget, std::string(kTarget) + ".bak"};
+    std::set<std::string> names = {kTarget, std::string(kTarget) + ".bak", zq_e2e::kRecordShown};
     for (const StandIn& f : files_) {
       names.insert(f.relative);
       names.insert(f.relative + ".bak");
@@ -210,7 +210,7 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
 
   // The folder's tree as a complete run leaves it: nothing else, nothing left over.
   std::vector<std::string> ExpectedTree(bool every_file_backed_up) const {
-    std::set<std::string> names = {kTarget, std::string(kTarget) + ".bak"};
+    std::set<std::string> names = {kTarget, std::string(kTarget) + ".bak", zq_e2e::kRecordShown};
     for (size_t i = 0; i < files_.size(); ++i) {
       names.insert(files_[i].relative);
       if (every_file_backed_up || WasInstalled(i)) names.insert(files_[i].relative + ".bak");

@@ -3,7 +3,9 @@
 // with the player's content kept, no backup shares storage with its file,
 // an older backup is never lost while its file is unchanged, the screen
 // claims nothing that did not happen, and a run afterwards finishes the job.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <string.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +21,20 @@ namespace {
 using namespace zq_e2e;
 
 std::string OrNone(const std::string& path) { return Exists(path) ? ReadFile(path) : "<none>"; }
+// The name of the record the patch keeps in `dir`, or "" when there is none.
+std::string RecordIn(const std::string& dir) {
+  for (const std::string& p : ListTree(dir))
+    if (p == kRecordShown) {
+      std::string found;
+      DIR* d = opendir(dir.c_str());
+      for (struct dirent* e; d != nullptr && (e = readdir(d)) != nullptr;)
+        if (strncmp(e->d_name, "zelQuorlamPatch-", 16) == 0) found = e->d_name;
+      if (d != nullptr) closedir(d);
+      return found;
+    }
+  return "";
+}
+
 
 bool SameStorage(const std::string& a, const std::string& b) {
   struct stat sa, sb;
@@ -378,8 +394,11 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
       }
     }
     EXPECT_NE(r.output.find(Msg(39, std::to_string(done), "35")), std::string::npos) << what << "\n" << r.output;
+    // A run that left nothing to do took its record with it.
     RunResult again = RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
-    EXPECT_NE(again.output.find(Msg(39, "35", "35")), std::string::npos) << what << "\n" << again.output;
+    EXPECT_TRUE(again.output.find(Msg(39, "35", "35")) != std::string::npos ||
+                (done == 35 && again.output.find(Msg(41)) != std::string::npos))
+        << what << "\n" << again.output;
     EXPECT_TRUE(Files(dir.path()) == before) << what << "\n" << Leftovers(dir.path());
   };
 
@@ -411,13 +430,30 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
     }
     if (call != "lstat" && call != "stat" && call != "newfstatat" && call != "statx") continue;
     ++looks;
-    if (!shown || line.find("\"/") != std::string::npos) continue;
+    // The record's own look is tried on its own below.
+    if (!shown || line.find("\"/") != std::string::npos || line.find(".zq-record") != std::string::npos) continue;
     for (const char* error : {"EIO", "EACCES"}) {
       run("look " + std::to_string(looks) + " " + error + ": " + line,
           {"-e", "inject=lstat,stat,newfstatat,statx:error=" + std::string(error) + ":when=" + std::to_string(looks)});
     }
   }
   EXPECT_GT(looks, 30);
+
+  // The record cannot be read: nothing is taken back, and that is told.
+  for (const char* error : {"EIO", "EACCES"}) {
+    TempDir dir;
+    RunPatcher("/bin/cp", "/", "", false, {"-al", patched.path() + "/.", dir.path()});
+    std::string record;
+    for (const std::string& p : ListTree(dir.path()))
+      if (p == kRecordShown) record = RecordIn(dir.path());
+    ASSERT_NE(record, "");
+    auto tree = ReadTree(dir.path());
+    RunResult r = RunPatcher(strace_, dir.path(), "o", false,
+                             {"-f", "-o", "/dev/null", "-P", record, "-e",
+                              "inject=lstat,stat,newfstatat,statx:error=" + std::string(error), ZQ_TAKEBACK});
+    EXPECT_EQ(r.output, kTakeBackOpening + Msg(std::string(error) == "EIO" ? 38 : 44, record) + kSeparator + Msg(5));
+    EXPECT_TRUE(ReadTree(dir.path()) == tree) << error;
+  }
 
   // What a file the patch added holds, and a backup, where the disk fails.
   const std::string unread = files_[2].relative, backup = files_[6].relative + ".bak";
@@ -467,6 +503,85 @@ TEST_F(Injected, AMapSharingItsContentStaysWholeWhenItsCopyCannotTakeItsName) {
     EXPECT_TRUE(ReadFile(dir / kTarget) == target_) << symbolic;
     EXPECT_TRUE(ReadFile(shared) == target_) << symbolic;
     EXPECT_EQ(Leftovers(dir.path()), "") << symbolic;
+  }
+}
+
+
+
+// A name whose state cannot be read (the disk fails, the account may not)
+// is left as it is and told with a reason, by either program; nothing is
+// counted that is not done, and a run afterwards finishes.
+TEST_F(Injected, ANameThatCannotBeReadIsLeftAndTold) {
+  const StandIn& f = files_[kOriginals[0]];
+  struct Case {
+    const char* what;
+    const char* inject;
+    int says;  // the take-back's line for the file
+  } cases[] = {
+      {"its look fails", "newfstatat:error=EIO", 38},
+      {"its look is refused", "newfstatat:error=EACCES", 44},
+      {"it cannot be opened", "openat:error=EIO", 38},
+      {"it may not be opened", "openat:error=EACCES", 44},
+      {"it cannot be read", "pread64:error=EIO", 38},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Lay(dir);
+    std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e", std::string("inject=") + c.inject,
+                                     "-P", f.relative};
+    // The patcher leaves it and goes on with the rest.
+    std::vector<std::string> patch = args;
+    patch.push_back(ZQ_PROGRAM);
+    RunResult r = RunPatcher(strace_, dir.path(), "oo", false, patch);
+    EXPECT_NE(r.output.find(Msg(16, f.name)), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(Msg(17, "33", "34")), std::string::npos) << r.output;
+    EXPECT_EQ(ReadFile(dir / f.relative), Original(kOriginals[0]));
+    EXPECT_FALSE(Exists(dir / (f.relative + ".bak")));
+    ASSERT_NE(RunPatcher(ZQ_PROGRAM, dir.path(), "oo").output.find(Msg(17, "34", "34")), std::string::npos);
+
+    // The take-back leaves it patched, its backup beside it, and the record.
+    std::vector<std::string> take_back = args;
+    take_back.push_back(ZQ_TAKEBACK);
+    r = RunPatcher(strace_, dir.path(), "o", false, take_back);
+    EXPECT_NE(r.output.find(Msg(c.says, f.name)), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(Msg(39, "34", "35")), std::string::npos) << r.output;
+    EXPECT_EQ(ReadFile(dir / f.relative), f.content);
+    EXPECT_EQ(ReadFile(dir / (f.relative + ".bak")), Original(kOriginals[0]));
+    EXPECT_NE(RecordIn(dir.path()), "");
+    r = RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
+    EXPECT_NE(r.output.find(Msg(34, f.name)), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(Msg(39, "35", "35")), std::string::npos) << r.output;
+    EXPECT_EQ(RecordIn(dir.path()), "");
+  }
+}
+
+// A patch run killed at any step, its record's writes included: the record
+// covers at least what was done, so a take-back then leaves the player's
+// files as they began (a second one finishing what the first could not).
+TEST_F(Injected, AKillAtAnyStepOfThePatchIsTakenBackWhole) {
+  for (const char* call : {"fsync", "syncfs", "rename", "pwrite64", "linkat"}) {
+    for (int n = 1; n <= 3; ++n) {
+      std::string what = std::string(call) + " #" + std::to_string(n);
+      SCOPED_TRACE(what);
+      TempDir dir;
+      Lay(dir);
+      RunPatcher(strace_, dir.path(), "oo", false,
+                 {"-f", "-o", "/dev/null", "-e",
+                  "inject=" + std::string(call) + ":signal=SIGKILL:when=" + std::to_string(n), ZQ_PROGRAM});
+      CheckNothingLost(dir, "", what);
+      RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
+      if (!RecordIn(dir.path()).empty()) RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
+      EXPECT_EQ(ReadFile(dir / kTarget), target_);
+      for (size_t i = 0; i < files_.size(); ++i) {
+        bool original = i == kOriginals[0] || i == kOriginals[1] || i == kOriginals[2];
+        EXPECT_EQ(OrNone(dir / files_[i].relative), original ? Original(i) : "<none>") << files_[i].relative;
+      }
+      for (const std::string& p : ListTree(dir.path())) {
+        EXPECT_EQ(p.find(".zq-part"), std::string::npos) << p;
+        EXPECT_NE(p, kRecordShown);
+      }
+    }
   }
 }
 

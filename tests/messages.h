@@ -38,7 +38,8 @@ inline const char* const kMessage[] = {
     "\nLe disque n'a pas confirmé l'écriture des fichiers: vérifiez l'espace libre puis relancez le "
     "patch\n",
     "Ce programme est endommagé (téléchargement incomplet ou modifié): téléchargez-le à nouveau\n",
-    "", "", "", "",
+    "Le relevé du patch %s est endommagé: rien n'a été modifié\n",
+    "", "", "",
     // The take-back program's.
     "Chaque fichier modifié par le patch va être remis à partir de sa sauvegarde <fichier>.bak\n"
     "Les fichiers ajoutés par le patch vont être supprimés\n",
@@ -51,9 +52,19 @@ inline const char* const kMessage[] = {
     "Laissé tel quel (modifié depuis le patch):\t%s\n",
     "Retrait impossible:\t%s\n",
     "\n%i sur %i fichiers comme avant le patch\n",
+    "\nLe disque n'a pas confirmé l'écriture des fichiers: vérifiez l'espace libre puis relancez le "
+    "retrait du patch\n",
+    "Aucun relevé de ce patch dans ce dossier: rien à retirer. Si le patch est en place, lancez ce "
+    "programme depuis le dossier du jeu\n",
+    "Le relevé trouvé ici est celui d'un autre patch: lancez le programme de retrait livré avec ce "
+    "patch\n",
+    "Fichier utilisé par un autre programme (fermez le jeu puis relancez le retrait):\t%s\n",
+    "Fichier inaccessible à ce compte (relancez avec les droits d'administrateur):\t%s\n",
+    "Laissé tel quel (sauvegarde absente ou modifiée):\t%s\n",
+    "Laissé tel quel (le patch ne l'a pas modifié):\t%s\n",
 };
 /// The last message the catalogue holds.
-const int kLastMessage = 39;
+const int kLastMessage = 46;
 
 /// Message `n` with its placeholders filled in order.
 inline std::string Msg(int n, const std::string& a = "", const std::string& b = "") {

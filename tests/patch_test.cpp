@@ -353,7 +353,7 @@ TEST(Variants, HostileNamesNeverLeaveTheInstallation) {
   EXPECT_EQ(ReadFile(sandbox / "outside.txt"), "untouched");
   EXPECT_FALSE(Exists("/tmp/zq-escape-probe.txt"));
   EXPECT_EQ(ListTree(sandbox.path()),
-            std::vector<std::string>({"game/", "game/Quorlam/", "game/Quorlam/maps/",
+            std::vector<std::string>({"game/", "game/<record>", "game/Quorlam/", "game/Quorlam/maps/",
                                       "game/Quorlam/maps/sp_dax_3.bsp",
                                       "game/Quorlam/maps/sp_dax_3.bsp.bak", "game/good/",
                                       "game/good/one.txt", "game/good/two.txt", "outside.txt"}));

@@ -232,9 +232,19 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+std::string Shown(const std::string& relative) {
+  static const std::string prefix = "zelQuorlamPatch-", suffix = ".zq-record";
+  size_t leaf = relative.rfind('/') == std::string::npos ? 0 : relative.rfind('/') + 1;
+  if (relative.size() - leaf != prefix.size() + 16 + suffix.size() || relative.compare(leaf, prefix.size(), prefix) != 0 ||
+      relative.compare(relative.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return relative;
+  return relative.substr(0, leaf) + kRecordShown;
+}
+
 std::vector<std::string> ListTree(const std::string& dir) {
   std::vector<std::string> out;
   Walk(dir, "", &out);
+  for (std::string& p : out) p = Shown(p);
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -247,11 +257,13 @@ std::string FindStrace() {
 
 std::map<std::string, std::string> ReadTree(const std::string& dir) {
   std::map<std::string, std::string> tree;
-  for (const std::string& p : ListTree(dir)) {
+  std::vector<std::string> names;
+  Walk(dir, "", &names);
+  for (const std::string& p : names) {
     struct stat st;
     std::string full = dir + "/" + p;
     if (lstat(full.c_str(), &st) != 0) continue;
-    tree[p] = S_ISDIR(st.st_mode) ? "<folder>" : S_ISREG(st.st_mode) ? ReadFile(full) : "<other>";
+    tree[Shown(p)] = S_ISDIR(st.st_mode) ? "<folder>" : S_ISREG(st.st_mode) ? ReadFile(full) : "<other>";
   }
   return tree;
 }

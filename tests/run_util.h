@@ -80,13 +80,17 @@ void WriteFile(const std::string& path, const std::string& content);
 bool Exists(const std::string& path);
 /// Creates the folder `path` and any missing folder above it.
 void MakeDirectories(const std::string& path);
+/// How listings show the record the patch keeps of what it did, whatever
+/// patch it belongs to.
+const char kRecordShown[] = "<record>";
 /// Every file and folder below `dir`, relative, sorted; folders end in '/'.
+/// A record of the patch's is shown as kRecordShown in its folder.
 std::vector<std::string> ListTree(const std::string& dir);
 /// The path of strace, or "" when it is not installed.
 std::string FindStrace();
 
-/// Every file below `dir` with its content, by relative path; a folder with
-/// "<folder>", anything else with "<other>".
+/// Every file below `dir` with its content, by relative path (a record as
+/// ListTree shows it); a folder with "<folder>", anything else with "<other>".
 std::map<std::string, std::string> ReadTree(const std::string& dir);
 
 }  // namespace zq_e2e

@@ -70,13 +70,77 @@ TEST_F(TakeBackRun, PatchingThenTakingBackLeavesTheInstallationAsItWas) {
     // Compared, not printed: the map is megabytes.
     EXPECT_TRUE(Files(dir_.path()) == before) << patches;
   }
-  // Taking back again finds everything as before and changes nothing.
+  // Its record gone with the patch, taking back again finds nothing to do
+  // and changes nothing.
   RunResult again = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
-  std::string expected = kTakeBackOpening + Msg(33, "35");
-  for (const StandIn& f : files_) expected += Msg(36, f.name);
-  expected += Msg(36, kTargetPath) + Msg(39, "35", "35") + kSeparator + Msg(5);
-  EXPECT_EQ(again.output, expected);
+  EXPECT_EQ(again.output, kTakeBackOpening + Msg(41) + kSeparator + Msg(5));
   EXPECT_TRUE(Files(dir_.path()) == before);
+}
+
+// What the player did around the patch is never undone on a guess: backups
+// deleted as housekeeping, a file that already held the patch's content (a
+// mod installed by hand), another tool's backup beside a name the patch
+// adds, the player's older backup beside a file the patch found new.
+TEST_F(TakeBackRun, OnlyWhatThePatchRecordedIsUndone) {
+  const StandIn& mine = files_[1];       // already the patch's content
+  const StandIn& added = files_[2];      // added, another tool's backup beside it
+  const StandIn& found_new = files_[3];  // already new, the player's older backup beside it
+  WriteFile(dir_ / mine.relative, mine.content);
+  WriteFile(dir_ / (added.relative + ".bak"), "another tool's backup");
+  WriteFile(dir_ / found_new.relative, found_new.content);
+  WriteFile(dir_ / (found_new.relative + ".bak"), "the player's older file");
+  const std::map<std::string, std::string> before = Files(dir_.path());
+  Patch();
+  Patch();  // a second run changes nothing the first recorded
+  // Housekeeping: the player deletes the backups of two replaced files.
+  unlink((dir_ / (files_[kOriginals[0]].relative + ".bak")).c_str());
+  unlink((dir_ / (files_[kOriginals[1]].relative + ".bak")).c_str());
+
+  RunResult r = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
+  std::string expected = kTakeBackOpening + Msg(33, "35");
+  for (size_t i = 0; i < files_.size(); ++i) {
+    const StandIn& f = files_[i];
+    int line = &f == &mine || &f == &found_new ? 36 : i == kOriginals[0] || i == kOriginals[1] ? 45
+               : IsOriginal(i)                 ? 34
+                                               : 35;
+    expected += Msg(line, f.name);
+  }
+  expected += Msg(34, kTargetPath) + Msg(39, "33", "35") + kSeparator + Msg(5);
+  EXPECT_EQ(r.output, expected);
+  auto now = Files(dir_.path());
+  for (size_t i : {kOriginals[0], kOriginals[1]}) {
+    const StandIn& f = files_[i];
+    // Left as the patch made it, and so is the record, for them.
+    EXPECT_EQ(now[f.relative], f.content);
+    now[f.relative] = before.at(f.relative);
+  }
+  EXPECT_EQ(now.count(kRecordShown), 1u);
+  now.erase(kRecordShown);
+  EXPECT_TRUE(now == before);
+}
+
+// Run anywhere but in the game's folder, or as another patch's take-back
+// program, it finds no record of this patch there: nothing changes, and it
+// says so.
+TEST_F(TakeBackRun, WithoutThisPatchsRecordNothingChanges) {
+  Patch();
+  TempDir empty;
+  const std::map<std::string, std::string> game = Files(dir_.path());
+  struct Case {
+    const char* what;
+    std::string program, dir;
+    int says;
+  } cases[] = {
+      {"an empty folder", ZQ_TAKEBACK, empty.path(), 41},
+      {"the game's Quorlam folder", ZQ_TAKEBACK, dir_ / "Quorlam", 41},
+      {"another patch's take-back program", ZQ_TAKEBACK_BULK, dir_.path(), 42},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunPatcher(c.program, c.dir, "o");
+    EXPECT_EQ(r.output, kTakeBackOpening + Msg(c.says) + kSeparator + Msg(5)) << c.what;
+    EXPECT_TRUE(Files(dir_.path()) == game) << c.what;
+    EXPECT_TRUE(ListTree(empty.path()).empty()) << c.what;
+  }
 }
 
 // A map whose content is also a file outside the game (a second

@@ -303,6 +303,9 @@ bool IsLeftover(const char* name, size_t length) {
 // listed: a name in it may exist in another letter case, so none is taken as
 // absent and none is made there.
 bool g_met_unlisted = false;
+// Set by a resolution that met a folder not on disk (yet): once made, it may
+// take another spelling, so the resolution is not kept.
+bool g_met_missing = false;
 
 // The entries that one call of the system hands over.
 struct Entries {
@@ -387,9 +390,11 @@ void ResolveName(unsigned dir, const char* name, size_t length, const char** out
     }
   }
   char folded[kDiskNameSize];
+  g_met_missing = true;  // until found
   if (!FoldName(name, length, folded)) return;
   unsigned first = FindFolded(dir, folded, length, Hash(dir, folded, length));
   if (first == kNone) return;
+  g_met_missing = false;
   for (unsigned i = first; i != kNone; i = NameAt(i).next - 1) {
     const char* text = TextAt(NameAt(i).text);
     if (memcmp(text, name, length) == 0) return;  // the same length, folded alike
@@ -426,8 +431,10 @@ unsigned ResolveDir(const char* given, size_t length) {
   const Directory& p = DirectoryAt(parent);
   if (!Join(TextAt(p.path), p.length, name, name_length, path)) return kNone;
   unsigned resolved = FindDirectory(path, strlen(path), true);
-  // A resolution that met an unlisted folder is tried again next time.
-  if (resolved != kNone && !g_met_unlisted) {
+  // A resolution that met an unlisted folder, or one not there, is tried
+  // again next time.
+  bool met_missing = g_met_missing;
+  if (resolved != kNone && !g_met_unlisted && !met_missing) {
     unsigned text = KeepText(given, length);
     Given* g = static_cast<Given*>(Take(&g_given_memory, sizeof(Given)));
     if (text != kNone && g != nullptr) {
