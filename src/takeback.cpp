@@ -15,28 +15,6 @@ namespace {
 // Static storage: an entry holds a name buffer of its own.
 Entry entry;
 
-// Tells how one file ended; returns whether it is now as before the patch.
-bool Report(host::TakeBack outcome, const char* shown) {
-  switch (outcome) {
-    case host::kPutBack:
-      SayText(kMsgPutBack, shown);
-      return true;
-    case host::kRemovedNew:
-      SayText(kMsgRemovedNew, shown);
-      return true;
-    case host::kAsBefore:
-      SayText(kMsgAsBefore, shown);
-      return true;
-    case host::kChangedSince:
-      SayText(kMsgChangedSince, shown);
-      return false;
-    case host::kTakeBackFailed:
-      break;
-  }
-  SayText(kMsgCannotTakeBack, shown);
-  return false;
-}
-
 // Takes one recorded file back; returns whether it is now as before.
 bool TakeBackEntry(const Entry& e) {
   char name[kUtf8PathSize];
@@ -51,9 +29,10 @@ bool TakeBackEntry(const Entry& e) {
     SayText(kMsgCannotTakeBack, name);
     return false;
   }
-  host::TakeBack outcome = host::TakeBackFile(name, backup, written.size, written.digest);
+  // replaced on branch record
   MakeShowable(name);
-  return Report(outcome, name);
+  SayText(kMsgCannotTakeBack, name);
+  return false;
 }
 
 }  // namespace
@@ -62,8 +41,6 @@ void take_back_patch() {
   int length = 0;
   const unsigned char* record = OpenResource(103, length);
   if (record == nullptr) length = 0;
-  int block_size = 0;
-  const unsigned char* block = OpenResource(100, block_size);
 
   LineBreaker();
   int count = ReadEntryCount(record, length);
@@ -78,13 +55,8 @@ void take_back_patch() {
   }
 
   const char* map = kCorrectionTarget;
-  char map_backup[sizeof kCorrectionTarget + 4];
-  BackupName(map, map_backup, sizeof map_backup);
-  if (block == nullptr) {
-    SayText(kMsgCannotTakeBack, map);
-  } else {
-    as_before += Report(host::TakeBackBlock(map, map_backup, kCorrectionOffset, block, block_size), map);
-  }
+  // replaced on branch record
+  SayText(kMsgCannotTakeBack, map);
   // As in the patch: the totals are the player's word that it is all on
   // disk.
   if (!host::Flush()) {
