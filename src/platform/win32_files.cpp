@@ -137,6 +137,11 @@ bool SettleLeftovers() {
   return g_copy[0] == L'\0' || !Exists(g_copy) || Remove(g_copy);
 }
 
+bool SettleLeftovers(const char* path, const char* backup) {
+  EndIfInterrupted();
+  return FindNames(path, backup) && SettleLeftovers();
+}
+
 namespace {
 
 // Whether the backup name can take a backup: a name the disk can hold

@@ -86,6 +86,7 @@ class Retry {
 
 HANDLE Open(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
             Patience patience);
+/// Moves `from` to `to`; false with the system's error (GetLastError) when it stays.
 bool Move(const wchar_t* from, const wchar_t* to, DWORD flags, Patience patience);
 /// Removes a file of ours (a part); false when it stays.
 bool Remove(const wchar_t* path);

@@ -68,8 +68,13 @@ HANDLE Open(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, D
 
 bool Move(const wchar_t* from, const wchar_t* to, DWORD flags, Patience patience) {
   Retry retry(patience);
-  while (!MoveFileExW(from, to, flags))
-    if (!retry.Again(GetLastError(), to, from)) return false;
+  while (!MoveFileExW(from, to, flags)) {
+    DWORD error = GetLastError();
+    if (!retry.Again(error, to, from)) {
+      SetLastError(error);
+      return false;
+    }
+  }
   return true;
 }
 
