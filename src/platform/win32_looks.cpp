@@ -103,17 +103,14 @@ Kind KindOf(HANDLE handle, const wchar_t* path, DWORD* attributes, Why* why) {
 
 // Opens the long path `path` as it stands, as `access` and `disposition`
 // ask, and tells in `*look` (kind and why) what stands there. The handle is
-// returned open for a file or a link, else closed; `*created` tells whether
-// the open made the file.
-HANDLE OpenAsItStands(const wchar_t* path, DWORD access, DWORD disposition, Look* look, DWORD* attributes,
-                      bool* created = nullptr) {
+// returned open for a file or a link, else closed.
+HANDLE OpenAsItStands(const wchar_t* path, DWORD access, DWORD disposition, Look* look, DWORD* attributes) {
   look->kind = kCannotTell;
   look->why = kWhyNone;
   look->size = -1;
   *attributes = 0;
   HANDLE handle = Open(path, access, kShareAll, disposition, kAsItStands, kUntilInterrupted);
   DWORD error = GetLastError();
-  if (created != nullptr) *created = handle != INVALID_HANDLE_VALUE && disposition == OPEN_ALWAYS && error == 0;
   if (handle == INVALID_HANDLE_VALUE) {
     if (IsMissing(error)) {
       look->kind = kNothing;
@@ -168,15 +165,16 @@ bool ReadLooking(HANDLE file, long long window_offset, unsigned char* window, in
   return true;
 }
 
-// Whether the long path `path` is a regular file at its own name; kWhyNone
-// when it is.
-Why CheckFile(const wchar_t* path) {
+// Whether the long path `path` is a regular file at its own name, and when
+// `writable`, not read-only; kWhyNone when it is.
+Why CheckFile(const wchar_t* path, bool writable) {
   Look look;
   DWORD attributes;
   HANDLE handle = OpenAsItStands(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, &look, &attributes);
   if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   if (look.kind == kCannotTell) return look.why;
-  return look.kind == kFile ? kWhyNone : kWhyFailed;
+  if (look.kind != kFile) return kWhyFailed;
+  return writable && (attributes & FILE_ATTRIBUTE_READONLY) ? kWhyDenied : kWhyNone;
 }
 
 // Whether another program holds the file at the long path `path` open
@@ -242,11 +240,12 @@ void LookAt(const char* path, long long window_offset, unsigned char* window, in
 
 Why MoveOver(const char* from, const char* path) {
   if (!LongPath(from, g_from) || !LongPath(path, g_path)) return kWhyFailed;
-  Why why = CheckFile(g_from);
-  if (why == kWhyNone) why = CheckFile(g_path);
+  // A read-only `path` is the player's own wish: Windows refuses to replace
+  // it, and so does this host where the system would not (Wine).
+  Why why = CheckFile(g_from, false);
+  if (why == kWhyNone) why = CheckFile(g_path, true);
   if (why != kWhyNone) return why;
-  // Written through: on disk once it returns. A read-only `path` is the
-  // player's own wish and refuses the move.
+  // Written through: on disk once it returns.
   if (Move(g_from, g_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, kUntilInterrupted))
     return kWhyNone;
   why = WhyOf(GetLastError());
@@ -325,15 +324,17 @@ long long ReadWhole(const char* path, unsigned char* out, long long size, Look* 
 
 Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size) {
   if (offset < 0 || size < 0 || (size > 0 && data == nullptr) || !LongPath(path, g_path)) return kWhyFailed;
+  // Under Wine, a Unix link that leads nowhere is not seen, and the open
+  // follows it and makes the file where it leads: what was made there, still
+  // empty, goes again. (Wine says the name was there all the same.)
+  bool missing = GetFileAttributesW(g_path) == INVALID_FILE_ATTRIBUTES && IsMissing(GetLastError());
   Look look;
   DWORD attributes;
-  bool created = false;
-  HANDLE file = OpenAsItStands(g_path, GENERIC_WRITE | DELETE, OPEN_ALWAYS, &look, &attributes, &created);
+  HANDLE file = OpenAsItStands(g_path, GENERIC_WRITE | DELETE, OPEN_ALWAYS, &look, &attributes);
   if (file == INVALID_HANDLE_VALUE) return look.kind == kCannotTell ? look.why : kWhyFailed;
   if (look.kind != kFile) {
-    // Under Wine, a Unix link that led nowhere is followed by the open, and
-    // the file made where it leads: what was made goes again.
-    if (created) {
+    LARGE_INTEGER length;
+    if (missing && look.kind == kLink && GetFileSizeEx(file, &length) && length.QuadPart == 0) {
       FILE_DISPOSITION_INFO gone;
       gone.DeleteFile = TRUE;
       SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone);
