@@ -143,16 +143,6 @@ int WholeCharacters(const unsigned char* p, int size) {
   return size;
 }
 
-bool WriteBytes(HANDLE handle, const char* data, DWORD size) {
-  while (size > 0) {
-    DWORD written = 0;
-    if (!WriteFile(handle, data, size, &written, nullptr) || written == 0) return false;
-    data += written;
-    size -= written;
-  }
-  return true;
-}
-
 const int kTextChunk = 4096;  // bytes of UTF-8 converted at a time
 wchar_t g_wide[kTextChunk];
 // A UTF-16 unit takes at most three bytes in an ANSI code page (65001, UTF-8,
@@ -194,7 +184,7 @@ void WriteWhole(const char* text, int size) {
       if (g_ansi[i] == '\n') g_ansi_crlf[length++] = '\r';
       g_ansi_crlf[length++] = g_ansi[i];
     }
-    WriteBytes(out, g_ansi_crlf, static_cast<DWORD>(length));
+    WriteFully(out, reinterpret_cast<const unsigned char*>(g_ansi_crlf), static_cast<size_t>(length));
   }
 }
 
