@@ -1,7 +1,9 @@
 // The Windows host's file changes, through the real Win32 calls (under
 // Wine in the test script): paths longer than MAX_PATH, accented names,
 // read-only files and backups, files that another handle holds for a moment
-// or for good, and the in-place update's outcomes.
+// or for good, the in-place update's outcomes, and the take-back's looks,
+// moves and removals beside links (Unix ones under Wine, which shows them as
+// the files they lead to).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -515,7 +517,8 @@ TEST_F(WindowsHost, DurableWritesAndWholeReads) {
       {"game\\old.zq", "0123456789", 3, "XY", kWhyNone, kFile, "012XY"},
       {"game\\short.zq", "01", 4, "XY", kWhyNone, kFile, std::string("01\0\0XY", 6)},
       {"game\\link.dat", "<link>", 0, "record", kWhyFailed, kLink, ""},
-      {"game\\dangling.dat", "<link>", 0, "record", kWhyFailed, kNothing, ""},
+      // Wine does not show a link that leads nowhere: nothing is found there.
+      {"game\\dangling.dat", "<link>", 0, "record", kWhyFailed, kLink, ""},
       {"game\\folder.zq", "<folder>", 0, "record", kWhyFailed, kOther, ""},
   };
   for (const Case& c : cases) {
@@ -527,7 +530,8 @@ TEST_F(WindowsHost, DurableWritesAndWholeReads) {
     unsigned char out[32];
     zq::host::Look look;
     long long got = ReadWhole(c.path, out, sizeof out, &look);
-    EXPECT_EQ(look.kind, c.kind) << c.path;
+    bool unseen = c.kind == kLink && !unix_dir_.empty() && std::string(c.path) == "game\\dangling.dat";
+    EXPECT_EQ(look.kind, unseen ? kNothing : c.kind) << c.path;
     if (c.kind == kFile) {
       EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(got < 0 ? 0 : got)), c.after) << c.path;
       // Longer than what it is read into: told, not cut.
