@@ -47,10 +47,8 @@ Why WhyOf(DWORD error) {
 enum Place { kAtItsName, kElsewhere, kPlaceUnknown };
 
 Place PlaceOf(HANDLE handle, const wchar_t* path) {
-  const DWORD final_form = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-  DWORD length = GetFinalPathNameByHandleW(handle, g_final, kLongPath, final_form);
   const wchar_t* slash = wcsrchr(path, L'\\');
-  if (length == 0 || length >= static_cast<DWORD>(kLongPath) || slash == nullptr) return kPlaceUnknown;
+  if (slash == nullptr) return kPlaceUnknown;
   size_t folder_length = static_cast<size_t>(slash - path);
   wmemcpy(g_folder, path, folder_length);
   // A drive's root is opened as "C:\": "C:" alone is the volume.
@@ -59,16 +57,28 @@ Place PlaceOf(HANDLE handle, const wchar_t* path) {
   HANDLE folder = CreateFileW(g_folder, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return kPlaceUnknown;
-  length = GetFinalPathNameByHandleW(folder, g_where, kLongPath, final_form);
+  // A volume without a drive letter has its final paths in the system's own
+  // form only.
+  const DWORD volumes[] = {VOLUME_NAME_DOS, VOLUME_NAME_NT};
+  Place place = kPlaceUnknown;
+  for (DWORD volume : volumes) {
+    DWORD form = FILE_NAME_NORMALIZED | volume;
+    DWORD length = GetFinalPathNameByHandleW(handle, g_final, kLongPath, form);
+    DWORD where = length == 0 || length >= static_cast<DWORD>(kLongPath)
+                      ? 0
+                      : GetFinalPathNameByHandleW(folder, g_where, kLongPath, form);
+    if (where == 0 || where >= static_cast<DWORD>(kLongPath)) continue;
+    // The folder's final path and the name as asked for; letter case is the
+    // disk's own in the final path.
+    if (g_where[where - 1] != L'\\') g_where[where++] = L'\\';
+    size_t leaf_length = wcslen(slash + 1);
+    if (where + leaf_length >= static_cast<size_t>(kLongPath)) break;
+    wmemcpy(g_where + where, slash + 1, leaf_length + 1);
+    place = CompareStringOrdinal(g_final, -1, g_where, -1, TRUE) == CSTR_EQUAL ? kAtItsName : kElsewhere;
+    break;
+  }
   CloseHandle(folder);
-  if (length == 0 || length >= static_cast<DWORD>(kLongPath)) return kPlaceUnknown;
-  // The folder's final path and the name as asked for; letter case is the
-  // disk's own in the final path.
-  if (g_where[length - 1] != L'\\') g_where[length++] = L'\\';
-  size_t leaf_length = wcslen(slash + 1);
-  if (length + leaf_length >= static_cast<size_t>(kLongPath)) return kPlaceUnknown;
-  wmemcpy(g_where + length, slash + 1, leaf_length + 1);
-  return CompareStringOrdinal(g_final, -1, g_where, -1, TRUE) == CSTR_EQUAL ? kAtItsName : kElsewhere;
+  return place;
 }
 
 // What the name open as `handle` from `path` is; sets `*why` for kCannotTell.
