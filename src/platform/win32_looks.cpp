@@ -198,6 +198,14 @@ bool HeldOpen(const wchar_t* path) {
   return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+// Marks the file open as `file` (with DELETE access) to go once closed: the
+// file the handle holds, whatever its name leads to by then.
+bool RemoveOnClose(HANDLE file) {
+  FILE_DISPOSITION_INFO gone;
+  gone.DeleteFile = TRUE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone) != 0;
+}
+
 // ASCII letters in either case, for names compared with ASCII ones.
 wchar_t FoldAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
@@ -276,10 +284,7 @@ Why RemoveFile(const char* path) {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     return look.kind == kCannotTell ? look.why : kWhyFailed;
   }
-  FILE_DISPOSITION_INFO gone;
-  gone.DeleteFile = TRUE;
-  Why why = kWhyNone;
-  if (!SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone)) why = WhyOf(GetLastError());
+  Why why = RemoveOnClose(file) ? kWhyNone : WhyOf(GetLastError());
   CloseHandle(file);
   return why;
 }
@@ -344,11 +349,7 @@ Why WriteDurably(const char* path, long long offset, const unsigned char* data, 
   if (file == INVALID_HANDLE_VALUE) return look.kind == kCannotTell ? look.why : kWhyFailed;
   if (look.kind != kFile) {
     LARGE_INTEGER length;
-    if (missing && look.kind == kLink && GetFileSizeEx(file, &length) && length.QuadPart == 0) {
-      FILE_DISPOSITION_INFO gone;
-      gone.DeleteFile = TRUE;
-      SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone);
-    }
+    if (missing && look.kind == kLink && GetFileSizeEx(file, &length) && length.QuadPart == 0) RemoveOnClose(file);
     CloseHandle(file);
     return kWhyFailed;
   }
