@@ -1,7 +1,9 @@
 // The Windows host's file changes, through the real Win32 calls (under
 // Wine in the test script): paths longer than MAX_PATH, accented names,
 // read-only files and backups, files that another handle holds for a moment
-// or for good, and the in-place update's outcomes.
+// or for good, the in-place update's outcomes, and the take-back's looks,
+// moves and removals beside links (Unix ones under Wine, which shows them as
+// the files they lead to).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -67,7 +69,11 @@ void RemoveTree(const std::wstring& path) {
       if (name == L"." || name == L"..") continue;
       std::wstring child = path + L"\\" + name;
       SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      // A link to a folder goes alone, never what it leads to.
+      const DWORD link_to_folder = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+      if ((found.dwFileAttributes & link_to_folder) == link_to_folder)
+        RemoveDirectoryW(child.c_str());
+      else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         RemoveTree(child);
       else
         DeleteFileW(child.c_str());
@@ -86,7 +92,8 @@ std::vector<std::wstring> Parts(const std::wstring& dir) {
   do {
     std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    const DWORD link_to_folder = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if ((found.dwFileAttributes & link_to_folder) == FILE_ATTRIBUTE_DIRECTORY) {
       for (const std::wstring& p : Parts(dir + L"\\" + name)) out.push_back(p);
     } else if (name.size() > 8 && name.compare(name.size() - 8, 8, L".zq-part") == 0) {
       out.push_back(dir + L"\\" + name);
@@ -113,6 +120,59 @@ void RemoveStaleFolders(const std::wstring& temp) {
   FindClose(search);
 }
 
+// The Unix name of a path, under Wine; "" elsewhere.
+std::string UnixName(const std::string& path) {
+  typedef char*(CDECL * UnixNameOf)(const wchar_t*);
+  static UnixNameOf unix_name_of = reinterpret_cast<UnixNameOf>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unix_name_of == nullptr) return "";
+  wchar_t full[32768];
+  GetFullPathNameW(Wide(path).c_str(), 32768, full, nullptr);
+  char* name = unix_name_of(full);
+  if (name == nullptr) return "";
+  std::string out = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return out;
+}
+
+// Whether a name is listed in its folder, whatever it leads to.
+bool Listed(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+// Runs a Unix program, which Wine starts as a process of its own and gives
+// no handle to wait on: waits instead, for at most ten seconds, until the
+// name `path` (a Windows path) is `listed` or not; true when it came to that.
+bool RunUnix(const std::vector<std::string>& words, const std::wstring& path, bool listed) {
+  std::string line;
+  for (const std::string& w : words) line += (line.empty() ? "" : " ") + ("\"" + w + "\"");
+  std::wstring command = Wide(line);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  for (int i = 0; i < 1000 && Listed(path) != listed; ++i) Sleep(10);
+  return Listed(path) == listed;
+}
+
+// What a name holds beside a game folder: a file of another program's,
+// that a link in the game folder leads to.
+const char kTheirs[] = "outside\\theirs.dat";
+const std::string kTheirContent = "theirs: 0123456789";
+
+// Writes a file as Write does, for a condition.
+bool WriteOk(const std::string& path, const std::string& content) {
+  Write(path, content);
+  return Read(path) == content;
+}
+
 class WindowsHost : public testing::Test {
  protected:
   void SetUp() override {
@@ -128,6 +188,11 @@ class WindowsHost : public testing::Test {
   void TearDown() override {
     EXPECT_TRUE(Parts(dir_).empty()) << "a part was left behind";
     SetCurrentDirectoryW(before_);
+    // Unix links go as themselves: Wine would remove what they lead to, and
+    // does not list those that lead nowhere.
+    if (!unix_dir_.empty()) {
+      EXPECT_TRUE(RunUnix({"/bin/rm", "-rf", unix_dir_}, dir_, false));
+    }
     RemoveTree(dir_);
   }
 
@@ -141,8 +206,32 @@ class WindowsHost : public testing::Test {
     return r.outcome;
   }
 
+  // Makes `link` a symbolic link to `target` (both relative to the working
+  // directory): a Unix one under Wine, which shows it as the file it leads
+  // to, else a Windows one.
+  bool MakeLink(const std::string& target, const std::string& link, bool folder = false) {
+    std::string unix_target = UnixName(target), unix_link = UnixName(link);
+    if (!unix_target.empty() && !unix_link.empty()) {
+      if (unix_dir_.empty()) unix_dir_ = UnixName(".");
+      return RunUnix({"/bin/ln", "-s", unix_target, unix_link}, Long(link), true);
+    }
+    DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE | (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+    wchar_t full[32768];
+    GetFullPathNameW(Wide(target).c_str(), 32768, full, nullptr);
+    return CreateSymbolicLinkW(Long(link).c_str(), full, flags) != 0;
+  }
+
+  // The game folder "game" with a link "game\link.dat" to a file outside
+  // it, and "linked", a link to the game folder; false when no links can be
+  // made here.
+  bool LayGame() {
+    return CreateDirectoryW(Long("game").c_str(), nullptr) && CreateDirectoryW(Long("outside").c_str(), nullptr) &&
+           WriteOk(kTheirs, kTheirContent) && MakeLink(kTheirs, "game\\link.dat") && MakeLink("game", "linked", true);
+  }
+
   std::wstring dir_;
   wchar_t before_[32768];
+  std::string unix_dir_;  // the test's folder, once it holds Unix links
 };
 
 TEST_F(WindowsHost, PathsLongerThanMaxPathAndAccentedNames) {
@@ -250,7 +339,7 @@ void Make(const std::string& path, const std::string& content) {
   }
 }
 
-std::string Look(const std::string& path) {
+std::string Shown(const std::string& path) {
   DWORD a = Attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) ? std::string("<folder>") : Read(path);
 }
@@ -285,42 +374,192 @@ TEST_F(WindowsHost, AFileHeldByAnotherHandle) {
   }
 }
 
-// How taking one file back ends, from what is at its name and its
-// backup's; a file another handle holds for good is left as it is.
-TEST_F(WindowsHost, TakeBackOutcomes) {
-  const std::string patched = "what the patch wrote";
-  unsigned char digest[zq::kDigestSize];
+void DigestOf(const std::string& content, unsigned char out[zq::kDigestSize]) {
   zq::DigestBegin();
-  zq::DigestAdd(patched.data(), patched.size());
-  zq::DigestEnd(digest);
+  zq::DigestAdd(content.data(), content.size());
+  zq::DigestEnd(out);
+}
+
+// What a look finds at a name, and of a file its size, the window's bytes
+// (zeros past the end) and the digest of the rest; a name another program
+// holds without sharing its reading cannot be told.
+TEST_F(WindowsHost, LookAtOutcomes) {
+  if (!LayGame()) GTEST_SKIP() << "no symbolic links here";
+  Write("game\\plain.dat", "0123456789");
+  ASSERT_TRUE(CreateDirectoryW(Long("game\\folder").c_str(), nullptr));
+  const DWORD kFree = ~0u;
   struct Case {
     const char* path;
-    std::string file, backup;
-    bool held;
-    TakeBack outcome;
-    std::string file_after, backup_after;
+    long long offset;
+    int window_size;
+    DWORD held_sharing;  // kFree: no one holds it
+    Kind kind;
+    Why why;
+    long long size;
+    std::string window;
+    std::string rest;  // whose digest the look gives
   } cases[] = {
-      {"back.dat", patched, "the player's", false, kPutBack, "the player's", "<none>"},
-      {"added.dat", patched, "<none>", false, kRemovedNew, "<none>", "<none>"},
-      {"changed.dat", "changed since", "the player's", false, kChangedSince, "changed since", "the player's"},
-      {"gone.dat", "<none>", "the player's", false, kChangedSince, "<none>", "the player's"},
-      {"never.dat", "<none>", "<none>", false, kAsBefore, "<none>", "<none>"},
-      {"foldered.dat", patched, "<folder>", false, kTakeBackFailed, patched, "<folder>"},
-      {"held.dat", patched, "the player's", true, kTakeBackFailed, patched, "the player's"},
+      {"game\\none.dat", 0, 0, kFree, kNothing, kWhyNone, -1, "", ""},
+      {"game\\plain.dat", 0, 0, kFree, kFile, kWhyNone, 10, "", "0123456789"},
+      {"game\\plain.dat", 0, 3, kFree, kFile, kWhyNone, 10, "012", "3456789"},
+      {"game\\plain.dat", 4, 3, kFree, kFile, kWhyNone, 10, "456", "0123789"},
+      {"game\\plain.dat", 7, 3, kFree, kFile, kWhyNone, 10, "789", "0123456"},
+      {"game\\plain.dat", 8, 4, kFree, kFile, kWhyNone, 10, std::string("89\0\0", 4), "01234567"},
+      {"game\\plain.dat", 20, 2, kFree, kFile, kWhyNone, 10, std::string(2, '\0'), "0123456789"},
+      {"game\\folder", 0, 2, kFree, kOther, kWhyNone, -1, std::string(2, '\0'), ""},
+      // A link is told, and what it shows read through it.
+      {"game\\link.dat", 0, 6, kFree, kLink, kWhyNone, 18, "theirs", ": 0123456789"},
+      // The game folder itself a link: what it holds is the game's.
+      {"linked\\plain.dat", 1, 2, kFree, kFile, kWhyNone, 10, "12", "03456789"},
+      {"game\\plain.dat", 0, 2, FILE_SHARE_READ | FILE_SHARE_WRITE, kFile, kWhyNone, 10, "01", "23456789"},
+      {"game\\plain.dat", 0, 2, 0, kCannotTell, kWhyHeld, -1, std::string(2, '\0'), ""},
   };
   for (const Case& c : cases) {
-    std::string backup = std::string(c.path) + ".bak";
-    Make(c.path, c.file);
-    Make(backup, c.backup);
+    std::string what = std::string(c.path) + " @" + std::to_string(c.offset) + "+" + std::to_string(c.window_size);
+    unsigned char window[8];
+    memset(window, 0xEE, sizeof window);
+    zq::host::Look look;
     {
       std::unique_ptr<Holder> holder;
-      if (c.held) holder = std::make_unique<Holder>(c.path, FILE_SHARE_READ, 5000);
-      EXPECT_EQ(TakeBackFile(c.path, backup.c_str(), static_cast<long long>(patched.size()), digest), c.outcome)
-          << c.path;
+      if (c.held_sharing != kFree) holder = std::make_unique<Holder>(c.path, c.held_sharing, 3000);
+      LookAt(c.path, c.offset, window, c.window_size, &look);
     }
-    EXPECT_EQ(Look(c.path), c.file_after) << c.path;
-    EXPECT_EQ(Look(backup), c.backup_after) << c.path;
+    EXPECT_EQ(look.kind, c.kind) << what;
+    EXPECT_EQ(look.size, c.size) << what;
+    if (c.kind == kCannotTell) {
+      EXPECT_EQ(look.why, c.why) << what;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(window), static_cast<size_t>(c.window_size)), c.window) << what;
+    EXPECT_EQ(window[c.window_size], 0xEE) << what << ": written past the window";
+    if (c.size >= 0) {
+      unsigned char digest[zq::kDigestSize];
+      DigestOf(c.rest, digest);
+      EXPECT_EQ(memcmp(look.digest, digest, sizeof digest), 0) << what;
+    }
   }
+  EXPECT_EQ(Read(kTheirs), kTheirContent);
+}
+
+// A move or a removal changes a regular file of the game folder, and never
+// goes through a link: the file a link leads to stays as it was. A file
+// another program holds, or the player made read-only, stays as it was too.
+TEST_F(WindowsHost, MovesAndRemovalsNeverGoThroughALink) {
+  if (!LayGame()) GTEST_SKIP() << "no symbolic links here";
+  struct Case {
+    const char* from;  // null: a removal of `path`
+    const char* path;
+    const char* from_content;  // as laid: "<none>", "<folder>", "<link>" (to the outside file) or a content
+    const char* path_content;
+    DWORD held_sharing;  // the holder's sharing of `path`, ~0u when no one holds it
+    bool read_only;      // `path` is read-only
+    Why why;
+    const char* from_after;
+    const char* path_after;
+  } cases[] = {
+      {nullptr, "game\\added.dat", "", "added", ~0u, false, kWhyNone, "", "<none>"},
+      {nullptr, "game\\missing.dat", "", "<none>", ~0u, false, kWhyFailed, "", "<none>"},
+      {nullptr, "game\\folder.dat", "", "<folder>", ~0u, false, kWhyFailed, "", "<folder>"},
+      {nullptr, "game\\link.dat", "", "<link>", ~0u, false, kWhyFailed, "", "theirs: 0123456789"},
+      {nullptr, "game\\held.dat", "", "held", FILE_SHARE_READ, false, kWhyHeld, "", "held"},
+      {nullptr, "game\\kept.dat", "", "kept", ~0u, true, kWhyDenied, "", "kept"},
+      {"game\\a.dat.bak", "game\\a.dat", "player's", "patched", ~0u, false, kWhyNone, "<none>", "player's"},
+      {"game\\b.dat.bak", "game\\link.dat", "player's", "<link>", ~0u, false, kWhyFailed, "player's",
+       "theirs: 0123456789"},
+      {"game\\link.dat", "game\\c.dat", "<link>", "patched", ~0u, false, kWhyFailed, "theirs: 0123456789",
+       "patched"},
+      {"game\\d.dat.bak", "game\\d.dat", "player's", "patched", FILE_SHARE_READ, false, kWhyHeld, "player's",
+       "patched"},
+      {"game\\e.dat.bak", "game\\e.dat", "player's", "patched", ~0u, true, kWhyDenied, "player's", "patched"},
+      {"game\\f.dat.bak", "game\\f.dat", "<none>", "patched", ~0u, false, kWhyFailed, "<none>", "patched"},
+  };
+  for (const Case& c : cases) {
+    std::string what = std::string(c.from != nullptr ? c.from : "-") + " > " + c.path;
+    if (c.from != nullptr && std::string(c.from_content) != "<link>") Make(c.from, c.from_content);
+    if (std::string(c.path_content) != "<link>") Make(c.path, c.path_content);
+    SetReadOnly(c.path, c.read_only);
+    Why why;
+    {
+      std::unique_ptr<Holder> holder;
+      if (c.held_sharing != ~0u) holder = std::make_unique<Holder>(c.path, c.held_sharing, 3000);
+      why = c.from != nullptr ? MoveOver(c.from, c.path) : RemoveFile(c.path);
+    }
+    SetReadOnly(c.path, false);
+    EXPECT_EQ(why, c.why) << what;
+    if (c.from != nullptr) {
+      EXPECT_EQ(Shown(c.from), c.from_after) << what;
+    }
+    EXPECT_EQ(Shown(c.path), c.path_after) << what;
+    EXPECT_EQ(Read(kTheirs), kTheirContent) << what;
+  }
+  EXPECT_TRUE(Flush());
+}
+
+// A file of the patch's own is made, written at an offset and cut right
+// after, and read back whole; a link or a folder at its name is refused,
+// and what a link leads to is neither written nor made.
+TEST_F(WindowsHost, DurableWritesAndWholeReads) {
+  if (!LayGame()) GTEST_SKIP() << "no symbolic links here";
+  // A link to a file that then goes: a link that leads nowhere.
+  Write("outside\\nowhere.dat", "");
+  ASSERT_TRUE(MakeLink("outside\\nowhere.dat", "game\\dangling.dat"));
+  ASSERT_TRUE(DeleteFileW(Long("outside\\nowhere.dat").c_str()));
+  ASSERT_TRUE(CreateDirectoryW(Long("game\\folder.zq").c_str(), nullptr));
+  struct Case {
+    const char* path;
+    const char* before;  // "<none>", or a content; links and the folder are laid above
+    long long offset;
+    std::string data;
+    Why why;
+    Kind kind;  // what ReadWhole then finds
+    std::string after;
+  } cases[] = {
+      {"game\\new.zq", "<none>", 0, "record", kWhyNone, kFile, "record"},
+      {"game\\old.zq", "0123456789", 3, "XY", kWhyNone, kFile, "012XY"},
+      {"game\\short.zq", "01", 4, "XY", kWhyNone, kFile, std::string("01\0\0XY", 6)},
+      {"game\\link.dat", "<link>", 0, "record", kWhyFailed, kLink, ""},
+      // Wine does not show a link that leads nowhere: nothing is found there.
+      {"game\\dangling.dat", "<link>", 0, "record", kWhyFailed, kLink, ""},
+      {"game\\folder.zq", "<folder>", 0, "record", kWhyFailed, kOther, ""},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.before) != "<link>" && std::string(c.before) != "<folder>") Make(c.path, c.before);
+    EXPECT_EQ(WriteDurably(c.path, c.offset, reinterpret_cast<const unsigned char*>(c.data.data()),
+                           static_cast<int>(c.data.size())),
+              c.why)
+        << c.path;
+    unsigned char out[32];
+    zq::host::Look look;
+    long long got = ReadWhole(c.path, out, sizeof out, &look);
+    bool unseen = c.kind == kLink && !unix_dir_.empty() && std::string(c.path) == "game\\dangling.dat";
+    EXPECT_EQ(look.kind, unseen ? kNothing : c.kind) << c.path;
+    if (c.kind == kFile) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(got < 0 ? 0 : got)), c.after) << c.path;
+      // Longer than what it is read into: told, not cut.
+      EXPECT_EQ(ReadWhole(c.path, out, static_cast<long long>(c.after.size()) - 1, &look), -1) << c.path;
+      EXPECT_EQ(look.kind, kFile) << c.path;
+    } else {
+      EXPECT_EQ(got, -1) << c.path;
+    }
+  }
+  EXPECT_EQ(Read(kTheirs), kTheirContent);
+  EXPECT_FALSE(Exists("outside\\nowhere.dat"));
+}
+
+// A name in the working directory told by how it begins and ends, letter
+// case ignored.
+TEST_F(WindowsHost, NamesToldByTheirEnds) {
+  Write("Zel.Record.TMP", "");
+  ASSERT_TRUE(CreateDirectoryW(Long("sub").c_str(), nullptr));
+  Write("sub\\quor.tmp", "");
+  struct Case {
+    const char* prefix;
+    const char* suffix;
+    bool like;
+  } cases[] = {
+      {"zel.", ".tmp", true},     {"ZEL.RECORD", ".Tmp", true}, {"", "record.tmp", true},
+      {"zel.", ".bak", false},    {"quor", ".tmp", false},      {"zel.record.tmp.", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HasNameLike(c.prefix, c.suffix), c.like) << c.prefix << "*" << c.suffix;
 }
 
 // How one file's change ends, from what is at its name and its backup's.
@@ -348,8 +587,8 @@ TEST_F(WindowsHost, ReplaceOutcomes) {
     Make(c.path, c.before);
     Make(backup, c.older);
     EXPECT_EQ(Replace(c.path, "new", c.with_backup), c.outcome) << c.path;
-    EXPECT_EQ(Look(c.path), c.after) << c.path;
-    EXPECT_EQ(Look(backup), c.backup) << c.path;
+    EXPECT_EQ(Shown(c.path), c.after) << c.path;
+    EXPECT_EQ(Shown(backup), c.backup) << c.path;
   }
 }
 
@@ -660,12 +899,6 @@ TEST_F(WindowsHost, AnInterruptionWhileTheMapIsWaitedForEndsTheRun) {
   EXPECT_EQ(Read("map.bsp"), "0123456789");
 }
 
-void DigestOf(const std::string& content, unsigned char out[zq::kDigestSize]) {
-  zq::DigestBegin();
-  zq::DigestAdd(content.data(), content.size());
-  zq::DigestEnd(out);
-}
-
 // Every check of the map comes before anything is saved or written: a map
 // that is refused keeps its older backup exactly as it was.
 TEST_F(WindowsHost, UpdateInPlaceOutcomes) {
@@ -727,8 +960,8 @@ TEST_F(WindowsHost, UpdateInPlaceOutcomes) {
     }
     EXPECT_EQ(outcome, c.outcome) << c.path;
     SetReadOnly(c.path, false);
-    EXPECT_EQ(Look(c.path), c.after) << c.path;
-    EXPECT_EQ(Look(backup), c.backup) << c.path;
+    EXPECT_EQ(Shown(c.path), c.after) << c.path;
+    EXPECT_EQ(Shown(backup), c.backup) << c.path;
     if (c.outcome == kUpdated) {
       EXPECT_EQ(Attributes(backup) & FILE_ATTRIBUTE_READONLY, 0u) << c.path;
     } else if (older_file) {
