@@ -105,8 +105,11 @@ TEST_F(WynpatchTest, CancelsWithoutTouchingTheTargetOrItsBackup) {
         EXPECT_EQ(fake::files[kTarget].data, original) << c.what;
       }
       EXPECT_EQ(fake::files[kTargetBackup].data, "older backup") << c.what;
-      // At most what the map held is recorded: it is no change.
-      EXPECT_EQ(fake::effects, c.exists ? Effects{"record"} : Effects{}) << c.what;
+      // What the map held is recorded before its checks, and the record
+      // goes again when the map stays as it was.
+      Effects recorded = {"record", "remove zelQuorlamPatch-0000000000000000.zq-record"};
+      EXPECT_EQ(fake::effects, c.exists ? recorded : Effects()) << c.what;
+      EXPECT_EQ(fake::files.count("zelQuorlamPatch-0000000000000000.zq-record"), 0u) << c.what;
     }
   }
 }
@@ -183,7 +186,10 @@ TEST_F(WynpatchTest, PutsTheTargetBackWhenTheWriteFails) {
   std::string out;
   EXPECT_FALSE(Run(&out));
   EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{16 Quorlam\\maps\\sp_dax_3.bsp}");
-  EXPECT_EQ(fake::effects.back(), std::string("restore ") + kTarget);
+  // Put back as it was, the map needs no record: the one this run began goes.
+  ASSERT_GE(fake::effects.size(), 2u);
+  EXPECT_EQ(fake::effects[fake::effects.size() - 2], std::string("restore ") + kTarget);
+  EXPECT_EQ(fake::effects.back(), "remove zelQuorlamPatch-0000000000000000.zq-record");
   EXPECT_EQ(fake::files[kTarget].data, original_);
   EXPECT_EQ(fake::files[kTargetBackup].data, original_);
 }
