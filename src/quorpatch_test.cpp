@@ -290,3 +290,19 @@ TEST_F(QuorpatchTest, StopsAtTheFirstEntryThatRunsPastTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the record of the patch cannot cover is not done: a record that
+// cannot be written leaves every file as it was.
+TEST_F(QuorpatchTest, NothingChangesThatTheRecordCannotCover) {
+  fake::AddFile("a", "old");
+  fake::failing_writes.insert("zelQuorlamPatch-0000000000000000.zq-record");
+  EXPECT_EQ(Run(Archive({{"a", "new"}, {"b", "bee"}})), "S{14 2}{16 a}{16 b}{17 0 2}");
+  EXPECT_EQ(fake::files["a"].data, "old");
+  EXPECT_EQ(fake::files.count("a.bak"), 0u);
+  EXPECT_EQ(fake::files.count("b"), 0u);
+  for (const std::string& effect : fake::effects) EXPECT_EQ(effect, "flush");
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "leftovers.h"
 #include "names.h"
 #include "platform/platform.h"
 #include "resources.h"
@@ -153,10 +154,15 @@ RecordState ReadRecord(int* why) {
     }
     return kRecordDamaged;  // a link, a folder, or larger than any record
   }
+  // A first write cut short: written over by the next one.
+  if (size < kHeaderSize) {
+    g_read = true;
+    return kRecordEmpty;
+  }
   g_exists = true;
   unsigned char identity[kDigestSize];
   OwnIdentity(identity);
-  if (size < kHeaderSize || memcmp(g_record, kMagic, sizeof kMagic) != 0 ||
+  if ( memcmp(g_record, kMagic, sizeof kMagic) != 0 ||
       GetLittle(g_record + 8, 4) != static_cast<unsigned long long>(kVersion) ||
       memcmp(g_record + 16, identity, kDigestSize) != 0)
     return kRecordDamaged;
@@ -202,9 +208,11 @@ bool AddToRecord(const RecordEntry& entry) {
   return true;
 }
 
-bool CommitRecord() {
+bool CommitRecord(int* why) {
+  if (why != nullptr) *why = host::kWhyFailed;
   if (g_segment_used <= kSegmentHead) {
     g_segment_used = 0;
+    if (why != nullptr) *why = host::kWhyNone;
     return true;
   }
   // Only a record read whole, or known to be missing, is added to: never
@@ -232,7 +240,23 @@ bool CommitRecord() {
     size += kHeaderSize;
     at = 0;
   }
-  if (host::WriteDurably(name, at, g_segment, size) != host::kWhyNone) return false;
+  host::Why written = host::WriteDurably(name, at, g_segment, size);
+  bool kept = at + size <= kRecordMax;
+  if (kept) memcpy(g_record + at, g_segment, static_cast<size_t>(size));
+  if (written != host::kWhyNone && g_exists && kept) {
+    // Some disks cannot make a file longer where it lies (fusefat): the
+    // record is written anew beside it, whole, and takes its name.
+    char part[kRecordNameSize + sizeof kPartSuffix];
+    memcpy(part, name, sizeof name);
+    memcpy(part + strlen(part), kPartSuffix, sizeof kPartSuffix);
+    host::RemoveFile(part);  // a stopped run's, never written through
+    written = host::WriteDurably(part, 0, g_record, static_cast<int>(at + size));
+    if (written == host::kWhyNone) written = host::MoveOver(part, name);
+    if (written == host::kWhyNone && !host::Flush()) written = host::kWhyFailed;
+    if (written != host::kWhyNone) host::RemoveFile(part);
+  }
+  if (why != nullptr) *why = written;
+  if (written != host::kWhyNone) return false;
   if (!g_exists) g_begun = true;
   g_exists = true;
   g_length = at + size;

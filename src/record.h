@@ -50,6 +50,7 @@ struct RecordEntry {
 enum RecordState {
   kRecordFound,       // read whole (a segment cut short at its end left out)
   kRecordMissing,     // no record of this patch here
+  kRecordEmpty,       // begun, its first write cut short: nothing in it yet
   kRecordDamaged,     // not a record, or another patch's under this one's name
   kRecordUnreadable,  // could not be read: `why` says what stood in the way
 };
@@ -76,8 +77,9 @@ const RecordEntry* FindInRecord(const char* name, int length);
 bool AddToRecord(const RecordEntry& entry);
 /// Puts the segment in hand at the record's end, on disk, the record made
 /// when there is none; true when it is on disk (or holds nothing). The
-/// segment is then empty either way.
-bool CommitRecord();
+/// segment is then empty either way. `*why`, when given, gets the host's
+/// reason when it is not on disk.
+bool CommitRecord(int* why = nullptr);
 
 /// Whether this run made the record (there was none before).
 bool RecordBegunThisRun();

@@ -178,6 +178,9 @@ bool CannotStart() {
   switch (ReadRecord(&why)) {
     case kRecordFound:
       return false;
+    case kRecordEmpty:
+      SayOr(kMsgNoRecord, kMsgTakeBackCancelled);
+      return true;
     case kRecordMissing:
       // Run from the wrong folder, or after the record was taken back.
       if (host::HasNameLike(kRecordPrefix, kRecordSuffix))

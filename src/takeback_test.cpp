@@ -100,7 +100,7 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
                    {"backup deleted.txt", "new"}, {"backup changed.txt", "new"}, {"updated since.txt", "new"},
                    {"deleted since.txt", "new"},  {"held.txt", "new"},           {"denied.txt", "new"},
                    {"stuck.txt", "new"},          {"linked since.txt", "new"},   {"already mine.txt", "new"},
-                   {"never written.txt", "new"}};
+                   {"never written.txt", "new"},  {"unsettled.txt", "new"}};
   Patch(archive);
   fake::failing_writes.clear();
   ASSERT_EQ(fake::files["replaced.txt"].data, "new");
@@ -114,6 +114,7 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
   fake::unreadable["denied.txt"] = zq::host::kWhyDenied;
   fake::failing_places.insert("stuck.txt");
   fake::files["linked since.txt"].link = true;  // shows the patch's content
+  fake::unsettled.insert("unsettled.txt");      // a stopped run's leftovers stay beside it
   // A take-back program that knows a name this patch run never wrote.
   archive.push_back({"not recorded.txt", "new"});
   fake::AddFile("not recorded.txt", "new");
@@ -121,7 +122,7 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
   auto tree_before = Tree();
 
   EXPECT_EQ(Run(),
-            "S{33 15}"
+            "S{33 16}"
             "{34 replaced.txt}"
             "{35 added.txt}"
             "{37 added, changed.txt}"
@@ -135,9 +136,10 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
             "{37 linked since.txt}"
             "{36 already mine.txt}"
             "{36 never written.txt}"
+            "{38 unsettled.txt}"
             "{46 not recorded.txt}"
             "{34 Quorlam\\maps\\sp_dax_3.bsp}"
-            "{39 5 15}");
+            "{39 5 16}");
   // One step a file, and everything on disk before the totals; the record
   // stays for what remains.
   EXPECT_EQ(std::count(fake::effects.begin(), fake::effects.end(), "flush"), 1);
@@ -246,6 +248,7 @@ TEST_F(TakeBackTest, WithoutThisPatchsRecordNothingChanges) {
        "S{41}"},
       {"another patch's record", [] { fake::AddFile("zelQuorlamPatch-00112233aabbccdd.zq-record", "x"); },
        "S{42}"},
+      {"this patch's record, its first write cut short", [] { fake::AddFile(kRecord, "ZQREC"); }, "S{41}"},
       {"a damaged record", [] { fake::AddFile(kRecord, "ZQRECORD and then not a record at all"); },
        "S{26 zelQuorlamPatch-0000000000000000.zq-record}"},
       {"a record that cannot be read", [] {
@@ -292,7 +295,7 @@ TEST_F(TakeBackTest, ADiskThatCannotConfirmItHasNoFileCountedAndTheRecordStays) 
 // changes.
 TEST_F(TakeBackTest, ThePatcherRefusesADamagedRecord) {
   fake::AddFile(kMap, original_);
-  fake::AddFile(kRecord, "not a record");
+  fake::AddFile(kRecord, "not a record, but as long as one's beginning");
   auto before = Tree();
   fake::screen.clear();
   Patch({{"a.txt", "new"}});

@@ -26,6 +26,7 @@ host::Update RecordMap(const char* target, const unsigned char* block, int size,
   switch (ReadRecord(&why)) {
     case kRecordFound:
     case kRecordMissing:
+    case kRecordEmpty:
       break;
     case kRecordDamaged: {
       char name[kRecordNameSize];
@@ -61,7 +62,11 @@ host::Update RecordMap(const char* target, const unsigned char* block, int size,
   DigestBegin();
   DigestAdd(g_window, static_cast<size_t>(size));
   DigestEnd(entry.window_digest);
-  return AddToRecord(entry) && CommitRecord() ? host::kUpdated : host::kUpdateNoBackup;
+  // A disk that refuses the record (mounted read-only, the folder closed to
+  // the account) would refuse the map's change the same way.
+  int refused = host::kWhyFailed;
+  if (AddToRecord(entry) && CommitRecord(&refused)) return host::kUpdated;
+  return refused == host::kWhyDenied ? host::kUpdateReadOnly : host::kUpdateNoBackup;
 }
 
 }  // namespace

@@ -203,4 +203,25 @@ TEST_F(WynpatchTest, WithoutABlockTouchesNothing) {
   EXPECT_TRUE(fake::effects.empty());
 }
 
+// The record of what the patch does is kept before the map changes: where
+// it cannot be, the map stays as it was, with the reason the disk gave.
+TEST_F(WynpatchTest, TheMapWaitsForItsRecord) {
+  const std::string record = "zelQuorlamPatch-0000000000000000.zq-record";
+  for (bool read_only : {false, true}) {
+    SetUp();
+    for (int n = 19; n <= 23; ++n) fake::texts[n] = "{" + std::to_string(n) + "}";
+    fake::AddFile(kTarget, original_);
+    if (read_only)
+      fake::AddFile(record, "", true);
+    else
+      fake::failing_writes.insert(record);
+    std::string out;
+    EXPECT_FALSE(Run(&out));
+    EXPECT_EQ(out, std::string("S{6 Quorlam\\maps\\sp_dax_3.bsp}") + (read_only ? "{20}" : "{23}"));
+    EXPECT_EQ(fake::files[kTarget].data, original_);
+    EXPECT_EQ(fake::files.count(kTargetBackup), 0u);
+    EXPECT_TRUE(fake::effects.empty());
+  }
+}
+
 }  // namespace

@@ -242,8 +242,9 @@ TEST(FewInodes, FilesGoInTheArchivesOrderAsFarAsTheInodesGo) {
   struct statvfs fs;
   ASSERT_EQ(statvfs(dir.path().c_str(), &fs), 0);
   // One file after another: each takes an inode for every folder it adds
-  // and one for itself, once the map's backup has taken its own.
-  long left = static_cast<long>(fs.f_ffree) - 1;
+  // and one for itself, once the patch's record and the map's backup have
+  // taken their own.
+  long left = static_cast<long>(fs.f_ffree) - 2;
   std::set<std::string> folders = {"quorlam", "quorlam\\maps"};
   size_t expected = 0;
   for (const StandIn& f : files) {

@@ -122,7 +122,8 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
       {"killed as a new file is named", "linkat:signal=SIGKILL:when=5", ""},
       {"the flush before any file changes fails", "syncfs:error=EIO:when=2", "0 sur 34"},
       {"the flush before the totals fails", "syncfs:error=EIO:when=3", "0 sur 34"},
-      {"a disk that takes nothing", "pwrite64:retval=0", "Ecriture impossible"},
+      // Not even the record of what the patch does: nothing is done.
+      {"a disk that takes nothing", "pwrite64:retval=0", "Sauvegarde impossible"},
       // The map's block written but not confirmed, and the map not put back
       // either: it stays corrected beside its backup, and the run says the
       // disk did not confirm.
@@ -508,6 +509,29 @@ TEST_F(Injected, AMapSharingItsContentStaysWholeWhenItsCopyCannotTakeItsName) {
 
 
 
+// The number, from 1, of the first `call` that `program` makes on the name
+// `path` (as it stands on disk, relative) when run with `keys` in a copy of
+// `dir`; 0 when it makes none.
+int FirstCallOn(const std::string& strace, const std::string& program, const std::string& dir,
+                const std::string& keys, const std::string& call, const std::string& path) {
+  TempDir copy;
+  RunPatcher("/bin/cp", "/", "", false, {"-a", dir + "/.", copy.path()});
+  const std::string log = copy.path() + ".log";
+  RunPatcher(strace, copy.path(), keys, false, {"-f", "-o", log, "-e", "trace=" + call, program});
+  std::string calls = ReadFile(log);
+  unlink(log.c_str());
+  int n = 0;
+  for (size_t at = 0, end; at < calls.size(); at = end + 1) {
+    end = calls.find('\n', at);
+    if (end == std::string::npos) end = calls.size();
+    std::string line = calls.substr(at, end - at);
+    if (line.find(call + "(") == std::string::npos) continue;
+    ++n;
+    if (line.find("\"" + path + "\"") != std::string::npos) return n;
+  }
+  return 0;
+}
+
 // A name whose state cannot be read (the disk fails, the account may not)
 // is left as it is and told with a reason, by either program; nothing is
 // counted that is not done, and a run afterwards finishes.
@@ -515,25 +539,36 @@ TEST_F(Injected, ANameThatCannotBeReadIsLeftAndTold) {
   const StandIn& f = files_[kOriginals[0]];
   struct Case {
     const char* what;
-    const char* inject;
+    const char* call;
+    const char* error;
     int says;  // the take-back's line for the file
   } cases[] = {
-      {"its look fails", "newfstatat:error=EIO", 38},
-      {"its look is refused", "newfstatat:error=EACCES", 44},
-      {"it cannot be opened", "openat:error=EIO", 38},
-      {"it may not be opened", "openat:error=EACCES", 44},
-      {"it cannot be read", "pread64:error=EIO", 38},
+      {"its look fails", "newfstatat", "EIO", 38},
+      {"its look is refused", "newfstatat", "EACCES", 44},
+      {"it cannot be opened", "openat", "EIO", 38},
+      {"it may not be opened", "openat", "EACCES", 44},
+      {"it cannot be read", "pread64", "EIO", 38},
+  };
+  // The injection that fails the program's first such call on the file.
+  auto inject = [&](const Case& c, const std::string& program, const std::string& dir, const std::string& keys) {
+    std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e"};
+    if (std::string(c.call) == "pread64") {
+      // Reads name no file: the file's descriptor tells.
+      args.insert(args.end(), {std::string("inject=pread64:error=") + c.error, "-P", f.relative});
+    } else {
+      int n = FirstCallOn(strace_, program, dir, keys, c.call, f.relative);
+      EXPECT_GT(n, 0) << c.what;
+      args.push_back(std::string("inject=") + c.call + ":error=" + c.error + ":when=" + std::to_string(n));
+    }
+    args.push_back(program);
+    return RunPatcher(strace_, dir, keys, false, args);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     Lay(dir);
-    std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e", std::string("inject=") + c.inject,
-                                     "-P", f.relative};
     // The patcher leaves it and goes on with the rest.
-    std::vector<std::string> patch = args;
-    patch.push_back(ZQ_PROGRAM);
-    RunResult r = RunPatcher(strace_, dir.path(), "oo", false, patch);
+    RunResult r = inject(c, ZQ_PROGRAM, dir.path(), "oo");
     EXPECT_NE(r.output.find(Msg(16, f.name)), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(Msg(17, "33", "34")), std::string::npos) << r.output;
     EXPECT_EQ(ReadFile(dir / f.relative), Original(kOriginals[0]));
@@ -541,9 +576,7 @@ TEST_F(Injected, ANameThatCannotBeReadIsLeftAndTold) {
     ASSERT_NE(RunPatcher(ZQ_PROGRAM, dir.path(), "oo").output.find(Msg(17, "34", "34")), std::string::npos);
 
     // The take-back leaves it patched, its backup beside it, and the record.
-    std::vector<std::string> take_back = args;
-    take_back.push_back(ZQ_TAKEBACK);
-    r = RunPatcher(strace_, dir.path(), "o", false, take_back);
+    r = inject(c, ZQ_TAKEBACK, dir.path(), "o");
     EXPECT_NE(r.output.find(Msg(c.says, f.name)), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(Msg(39, "34", "35")), std::string::npos) << r.output;
     EXPECT_EQ(ReadFile(dir / f.relative), f.content);

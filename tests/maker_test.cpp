@@ -52,7 +52,7 @@ void ExpectInstallsTheTree(const std::string& program, const std::string& folder
                         : RunPatcher(program, install.path(), "ook");
   ASSERT_EQ(r.status, 0) << r.output;
   // The archive holds files: a folder left empty is not in it.
-  std::set<std::string> expected = {kMap, std::string(kMap) + ".bak"};
+  std::set<std::string> expected = {kMap, std::string(kMap) + ".bak", kRecordShown};
   for (const std::string& p : ListTree(folder))
     if (p.back() != '/') expected.insert(p);
   std::set<std::string> installed;

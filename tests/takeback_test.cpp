@@ -231,10 +231,12 @@ TEST_F(TakeBackRun, OddThingsAtTheNamesAreLeftAsTheyAre) {
   EXPECT_EQ(r.status, 0);
   std::string expected = kTakeBackOpening + Msg(33, "35");
   for (size_t i = 0; i < files_.size(); ++i) {
-    int line = i == 0 || i == 6 || i == 1 || i == 33 ? 38 : i == 2 || i == 3 ? 36 : IsOriginal(i) ? 34 : 35;
+    // A backup that is no file of the player's is no backup; a file the
+    // patch added goes whatever stands at its backup's name.
+    int line = i == 0 || i == 6 || i == 33 ? 45 : i == 2 || i == 3 ? 37 : IsOriginal(i) ? 34 : 35;
     expected += Msg(line, files_[i].name);
   }
-  expected += Msg(34, kTargetPath) + Msg(39, "31", "35") + kSeparator + Msg(5);
+  expected += Msg(34, kTargetPath) + Msg(39, "30", "35") + kSeparator + Msg(5);
   EXPECT_EQ(r.output, expected);
 
   struct stat st;
@@ -243,7 +245,8 @@ TEST_F(TakeBackRun, OddThingsAtTheNamesAreLeftAsTheyAre) {
   EXPECT_TRUE(lstat((at(1) + ".bak").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
   EXPECT_TRUE(lstat(at(2).c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
   EXPECT_TRUE(lstat(at(3).c_str(), &st) == 0 && S_ISLNK(st.st_mode));
-  for (size_t i : {size_t{0}, size_t{6}, size_t{1}, size_t{33}}) EXPECT_EQ(ReadFile(at(i)), files_[i].content) << i;
+  for (size_t i : {size_t{0}, size_t{6}, size_t{33}}) EXPECT_EQ(ReadFile(at(i)), files_[i].content) << i;
+  EXPECT_FALSE(Exists(at(1)));
   EXPECT_EQ(ReadFile(at(33) + ".bak"), files_[33].content);
   EXPECT_EQ(ReadFile(outside / "players.txt"), "outside the game");
   EXPECT_EQ(ReadFile(outside / "same.txt"), files_[3].content);

@@ -634,6 +634,57 @@ TEST_F(WineTest, TakingThePatchBackLeavesTheInstallationAsItWas) {
   }
 }
 
+// The Windows take-back program acts on the patch's record alone, as the
+// Linux one does, and either takes back what the other system's patcher
+// did: a deleted backup leaves its file as the patch made it, another
+// tool's backup and the player's own copy of a patched file stay, a file
+// the game holds is left and told, and run from another folder it changes
+// nothing.
+TEST_F(WineTest, TheTakeBackActsOnThePatchsRecordAlone) {
+  std::string take_back = Beside("zelQuorlamUnpatch.exe");
+  std::string helper = Beside("zq_test_helper.exe");
+  if (take_back.empty() || helper.empty()) GTEST_SKIP() << "no zelQuorlamUnpatch.exe or zq_test_helper.exe";
+  TempDir dir, empty;
+  const std::string target = RandomBytes(kOffset + 300, 27);
+  WriteFile(dir / kTarget, target);
+  const StandIn &gone = files_[0], &added = files_[2], &mine = files_[3], &held = files_[5];
+  for (const StandIn* f : {&gone, &held}) WriteFile(dir / f->relative, "the game's own " + f->name);
+  WriteFile(dir / (added.relative + ".bak"), "another tool's backup");
+  WriteFile(dir / mine.relative, mine.content);
+  ASSERT_TRUE(Has(RunOnPipe(dir.path(), "oo").output, AsWindowsWrites(Msg(17, "34", "34"))));
+  ASSERT_EQ(unlink((dir / (gone.relative + ".bak")).c_str()), 0);
+  const std::map<std::string, std::string> patched = ReadTree(dir.path());
+
+  for (const std::string& elsewhere : {empty.path(), dir / "Quorlam"}) {
+    RunResult r = RunPatcher(wine_, elsewhere, "o", false, {take_back});
+    EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(41)))) << elsewhere << r.output;
+    EXPECT_FALSE(Has(r.output, AsWindowsWrites(Msg(33, "35")))) << elsewhere;
+  }
+  EXPECT_TRUE(ReadTree(dir.path()) == patched);
+  EXPECT_TRUE(ListTree(empty.path()).empty());
+
+  Child holder = Spawn(wine_, dir.path(), false, {helper, "hold", held.name, "8000", "none"});
+  std::string holder_said;
+  ASSERT_TRUE(ReadUntil(holder, "held", &holder_said)) << holder_said;
+  RunResult r = RunPatcher(wine_, dir.path(), "o", false, {take_back});
+  Finish(holder);
+  for (const std::string& line : {Msg(45, gone.name), Msg(35, added.name), Msg(36, mine.name), Msg(43, held.name),
+                                  Msg(34, kTargetPath), Msg(39, "33", "35")})
+    EXPECT_TRUE(Has(r.output, AsWindowsWrites(line))) << line << r.output;
+  EXPECT_EQ(ReadFile(dir / gone.relative), gone.content);
+  EXPECT_FALSE(Exists(dir / added.relative));
+  EXPECT_EQ(ReadFile(dir / (added.relative + ".bak")), "another tool's backup");
+  EXPECT_EQ(ReadFile(dir / mine.relative), mine.content);
+  EXPECT_EQ(ReadFile(dir / held.relative), held.content);
+  EXPECT_TRUE(ReadFile(dir / kTarget) == target);
+
+  // What is left, the Linux take-back program finishes from the same record.
+  r = RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
+  EXPECT_TRUE(Has(r.output, Msg(34, held.name)) && Has(r.output, Msg(45, gone.name))) << r.output;
+  EXPECT_EQ(ReadFile(dir / held.relative), "the game's own " + held.name);
+  EXPECT_EQ(Leftovers(dir.path()), "");
+}
+
 // A map whose content is also a file outside the game (a second link, or a
 // symbolic link, which Wine shows as a plain file): the Windows programs
 // correct the map's name alone and take it back there, as the Linux ones

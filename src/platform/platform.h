@@ -178,8 +178,8 @@ Why RemoveFile(const char* path);
 long long ReadWhole(const char* path, unsigned char* out, long long size, Look* look);
 
 /// Writes `size` bytes at `offset` of the regular file `path` (made when
-/// missing, never through a link), which then ends right after them; on
-/// disk, its name too, before it returns.
+/// missing, never through a link), cut off right after them where the disk
+/// can shorten a file; on disk, its name too, before it returns.
 Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size);
 
 /// Whether the working directory holds a name that begins with `prefix` and

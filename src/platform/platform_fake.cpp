@@ -22,6 +22,7 @@ std::set<std::string> failing_places;
 bool failing_flush = false;
 std::map<std::string, zq::host::Why> unreadable;
 std::set<std::string> unsettled;
+bool files_never_grow = false;
 bool sealed = true;
 bool image_whole = true;
 
@@ -69,6 +70,7 @@ void Reset() {
   failing_flush = false;
   unreadable.clear();
   unsettled.clear();
+  files_never_grow = false;
   sealed = true;
   image_whole = true;
   next_key = 0;
@@ -283,6 +285,9 @@ long long ReadWhole(const char* path, unsigned char* out, long long size, Look* 
 
 Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size) {
   if (failing_writes.count(path) || IsDirectory(path) || (files.count(path) && files[path].link)) return kWhyFailed;
+  if (files.count(path) && files[path].read_only) return kWhyDenied;
+  if (fake::files_never_grow && files.count(path) && offset + size > static_cast<long long>(files[path].data.size()))
+    return kWhyFailed;
   effects.push_back("record");
   std::string& content = files[path].data;
   content.resize(static_cast<size_t>(offset));

@@ -62,6 +62,9 @@ extern bool failing_flush;
 /// cannot be settled.
 extern std::map<std::string, zq::host::Why> unreadable;
 extern std::set<std::string> unsettled;
+/// Whether an existing file cannot be made longer where it lies (as on
+/// fusefat): a durable write past its end fails.
+extern bool files_never_grow;
 
 /// Empties everything above.
 void Reset();

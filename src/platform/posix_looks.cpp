@@ -195,7 +195,9 @@ long long ReadWhole(const char* path, unsigned char* out, long long size, Look* 
 Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size) {
   DiskPath p = Resolve(path);
   if (p.unsure) return kWhyFailed;
-  const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // Open for reading too: fusefat refuses writes through a descriptor open
+  // for writing alone.
+  const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = openat(AT_FDCWD, p.full, flags | O_CREAT | O_EXCL, 0666);
   bool made = fd >= 0;
   if (!made && errno == EEXIST) fd = openat(AT_FDCWD, p.full, flags);
@@ -208,7 +210,11 @@ Why WriteDurably(const char* path, long long offset, const unsigned char* data, 
     ok = n > 0;
     if (ok) done += static_cast<int>(n);
   }
-  ok = ok && ftruncate(fd, static_cast<off_t>(offset + size)) == 0 && fsync(fd) == 0;
+  // What lay beyond (a write cut short) is cut off where the disk can: a
+  // reader stops at the first segment that is not whole anyway, and some
+  // FUSE disks (fusefat) cannot shorten a file.
+  if (ok && st.st_size > offset + size) (void)!ftruncate(fd, static_cast<off_t>(offset + size));
+  ok = ok && fsync(fd) == 0;
   Why why = ok ? kWhyNone : WhyOf(errno);
   close(fd);
   if (made) {
