@@ -179,6 +179,9 @@ bool CannotStart() {
     case kRecordFound:
       return false;
     case kRecordEmpty:
+      // Begun by a patch stopped before its first change: it describes
+      // nothing, and goes.
+      if (RemoveRecord()) host::Flush();
       SayOr(kMsgNoRecord, kMsgTakeBackCancelled);
       return true;
     case kRecordMissing:

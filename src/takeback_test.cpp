@@ -248,7 +248,7 @@ TEST_F(TakeBackTest, WithoutThisPatchsRecordNothingChanges) {
        "S{41}"},
       {"another patch's record", [] { fake::AddFile("zelQuorlamPatch-00112233aabbccdd.zq-record", "x"); },
        "S{42}"},
-      {"this patch's record, its first write cut short", [] { fake::AddFile(kRecord, "ZQREC"); }, "S{41}"},
+
       {"a damaged record", [] { fake::AddFile(kRecord, "ZQRECORD and then not a record at all"); },
        "S{26 zelQuorlamPatch-0000000000000000.zq-record}"},
       {"a record that cannot be read", [] {
@@ -267,6 +267,17 @@ TEST_F(TakeBackTest, WithoutThisPatchsRecordNothingChanges) {
     EXPECT_TRUE(Tree() == before);
     EXPECT_TRUE(fake::effects.empty());
   }
+}
+
+// A record begun by a patch stopped before its first change describes
+// nothing: the take-back removes it and says there is nothing to take back.
+TEST_F(TakeBackTest, ARecordCutShortAtItsFirstWriteGoes) {
+  fake::payloads[103] = Record({{"a.txt", "new"}});
+  fake::AddFile(kRecord, "ZQREC");
+  fake::AddFile("a.txt", "players");
+  EXPECT_EQ(Run(), "S{41}");
+  EXPECT_EQ(fake::effects, Effects({std::string("remove ") + kRecord, "flush"}));
+  EXPECT_TRUE(Tree() == (std::map<std::string, std::string>{{"a.txt", "players"}}));
 }
 
 // Once all is back and on disk the record goes: a second take-back has

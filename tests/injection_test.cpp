@@ -127,7 +127,9 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
       // The map's block written but not confirmed, and the map not put back
       // either: it stays corrected beside its backup, and the run says the
       // disk did not confirm.
-      {"the map's write unconfirmed, nor undone", "fsync:error=EIO:when=2;rename:error=EIO:when=2",
+      // (The record's file and folder take the first two fsyncs, the map's
+      // backup the third.)
+      {"the map's write unconfirmed, nor undone", "fsync:error=EIO:when=4;rename:error=EIO:when=2",
        "Le disque n'a pas confirm"},
       // The first two writes are the screen's, before the extraction.
       {"writes that take nothing", "write:retval=0:when=3..20", "Ecriture impossible"},
@@ -372,11 +374,12 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
       bool map = i == files_.size();
       std::string name = map ? kTargetPath : files_[i].name, path = map ? kTarget : files_[i].relative;
       int said = 0;
-      for (int line = 34; line <= 38; ++line)
+      for (int line : {34, 35, 36, 37, 38, 43, 44, 45, 46})
         if (r.output.find(Msg(line, name)) != std::string::npos) said = line;
       ASSERT_NE(said, 0) << what << ": nothing said of " << name << "\n" << r.output;
       if (name == refused) {
-        EXPECT_EQ(said, 38) << what;
+        // Could not be taken back, or not open to this account.
+        EXPECT_TRUE(said == 38 || said == 44) << what << ": " << said;
       }
       done += map && said <= 36;
       // The map is compared once, with the rest, at the end: it is megabytes.
@@ -509,27 +512,33 @@ TEST_F(Injected, AMapSharingItsContentStaysWholeWhenItsCopyCannotTakeItsName) {
 
 
 
-// The number, from 1, of the first `call` that `program` makes on the name
-// `path` (as it stands on disk, relative) when run with `keys` in a copy of
-// `dir`; 0 when it makes none.
-int FirstCallOn(const std::string& strace, const std::string& program, const std::string& dir,
-                const std::string& keys, const std::string& call, const std::string& path) {
+// The first call among `calls` (strace's names, ',' between two) that
+// `program` makes on the name `path` (as it stands on disk, relative) when
+// run with `keys` in a copy of `dir`: "NAME:when=N", N counting that call's
+// name alone from 1; "" when it makes none.
+std::string FirstCallOn(const std::string& strace, const std::string& program, const std::string& dir,
+                        const std::string& keys, const std::string& calls, const std::string& path) {
   TempDir copy;
   RunPatcher("/bin/cp", "/", "", false, {"-a", dir + "/.", copy.path()});
   const std::string log = copy.path() + ".log";
-  RunPatcher(strace, copy.path(), keys, false, {"-f", "-o", log, "-e", "trace=" + call, program});
-  std::string calls = ReadFile(log);
+  RunPatcher(strace, copy.path(), keys, false, {"-f", "-o", log, "-e", "trace=" + calls, program});
+  std::string traced = ReadFile(log);
   unlink(log.c_str());
-  int n = 0;
-  for (size_t at = 0, end; at < calls.size(); at = end + 1) {
-    end = calls.find('\n', at);
-    if (end == std::string::npos) end = calls.size();
-    std::string line = calls.substr(at, end - at);
-    if (line.find(call + "(") == std::string::npos) continue;
-    ++n;
-    if (line.find("\"" + path + "\"") != std::string::npos) return n;
+  std::map<std::string, int> seen;
+  for (size_t at = 0, end; at < traced.size(); at = end + 1) {
+    end = traced.find('\n', at);
+    if (end == std::string::npos) end = traced.size();
+    std::string line = traced.substr(at, end - at);
+    size_t open = line.find('(');
+    if (open == std::string::npos) continue;
+    // With more than one process traced, each line begins with its pid.
+    size_t name = line.find_first_not_of("0123456789 ");
+    if (name == std::string::npos || name > open) continue;
+    std::string call = line.substr(name, open - name);
+    int n = ++seen[call];
+    if (line.find("\"" + path + "\"") != std::string::npos) return call + ":when=" + std::to_string(n);
   }
-  return 0;
+  return "";
 }
 
 // A name whose state cannot be read (the disk fails, the account may not)
@@ -543,8 +552,8 @@ TEST_F(Injected, ANameThatCannotBeReadIsLeftAndTold) {
     const char* error;
     int says;  // the take-back's line for the file
   } cases[] = {
-      {"its look fails", "newfstatat", "EIO", 38},
-      {"its look is refused", "newfstatat", "EACCES", 44},
+      {"its look fails", "lstat,stat,newfstatat,statx", "EIO", 38},
+      {"its look is refused", "lstat,stat,newfstatat,statx", "EACCES", 44},
       {"it cannot be opened", "openat", "EIO", 38},
       {"it may not be opened", "openat", "EACCES", 44},
       {"it cannot be read", "pread64", "EIO", 38},
@@ -556,9 +565,10 @@ TEST_F(Injected, ANameThatCannotBeReadIsLeftAndTold) {
       // Reads name no file: the file's descriptor tells.
       args.insert(args.end(), {std::string("inject=pread64:error=") + c.error, "-P", f.relative});
     } else {
-      int n = FirstCallOn(strace_, program, dir, keys, c.call, f.relative);
-      EXPECT_GT(n, 0) << c.what;
-      args.push_back(std::string("inject=") + c.call + ":error=" + c.error + ":when=" + std::to_string(n));
+      std::string first = FirstCallOn(strace_, program, dir, keys, c.call, f.relative);
+      EXPECT_NE(first, "") << c.what;
+      size_t when = first.find(':');
+      args.push_back("inject=" + first.substr(0, when) + ":error=" + c.error + first.substr(when));
     }
     args.push_back(program);
     return RunPatcher(strace_, dir, keys, false, args);

@@ -258,12 +258,9 @@ TEST_F(WineTest, PatchesAnInstallationAsTheLinuxProgramDoes) {
   EXPECT_EQ(windows.output, AsWindowsWrites(native.output));
   EXPECT_TRUE(Has(native.output, Msg(17, "34", "34")));
 
-  std::vector<std::string> tree = ListTree(on_linux.path());
-  EXPECT_EQ(ListTree(on_windows.path()), tree);
-  for (const std::string& p : tree) {
-    if (p.back() == '/') continue;
-    EXPECT_EQ(ReadFile(on_windows / p), ReadFile(on_linux / p)) << p;
-  }
+  // The same names, the same bytes, the patch's record included.
+  EXPECT_EQ(ListTree(on_windows.path()), ListTree(on_linux.path()));
+  EXPECT_TRUE(ReadTree(on_windows.path()) == ReadTree(on_linux.path()));
   EXPECT_TRUE(ReadFile(on_windows / kTarget) == Corrected(target));
   EXPECT_TRUE(ReadFile(on_windows / (std::string(kTarget) + ".bak")) == target);
   EXPECT_EQ(ReadFile(on_windows / (files_[5].relative + ".bak")), "installed before");
@@ -295,12 +292,8 @@ TEST_F(WineTest, AccentedNamesLeaveTheSameTreeAsTheLinuxProgram) {
     EXPECT_TRUE(Has(windows.output, "4 sur 4")) << locale << "\n" << windows.output;
     EXPECT_TRUE(Has(native.output, Msg(17, "4", "4"))) << native.output;
 
-    std::vector<std::string> tree = ListTree(on_linux.path());
-    EXPECT_EQ(ListTree(on_windows.path()), tree) << locale;
-    for (const std::string& p : tree) {
-      if (p.back() == '/') continue;
-      EXPECT_EQ(ReadFile(on_windows / p), ReadFile(on_linux / p)) << locale << ": " << p;
-    }
+    EXPECT_EQ(ListTree(on_windows.path()), ListTree(on_linux.path())) << locale;
+    EXPECT_TRUE(ReadTree(on_windows.path()) == ReadTree(on_linux.path())) << locale;
     // What both must show: the existing spellings kept, no second folder,
     // the old contents in their backups.
     EXPECT_EQ(ReadFile(on_linux / "Quorlam/textures/SOCIÉTÉ/Bannière.TGA"),
