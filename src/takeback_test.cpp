@@ -100,7 +100,7 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
                    {"backup deleted.txt", "new"}, {"backup changed.txt", "new"}, {"updated since.txt", "new"},
                    {"deleted since.txt", "new"},  {"held.txt", "new"},           {"denied.txt", "new"},
                    {"stuck.txt", "new"},          {"linked since.txt", "new"},   {"already mine.txt", "new"},
-                   {"never written.txt", "new"},  {"unsettled.txt", "new"}};
+                   {"never written.txt", "new"},  {"unsettled.txt", "new"},     {"empty.txt", ""}};
   Patch(archive);
   fake::failing_writes.clear();
   ASSERT_EQ(fake::files["replaced.txt"].data, "new");
@@ -122,7 +122,7 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
   auto tree_before = Tree();
 
   EXPECT_EQ(Run(),
-            "S{33 16}"
+            "S{33 17}"
             "{34 replaced.txt}"
             "{35 added.txt}"
             "{37 added, changed.txt}"
@@ -137,9 +137,10 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
             "{36 already mine.txt}"
             "{36 never written.txt}"
             "{38 unsettled.txt}"
+            "{35 empty.txt}"
             "{46 not recorded.txt}"
             "{34 Quorlam\\maps\\sp_dax_3.bsp}"
-            "{39 5 16}");
+            "{39 6 17}");
   // One step a file, and everything on disk before the totals; the record
   // stays for what remains.
   EXPECT_EQ(std::count(fake::effects.begin(), fake::effects.end(), "flush"), 1);
@@ -149,6 +150,7 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
   expected["replaced.txt"] = "players";
   expected.erase("replaced.txt.bak");
   expected.erase("added.txt");
+  expected.erase("empty.txt");
   expected[kMap] = original_;
   expected.erase(kMapBackup);
   EXPECT_TRUE(Tree() == expected);

@@ -644,6 +644,7 @@ TEST_F(WineTest, TheTakeBackActsOnThePatchsRecordAlone) {
   for (const StandIn* f : {&gone, &held}) WriteFile(dir / f->relative, "the game's own " + f->name);
   WriteFile(dir / (added.relative + ".bak"), "another tool's backup");
   WriteFile(dir / mine.relative, mine.content);
+  WriteFile(dir / (mine.relative + ".bak"), "the player's older file");
   ASSERT_TRUE(Has(RunOnPipe(dir.path(), "oo").output, AsWindowsWrites(Msg(17, "34", "34"))));
   ASSERT_EQ(unlink((dir / (gone.relative + ".bak")).c_str()), 0);
   const std::map<std::string, std::string> patched = ReadTree(dir.path());
@@ -652,6 +653,12 @@ TEST_F(WineTest, TheTakeBackActsOnThePatchsRecordAlone) {
     RunResult r = RunPatcher(wine_, elsewhere, "o", false, {take_back});
     EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(41)))) << elsewhere << r.output;
     EXPECT_FALSE(Has(r.output, AsWindowsWrites(Msg(33, "35")))) << elsewhere;
+  }
+  // Another patch's take-back program finds only this patch's record.
+  std::string other = Beside("zelQuorlamUnpatch_bulk.exe");
+  if (!other.empty()) {
+    RunResult r = RunPatcher(wine_, dir.path(), "o", false, {other});
+    EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(42)))) << r.output;
   }
   EXPECT_TRUE(ReadTree(dir.path()) == patched);
   EXPECT_TRUE(ListTree(empty.path()).empty());
@@ -668,6 +675,7 @@ TEST_F(WineTest, TheTakeBackActsOnThePatchsRecordAlone) {
   EXPECT_FALSE(Exists(dir / added.relative));
   EXPECT_EQ(ReadFile(dir / (added.relative + ".bak")), "another tool's backup");
   EXPECT_EQ(ReadFile(dir / mine.relative), mine.content);
+  EXPECT_EQ(ReadFile(dir / (mine.relative + ".bak")), "the player's older file");
   EXPECT_EQ(ReadFile(dir / held.relative), held.content);
   EXPECT_TRUE(ReadFile(dir / kTarget) == target);
 
