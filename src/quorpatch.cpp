@@ -178,7 +178,9 @@ bool DigestIs(const unsigned char* data, int size, const unsigned char* digest) 
   for (int done = 0; done < size;) {
     int chunk = size - done < (1 << 20) ? size - done : (1 << 20);
     DigestAdd(data + done, static_cast<size_t>(chunk));
-    host::ReleasePayload(data + done, chunk);
+    // Whole megabytes only: the rest goes once the file is written, and a
+    // release costs more than a small file's digest.
+    if (chunk == (1 << 20)) host::ReleasePayload(data + done, chunk);
     done += chunk;
   }
   DigestEnd(found);

@@ -34,6 +34,9 @@ const int kSlots = 1 << 20;
 RecordEntry g_entries[kMaxEntries];
 int g_entry_count = 0;
 int g_slots[kSlots];
+// The slots in use: a power of two at least twice the entries the record
+// can hold, so a small record clears and touches a small table.
+int g_slot_mask = 0;
 
 // The segment in hand, head and digest included.
 const int kSegmentMax = 4 << 20;
@@ -66,12 +69,12 @@ unsigned long long HashOf(const char* folded, int length) {
 // it would go.
 int SlotOf(const char* folded, int length) {
   static char other[kUtf8PathSize];
-  int slot = static_cast<int>(HashOf(folded, length) & (kSlots - 1));
+  int slot = static_cast<int>(HashOf(folded, length)) & g_slot_mask;
   while (g_slots[slot] != 0) {
     const RecordEntry& e = g_entries[g_slots[slot] - 1];
     int n = FoldCase(e.name, e.name_length, other, sizeof other);
     if (n == length && memcmp(other, folded, static_cast<size_t>(length)) == 0) return slot;
-    slot = (slot + 1) & (kSlots - 1);
+    slot = (slot + 1) & g_slot_mask;
   }
   return slot;
 }
@@ -139,7 +142,8 @@ RecordState ReadRecord(int* why) {
   g_exists = false;
   g_read = false;
   g_entry_count = 0;
-  memset(g_slots, 0, sizeof g_slots);
+  g_slot_mask = 0;
+  g_slots[0] = 0;
   host::Look look;
   long long size = host::ReadWhole(name, g_record, kRecordMax, &look);
   *why = host::kWhyNone;
@@ -160,6 +164,12 @@ RecordState ReadRecord(int* why) {
     return kRecordEmpty;
   }
   g_exists = true;
+  // Every entry takes at least kEntryFixed + 1 bytes.
+  long long most = size / (kEntryFixed + 1) + 1;
+  int slots = 2;
+  while (slots < kSlots && slots < 2 * most) slots *= 2;
+  g_slot_mask = slots - 1;
+  memset(g_slots, 0, sizeof(int) * static_cast<size_t>(slots));
   unsigned char identity[kDigestSize];
   OwnIdentity(identity);
   if ( memcmp(g_record, kMagic, sizeof kMagic) != 0 ||
@@ -240,7 +250,8 @@ bool CommitRecord(int* why) {
     size += kHeaderSize;
     at = 0;
   }
-  host::Why written = host::WriteDurably(name, at, g_segment, size);
+  // The change this segment describes comes next, and flushes it first.
+  host::Why written = host::WriteDurably(name, at, g_segment, size, true);
   bool kept = at + size <= kRecordMax;
   if (kept) memcpy(g_record + at, g_segment, static_cast<size_t>(size));
   if (written != host::kWhyNone && g_exists && kept) {

@@ -40,6 +40,13 @@ host::Update RecordMap(const char* target, const unsigned char* block, int size,
   }
   if (size > kWindowMax) return host::kUpdateNoBackup;
   host::Look look;
+  // A map an earlier run corrected, as a second run finds it, is known by
+  // its block alone: the record says what it held.
+  bool recorded = FindInRecord(target, static_cast<int>(strlen(target))) != nullptr;
+  if (recorded) {
+    host::LookAt(target, kCorrectionOffset, g_window, size, &look, true);
+    if (look.kind == host::kFile && memcmp(g_window, block, static_cast<size_t>(size)) == 0) return host::kUpdated;
+  }
   host::LookAt(target, kCorrectionOffset, g_window, size, &look);
   if (look.kind == host::kCannotTell)
     return look.why == host::kWhyHeld ? host::kUpdateInUse
@@ -52,7 +59,7 @@ host::Update RecordMap(const char* target, const unsigned char* block, int size,
   if (memcmp(g_window, block, static_cast<size_t>(size)) == 0) {
     // Corrected already: by an earlier run, whose entry stands, or before
     // the patch ever ran.
-    if (FindInRecord(target, entry.name_length) != nullptr) return host::kUpdated;
+    if (recorded) return host::kUpdated;
     entry.before = kBeforePatchContent;
   } else {
     entry.before = kBeforeFile;

@@ -153,8 +153,10 @@ struct Look {
 /// Looks at `path` without following a link; for a regular file, or what a
 /// link shows when that is one, reads its content once: its size, the
 /// `window_size` bytes at `window_offset` into `window` (zeros past its
-/// end), and the digest (DigestBegin) of every other byte in order.
-void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out);
+/// end), and, unless `window_only` (the digest then all zeros, nothing else
+/// read), the digest (DigestBegin) of every other byte in order.
+void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
+            bool window_only = false);
 
 /// Settles what stopped runs, of either system, left beside the file `path`
 /// and its backup `backup` (leftovers.h decides what each leftover means);
@@ -179,8 +181,11 @@ long long ReadWhole(const char* path, unsigned char* out, long long size, Look* 
 
 /// Writes `size` bytes at `offset` of the regular file `path` (made when
 /// missing, never through a link), cut off right after them where the disk
-/// can shorten a file; on disk, its name too, before it returns.
-Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size);
+/// can shorten a file; on disk, its name too, before it returns, or, when
+/// `before_next_change`, before the next ReplaceFiles or UpdateInPlace
+/// changes a file (where the flush they make serves it too).
+Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size,
+                 bool before_next_change = false);
 
 /// Whether the working directory holds a name that begins with `prefix` and
 /// ends with `suffix`, letter case ignored.

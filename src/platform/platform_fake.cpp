@@ -221,7 +221,8 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
   return kUpdated;
 }
 
-void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out) {
+void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
+            bool window_only) {
   out->kind = kNothing;
   out->why = kWhyNone;
   out->size = -1;
@@ -248,6 +249,7 @@ void LookAt(const char* path, long long window_offset, unsigned char* window, in
   }
   if (window_size > 0 && static_cast<size_t>(window_offset) < data.size())
     outside.erase(static_cast<size_t>(window_offset), static_cast<size_t>(window_size));
+  if (window_only) return;
   zq::DigestBegin();
   zq::DigestAdd(outside.data(), outside.size());
   zq::DigestEnd(out->digest);
@@ -283,7 +285,7 @@ long long ReadWhole(const char* path, unsigned char* out, long long size, Look* 
   return static_cast<long long>(data.size());
 }
 
-Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size) {
+Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size, bool) {
   if (failing_writes.count(path) || IsDirectory(path) || (files.count(path) && files[path].link)) return kWhyFailed;
   if (files.count(path) && files[path].read_only) return kWhyDenied;
   if (fake::files_never_grow && files.count(path) && offset + size > static_cast<long long>(files[path].data.size()))

@@ -630,10 +630,15 @@ void ReplaceFiles(Replacement* files, int count) {
   // Every new content and kept backup is on disk before any file changes,
   // so a power cut leaves each file old, or new with its backup beside it.
   // A disk that cannot confirm that gets none of its files changed.
+  bool all_confirmed = true;
   for (unsigned d = 0; d < g_disk_count; ++d) {
     Disk& disk = DiskAt(d);
     // Once a disk has failed to confirm, it gets no more changes this run.
     if (disk.changed && !disk.fuse && (disk.dir_fd < 0 || syncfs(disk.dir_fd) != 0)) disk.failed = true;
+    // What this batch wrote on one disk may stand for files on another
+    // (the patch's record): a disk written for it that cannot confirm gets
+    // no file of the batch changed, on any disk.
+    if (disk.changed && disk.failed) all_confirmed = false;
   }
   for (int i = 0; i < count; ++i) {
     Pending& c = changes[i];
@@ -644,7 +649,7 @@ void ReplaceFiles(Replacement* files, int count) {
       continue;
     }
     if (!c.ready) continue;
-    if (c.disk->failed) {
+    if (c.disk->failed || !all_confirmed) {
       Discard(c);
       continue;
     }
@@ -791,8 +796,12 @@ Update UpdateInPlace(const char* path, const char* backup, long long offset,
   if (backed_up) {
     NoteCreated(saved, false);
     disk->changed = true;
-    // A backup the disk cannot confirm is no backup to write over the map.
+    // A backup the disk cannot confirm is no backup to write over the map;
+    // what was written on other disks for this change (the patch's record)
+    // must be on them too.
     backed_up = FlushDisk(*disk);
+    for (unsigned d = 0; backed_up && d < g_disk_count; ++d)
+      if (&DiskAt(d) != disk && DiskAt(d).changed) backed_up = FlushDisk(DiskAt(d));
   }
   Update result = kUpdateNoBackup;
   if (backed_up && SharesContent(target.full, st)) {
@@ -904,6 +913,13 @@ void RecoverLeftovers() {
 }
 
 bool SettleLeftoversOf(const DiskPath& file, const DiskPath* backup) { return Settle(file, backup, true); }
+
+bool FlushedBeforeNextChange(const char* dir) {
+  Disk* disk = DiskOf(dir);
+  if (disk == nullptr || disk->fuse || disk->failed) return false;
+  disk->changed = true;
+  return true;
+}
 
 bool NoteDiskChanged(const char* dir) {
   Disk* disk = DiskOf(dir);

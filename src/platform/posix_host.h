@@ -95,6 +95,12 @@ void RecoverLeftovers();
 /// anything of ours stays there, or cannot be told: the file is then left
 /// as it is.
 bool SettleLeftoversOf(const DiskPath& file, const DiskPath* backup);
+/// Notes that what was just written in folder `dir` ("" for the working
+/// directory) must be on its disk before the next change: ReplaceFiles and
+/// UpdateInPlace flush it first (the one flush they make already, where it
+/// is the same disk). False, and nothing noted, where the disk takes its
+/// flushes file by file (FUSE) or failed one: the writer flushes itself.
+bool FlushedBeforeNextChange(const char* dir);
 /// Notes that the disk of folder `dir` ("" for the working directory) is
 /// about to change, so Flush puts it on disk; false when that disk is not
 /// found or a flush of it already failed (nothing more may change there).

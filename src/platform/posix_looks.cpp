@@ -42,9 +42,20 @@ void CannotTell(Look* out, int error) {
 // Reads the regular file open as `fd` (`size` bytes by its fstat) once:
 // the window's bytes, and the digest of the rest; false when a read fails.
 bool ReadContent(int fd, long long size, long long window_offset, unsigned char* window, int window_size,
-                 unsigned char* digest) {
-  static unsigned char chunk[1 << 16];
+                 unsigned char* digest, bool window_only) {
+  static unsigned char chunk[1 << 20];
   if (window_size > 0) memset(window, 0, static_cast<size_t>(window_size));
+  if (window_only) {
+    for (int done = 0; done < window_size && window_offset + done < size;) {
+      ssize_t n = pread(fd, window + done, static_cast<size_t>(window_size - done),
+                        static_cast<off_t>(window_offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      done += static_cast<int>(n);
+    }
+    return true;
+  }
   long long window_end = window_offset + window_size;
   DigestBegin();
   for (long long at = 0; at < size;) {
@@ -83,7 +94,8 @@ Why RegularFileAt(const DiskPath& path) {
 
 }  // namespace
 
-void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out) {
+void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
+            bool window_only) {
   out->kind = kNothing;
   out->why = kWhyNone;
   out->size = -1;
@@ -121,7 +133,7 @@ void LookAt(const char* path, long long window_offset, unsigned char* window, in
     CannotTell(out, errno);
   } else if (!S_ISREG(st.st_mode)) {
     if (!link) out->kind = kOther;
-  } else if (!ReadContent(fd, st.st_size, window_offset, window, window_size, out->digest)) {
+  } else if (!ReadContent(fd, st.st_size, window_offset, window, window_size, out->digest, window_only)) {
     CannotTell(out, errno);
   } else {
     out->size = st.st_size;
@@ -192,7 +204,8 @@ long long ReadWhole(const char* path, unsigned char* out, long long size, Look* 
   return got;
 }
 
-Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size) {
+Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size,
+                 bool before_next_change) {
   DiskPath p = Resolve(path);
   if (p.unsure) return kWhyFailed;
   // Open for reading too: fusefat refuses writes through a descriptor open
@@ -214,14 +227,16 @@ Why WriteDurably(const char* path, long long offset, const unsigned char* data, 
   // reader stops at the first segment that is not whole anyway, and some
   // FUSE disks (fusefat) cannot shorten a file.
   if (ok && st.st_size > offset + size) (void)!ftruncate(fd, static_cast<off_t>(offset + size));
-  ok = ok && fsync(fd) == 0;
+  // Where the next change flushes the whole disk first, that flush serves.
+  bool later = ok && before_next_change && FlushedBeforeNextChange(p.dir);
+  ok = ok && (later || fsync(fd) == 0);
   Why why = ok ? kWhyNone : WhyOf(errno);
   close(fd);
   if (made) {
     NoteCreatedIn(p.dir, p.leaf, p.full, false);
     // A new name is on disk once its folder is.
-    int dir = openat(AT_FDCWD, p.dir[0] == '\0' ? "." : p.dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0 || (fsync(dir) != 0 && errno != EINVAL)) why = kWhyFailed;
+    int dir = later ? -1 : openat(AT_FDCWD, p.dir[0] == '\0' ? "." : p.dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!later && (dir < 0 || (fsync(dir) != 0 && errno != EINVAL))) why = kWhyFailed;
     if (dir >= 0) close(dir);
   }
   return why;

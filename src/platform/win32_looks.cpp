@@ -146,7 +146,23 @@ HANDLE OpenToRead(HANDLE as_it_stands, const wchar_t* path, DWORD attributes) {
 // Reads the file open as `file` from its start: its size, the `window_size`
 // bytes at `window_offset` into `window`, and the digest of every other
 // byte; false (with `*why`) when a read fails.
-bool ReadLooking(HANDLE file, long long window_offset, unsigned char* window, int window_size, Look* look) {
+bool ReadLooking(HANDLE file, long long window_offset, unsigned char* window, int window_size, Look* look,
+                 bool window_only) {
+  if (window_only) {
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(file, &length)) {
+      look->why = kWhyFailed;
+      return false;
+    }
+    long long within = length.QuadPart - window_offset;
+    DWORD want = within <= 0 ? 0 : within < window_size ? static_cast<DWORD>(within) : static_cast<DWORD>(window_size);
+    if (want > 0 && (!SeekTo(file, window_offset) || !ReadFully(file, window, want))) {
+      look->why = kWhyFailed;
+      return false;
+    }
+    look->size = length.QuadPart;
+    return true;
+  }
   long long window_end = window_offset + window_size;
   long long at = 0;
   DigestBegin();
@@ -217,7 +233,8 @@ bool SameAscii(const wchar_t* name, const char* ascii, size_t length) {
 
 }  // namespace
 
-void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out) {
+void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
+            bool window_only) {
   if (window_size < 0 || window == nullptr) window_size = 0;
   if (window_size > 0) memset(window, 0, static_cast<size_t>(window_size));
   memset(out->digest, 0, sizeof out->digest);
@@ -238,7 +255,7 @@ void LookAt(const char* path, long long window_offset, unsigned char* window, in
     if (handle != INVALID_HANDLE_VALUE &&
         (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
          (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) ||
-         !ReadLooking(handle, window_offset, window, window_size, out))) {
+         !ReadLooking(handle, window_offset, window, window_size, out, window_only))) {
       out->why = kWhyNone;
       out->size = -1;
       if (window_size > 0) memset(window, 0, static_cast<size_t>(window_size));
@@ -248,7 +265,7 @@ void LookAt(const char* path, long long window_offset, unsigned char* window, in
     if (handle == INVALID_HANDLE_VALUE) {
       out->kind = kCannotTell;
       out->why = WhyOf(GetLastError());
-    } else if (!ReadLooking(handle, window_offset, window, window_size, out)) {
+    } else if (!ReadLooking(handle, window_offset, window, window_size, out, window_only)) {
       out->kind = kCannotTell;
       out->size = -1;
     }
@@ -337,7 +354,7 @@ long long ReadWhole(const char* path, unsigned char* out, long long size, Look* 
   return total;
 }
 
-Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size) {
+Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size, bool) {
   if (offset < 0 || size < 0 || (size > 0 && data == nullptr) || !LongPath(path, g_path)) return kWhyFailed;
   // Under Wine, a Unix link that leads nowhere is not seen, and the open
   // follows it and makes the file where it leads: what was made there, still
