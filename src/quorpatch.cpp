@@ -23,9 +23,13 @@ const long long kBatchBytes = 6 << 20;
 const int kPoolSize = 1 << 20;
 const int kRoomForOneEntry = 3 * (kUtf8PathSize + 4);
 
+// What a pending entry's change is when it has none in the batch.
+const int kRefused = -1;   // refused before the disk, or not covered by the record
+const int kFoundNew = -2;  // found holding its new content already: left alone
+
 struct Pending {
   const char* shown;  // UTF-8, with control characters made harmless
-  int change;         // index in `changes`, or -1 when refused before the disk
+  int change;         // index in `changes`; kRefused before the disk; kFoundNew
   unsigned long long name_hash;  // of the folded name, for `changed`
 };
 
@@ -194,9 +198,11 @@ bool DigestIs(const unsigned char* data, int size, const unsigned char* digest) 
 // entry from that change.
 void RecordBatch() {
   static bool recorded[kBatchFiles];
+  static bool found_new[kBatchFiles];
   bool on_disk = true;
   for (int i = 0; i < batch.change_count; ++i) {
     host::Replacement& change = batch.changes[i];
+    found_new[i] = false;
     recorded[i] = change.backup == nullptr;
     if (recorded[i]) continue;
     host::Look look;
@@ -210,8 +216,14 @@ void RecordBatch() {
       entry.before = kBeforeFile;
       entry.size = look.size;
       memcpy(entry.digest, look.digest, kDigestSize);
+      change.differs = look.kind == host::kFile;
       if (look.size == change.size && DigestIs(change.data, change.size, look.digest)) {
-        // The player's already: an earlier run's entry of it stands.
+        change.differs = false;
+        // Already new (a second run, or the player's own copy): left alone,
+        // and not read again to be compared, once what a stopped run left
+        // beside it is settled (its old content becomes its backup).
+        found_new[i] = host::SettleLeftovers(change.path, change.backup);
+        // An earlier run's entry of it stands: it says what the player had.
         recorded[i] = FindInRecord(entry.name, entry.name_length) != nullptr;
         if (recorded[i]) continue;
         entry.before = kBeforePatchContent;
@@ -234,8 +246,8 @@ void RecordBatch() {
   static int moved_to[kBatchFiles];
   int kept = 0;
   for (int i = 0; i < batch.change_count; ++i) {
-    moved_to[i] = recorded[i] ? kept : -1;
-    if (recorded[i]) batch.changes[kept++] = batch.changes[i];
+    moved_to[i] = !recorded[i] ? kRefused : found_new[i] ? kFoundNew : kept;
+    if (moved_to[i] >= 0) batch.changes[kept++] = batch.changes[i];
   }
   batch.change_count = kept;
   for (int i = 0; i < batch.pending_count; ++i)
@@ -250,7 +262,9 @@ int PlaceBatch() {
   int written = 0;
   for (int i = 0; i < batch.pending_count; ++i) {
     const Pending& p = batch.pending[i];
-    host::Change outcome = p.change >= 0 ? batch.changes[p.change].outcome : host::kUnchanged;
+    host::Change outcome = p.change >= 0           ? batch.changes[p.change].outcome
+                           : p.change == kFoundNew ? host::kAlreadyNew
+                                                   : host::kUnchanged;
     // The run is ending: only what was done is told.
     if (outcome == host::kInterrupted) continue;
     bool ok = outcome != host::kUnchanged;
@@ -289,7 +303,7 @@ int AddEntry(const Entry& e, int start) {
     MakeShowable(name);
     Pending& p = batch.pending[batch.pending_count++];
     p.shown = Keep(name);
-    p.change = -1;
+    p.change = kRefused;
     p.name_hash = 0;
     return written;
   }
@@ -312,6 +326,7 @@ int AddEntry(const Entry& e, int start) {
   change.data = e.data;
   change.size = e.size;
   change.outcome = host::kUnchanged;
+  change.differs = false;
 
   batch.bytes += e.size;
   if (batch.bytes >= kBatchBytes) written += PlaceBatch();

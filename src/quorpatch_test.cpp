@@ -238,7 +238,10 @@ TEST_F(QuorpatchTest, AFileThatAlreadyHoldsItsDataIsLeftAlone) {
   fake::AddFile("d\\other", "neu");
   EXPECT_EQ(Run(Archive({{"d\\same", "new"}, {"d\\other", "new"}})),
             "S{14 2}{15 d\\same}{15 d\\other}{17 2 2}");
-  EXPECT_EQ(fake::effects, Effects({"record", "mkdir d", "mkdir d", "new d\\other", "save d\\other -> d\\other.bak",
+  // Found new before the disk is asked to change anything: what a stopped
+  // run left beside it is settled, and nothing else is done for it, not
+  // even its folder.
+  EXPECT_EQ(fake::effects, Effects({"settle d\\same", "record", "mkdir d", "new d\\other", "save d\\other -> d\\other.bak",
                                     "flush", "place d\\other", "flush"}));
   EXPECT_EQ(fake::files["d\\same.bak"].data, "the player's");
   EXPECT_EQ(fake::files["d\\other.bak"].data, "neu");

@@ -87,6 +87,11 @@ TEST_F(RecordTest, ASegmentCutShortIsWrittenOver) {
   ASSERT_EQ(Read(), zq::kRecordFound);
   EXPECT_NE(zq::FindInRecord("a.txt", 5), nullptr);
   EXPECT_NE(zq::FindInRecord("c.txt", 5), nullptr);
+  // A segment whole in length whose bytes changed is no segment either.
+  fake::files[kRecord].data[whole + 16] ^= 1;  // c's size
+  ASSERT_EQ(Read(), zq::kRecordFound);
+  EXPECT_NE(zq::FindInRecord("a.txt", 5), nullptr);
+  EXPECT_EQ(zq::FindInRecord("c.txt", 5), nullptr);
 }
 
 // What is not a record of this patch is refused whole; a record whose

@@ -91,6 +91,7 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
   fake::AddFile("denied.txt", "players");
   fake::AddFile("stuck.txt", "players");
   fake::AddFile("linked since.txt", "players");
+  fake::AddFile("backup held.txt", "players");
   fake::AddFile("already mine.txt", "new");  // a mod installed by hand
   fake::AddFile("already mine.txt.bak", "an older file of the player's");
   fake::AddFile("added.txt.bak", "another tool's backup");
@@ -100,7 +101,8 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
                    {"backup deleted.txt", "new"}, {"backup changed.txt", "new"}, {"updated since.txt", "new"},
                    {"deleted since.txt", "new"},  {"held.txt", "new"},           {"denied.txt", "new"},
                    {"stuck.txt", "new"},          {"linked since.txt", "new"},   {"already mine.txt", "new"},
-                   {"never written.txt", "new"},  {"unsettled.txt", "new"},     {"empty.txt", ""}};
+                   {"never written.txt", "new"},  {"unsettled.txt", "new"},     {"empty.txt", ""},
+                   {"backup held.txt", "new"}};
   Patch(archive);
   fake::failing_writes.clear();
   ASSERT_EQ(fake::files["replaced.txt"].data, "new");
@@ -115,6 +117,7 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
   fake::failing_places.insert("stuck.txt");
   fake::files["linked since.txt"].link = true;  // shows the patch's content
   fake::unsettled.insert("unsettled.txt");      // a stopped run's leftovers stay beside it
+  fake::unreadable["backup held.txt.bak"] = zq::host::kWhyHeld;
   // A take-back program that knows a name this patch run never wrote.
   archive.push_back({"not recorded.txt", "new"});
   fake::AddFile("not recorded.txt", "new");
@@ -122,7 +125,7 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
   auto tree_before = Tree();
 
   EXPECT_EQ(Run(),
-            "S{33 17}"
+            "S{33 18}"
             "{34 replaced.txt}"
             "{35 added.txt}"
             "{37 added, changed.txt}"
@@ -138,9 +141,10 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
             "{36 never written.txt}"
             "{38 unsettled.txt}"
             "{35 empty.txt}"
+            "{43 backup held.txt}"
             "{46 not recorded.txt}"
             "{34 Quorlam\\maps\\sp_dax_3.bsp}"
-            "{39 6 17}");
+            "{39 6 18}");
   // One step a file, and everything on disk before the totals; the record
   // stays for what remains.
   EXPECT_EQ(std::count(fake::effects.begin(), fake::effects.end(), "flush"), 1);
@@ -187,6 +191,10 @@ TEST_F(TakeBackTest, TheMapIsPutBackOnlyWhenBothItAndItsBackupAreAsRecorded) {
       {"a byte changed far from the block", original_, [](std::string& map, std::string&) { map[10] = 'x'; },
        "{37 ", false},
       {"its backup changed", original_, [](std::string&, std::string& backup) { backup[10] = 'x'; }, "{45 ", false},
+      {"its backup changed where the block goes", original_,
+       [](std::string&, std::string& backup) { backup[kOffset + 1] = 'x'; }, "{45 ", false},
+      {"another correction over the block since", original_,
+       [](std::string& map, std::string&) { map[kOffset + 1] = 'x'; }, "{37 ", false},
       {"its backup gone", original_, [](std::string&, std::string& backup) { backup = "-"; }, "{45 ", false},
       {"put back already", original_,
        [](std::string& map, std::string& backup) {

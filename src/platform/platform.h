@@ -68,6 +68,8 @@ struct Replacement {
   const unsigned char* data;
   int size;
   Change outcome;  // set by ReplaceFiles
+  bool differs;    // the caller has just read the file and found other content:
+                   // it need not be compared again
 };
 
 /// Gives each file its new content, in order, each file's missing folders

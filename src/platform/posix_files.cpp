@@ -523,7 +523,7 @@ void Prepare(Pending& c) {
     static const bool is_root = geteuid() == 0;
     if (!S_ISREG(st.st_mode)) return;
     if (!is_root && faccessat(AT_FDCWD, c.target.full, W_OK, AT_EACCESS) != 0) return;
-    if (st.st_size == r.size && HoldsAlready(c.target.full, r.data, r.size)) {
+    if (!r.differs && st.st_size == r.size && HoldsAlready(c.target.full, r.data, r.size)) {
       // Already new (a second run): the file and its backup stay as they are.
       ReleasePassed(r.data, r.size);
       c.request->outcome = kAlreadyNew;
