@@ -22,11 +22,10 @@ endif()
 add_library(zq_program_flags INTERFACE)
 target_compile_options(zq_program_flags INTERFACE -fno-exceptions -fno-rtti
   # Each function on its own, so that the programs' link leaves out what
-  # nothing calls; and -O2 rather than -O3, whose unrolling and cloning double
-  # the code for no gain in a program that waits on its disks. The Windows
-  # programs, whose system calls are their own cost, are built for size
-  # (but for the digest, see CMakeLists.txt).
-  -ffunction-sections $<$<CONFIG:Release>:$<IF:$<PLATFORM_ID:Windows>,-Os,-O2>>)
+  # nothing calls; and built for size: a program that waits on its disks
+  # gains nothing from unrolled and cloned code, and must stay small (but for
+  # the digest, see CMakeLists.txt).
+  -ffunction-sections $<$<CONFIG:Release,RelWithDebInfo>:-Os>)
 # The same sources and settings give the same bytes: a Windows program
 # carries no link time (nor, then, a checksum that follows it).
 target_link_options(zq_program_flags INTERFACE $<$<PLATFORM_ID:Windows>:-Wl,--no-insert-timestamp>)
