@@ -1,5 +1,7 @@
 #include "run_util.h"
 
+#include <errno.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -145,8 +147,11 @@ RunResult Finish(Child& child, std::string seen) {
 RunResult RunPatcher(const std::string& program, const std::string& dir, const std::string& keys,
                      bool unprivileged, const std::vector<std::string>& args) {
   Child child = Spawn(program, dir, unprivileged, args);
-  // The program reads keys one at a time; a pipe buffer holds them all.
-  if (!keys.empty() && write(child.keys, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+  // The program reads keys one at a time; a pipe buffer holds them all. A
+  // program that ended before its first read (a damaged copy that crashes
+  // at its start) closed the pipe: its keys are then left unread.
+  if (!keys.empty() && write(child.keys, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()) &&
+      errno != EPIPE)
     throw std::runtime_error("writing keys failed");
   return Finish(child);
 }
