@@ -10,7 +10,8 @@
 #           differs in its middle, as the game's own files would;
 #   rerun   the patch applied once already.
 #
-#   bash bench/run.sh            # BENCH_RUNS=N sets the runs per command
+#   bash bench/run.sh            # BENCH_RUNS=N sets the runs per command,
+#                                # BENCH_SETS="standin large" the file sets
 #   BENCH_BASELINE=REV bash bench/run.sh
 #                                # also times the patcher of git revision REV,
 #                                # built with the same archive, in the same
@@ -61,7 +62,7 @@ median() { grep -o '"median": *[0-9.e-]*' "$1" | sed -n "${2}p" | sed 's/.*: *//
 
 report=$work/report.txt
 : >"$report"
-for set in standin small large; do
+for set in ${BENCH_SETS:-standin small large}; do
   dir=$work/$set
   rm -rf "$dir"
   build/tools/zq-standin "$work/$set.txt" "$dir" >/dev/null
