@@ -233,12 +233,13 @@ void RecordBatch() {
     }
     if (!AddToRecord(entry)) {
       // The segment is full: it goes to disk, and a new one begins.
-      if (!CommitRecord()) on_disk = false;
+      if (!CommitRecord(nullptr, true)) on_disk = false;
       if (!AddToRecord(entry)) continue;
     }
     recorded[i] = true;
   }
-  if (!CommitRecord()) on_disk = false;
+  // The batch's own flush, before any of its files changes, serves it.
+  if (!CommitRecord(nullptr, true)) on_disk = false;
   // Entries that may not be on disk cover nothing: their files stay.
   if (!on_disk)
     for (int i = 0; i < batch.change_count; ++i) recorded[i] = recorded[i] && batch.changes[i].backup == nullptr;

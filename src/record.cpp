@@ -218,7 +218,7 @@ bool AddToRecord(const RecordEntry& entry) {
   return true;
 }
 
-bool CommitRecord(int* why) {
+bool CommitRecord(int* why, bool by_next_change) {
   if (why != nullptr) *why = host::kWhyFailed;
   if (g_segment_used <= kSegmentHead) {
     g_segment_used = 0;
@@ -250,8 +250,7 @@ bool CommitRecord(int* why) {
     size += kHeaderSize;
     at = 0;
   }
-  // The change this segment describes comes next, and flushes it first.
-  host::Why written = host::WriteDurably(name, at, g_segment, size, true);
+  host::Why written = host::WriteDurably(name, at, g_segment, size, by_next_change);
   bool kept = at + size <= kRecordMax;
   if (kept) memcpy(g_record + at, g_segment, static_cast<size_t>(size));
   if (written != host::kWhyNone && g_exists && kept) {

@@ -78,8 +78,10 @@ bool AddToRecord(const RecordEntry& entry);
 /// Puts the segment in hand at the record's end, on disk, the record made
 /// when there is none; true when it is on disk (or holds nothing). The
 /// segment is then empty either way. `*why`, when given, gets the host's
-/// reason when it is not on disk.
-bool CommitRecord(int* why = nullptr);
+/// reason when it is not on disk. With `by_next_change`, the segment may
+/// wait for the flush that the next ReplaceFiles makes before its first
+/// change.
+bool CommitRecord(int* why = nullptr, bool by_next_change = false);
 
 /// Whether this run made the record (there was none before).
 bool RecordBegunThisRun();

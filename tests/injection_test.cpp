@@ -127,7 +127,9 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
       // The map's block written but not confirmed, and the map not put back
       // either: it stays corrected beside its backup, and the run says the
       // disk did not confirm.
-      {"the map's write unconfirmed, nor undone", "fsync:error=EIO:when=2;rename:error=EIO:when=2",
+      // (The patch's record and its folder take the first two fsyncs, the
+      // map's backup the third.)
+      {"the map's write unconfirmed, nor undone", "fsync:error=EIO:when=4;rename:error=EIO:when=2",
        "Le disque n'a pas confirm"},
       // The first two writes are the screen's, before the extraction.
       {"writes that take nothing", "write:retval=0:when=3..20", "Ecriture impossible"},

@@ -184,8 +184,8 @@ long long ReadWhole(const char* path, unsigned char* out, long long size, Look* 
 /// Writes `size` bytes at `offset` of the regular file `path` (made when
 /// missing, never through a link), cut off right after them where the disk
 /// can shorten a file; on disk, its name too, before it returns, or, when
-/// `before_next_change`, before the next ReplaceFiles or UpdateInPlace
-/// changes a file (where the flush they make serves it too).
+/// `before_next_change`, before the next ReplaceFiles changes a file (where
+/// the flush it makes serves it too).
 Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size,
                  bool before_next_change = false);
 
