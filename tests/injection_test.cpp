@@ -369,6 +369,12 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
     args.insert(args.end(), inject.begin(), inject.end());
     args.push_back(ZQ_TAKEBACK);
     RunResult r = RunPatcher(strace_, dir.path(), "o", false, args);
+    // A look at the record itself that fails (by its descriptor, where the
+    // C library asks so): nothing is taken back, and that is told.
+    if (r.output.find(".zq-record") != std::string::npos) {
+      EXPECT_TRUE(ReadTree(dir.path()) == ReadTree(patched.path())) << what;
+      return;
+    }
     int done = 0;
     for (size_t i = 0; i <= files_.size(); ++i) {
       bool map = i == files_.size();
