@@ -52,8 +52,10 @@ TEST_F(DialogueTest, ConfirmedRunCorrectsThenWaitsForYesThenExtracts) {
   EXPECT_EQ(fake::effects,
             Effects({"drop", "key",                                  // apply?
                      "record",                                       // what the map holds
-                     "save " + target + " -> " + target + ".bak", "flush",
-                     "update " + target + " @9260772 3", "flush",    // the correction
+                     "hold " + target, "settle " + target,           // its backup
+                     "copy " + target + " -> " + target + ".bak.copy.zq-part",
+                     "place " + target + ".bak.copy.zq-part -> " + target + ".bak", "flush",
+                     "update " + target + " @9260772 3", "let go " + target,  // the correction
                      "drop", "key", "key", "key", "key", "key",      // n, N, x, Enter, o
                      "record", "new a.txt", "flush", "place a.txt", "flush",  // the extraction
                      "drop", "key"}));                               // the closing key

@@ -6,9 +6,9 @@
 
 namespace zq {
 
-static_assert(kDigestSize == sizeof(host::Expected().original), "one digest size");
+static_assert(kDigestSize == sizeof(Expected().original), "one digest size");
 
-bool ReadMapIdentity(const unsigned char* record, int size, host::Expected* out) {
+bool ReadMapIdentity(const unsigned char* record, int size, Expected* out) {
   if (record == nullptr || size != kMapIdentitySize) return false;
   unsigned long long length = 0;
   for (int i = 7; i >= 0; --i) length = (length << 8) | record[i];
@@ -18,7 +18,7 @@ bool ReadMapIdentity(const unsigned char* record, int size, host::Expected* out)
   return out->size >= 0;
 }
 
-void PutMapIdentity(const host::Expected& identity, unsigned char* out) {
+void PutMapIdentity(const Expected& identity, unsigned char* out) {
   unsigned long long length = static_cast<unsigned long long>(identity.size);
   for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(length >> (8 * i));
   memcpy(out + 8, identity.original, kDigestSize);

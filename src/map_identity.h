@@ -5,7 +5,7 @@
 #ifndef ZQ_MAP_IDENTITY_H
 #define ZQ_MAP_IDENTITY_H
 
-#include "platform/platform.h"
+#include "map_update.h"
 
 namespace zq {
 
@@ -13,9 +13,9 @@ namespace zq {
 const int kMapIdentitySize = 8 + 2 * 16;
 
 /// Reads a record of `size` bytes into `out`; false when it is not one.
-bool ReadMapIdentity(const unsigned char* record, int size, host::Expected* out);
+bool ReadMapIdentity(const unsigned char* record, int size, Expected* out);
 /// Writes `identity` as a record of kMapIdentitySize bytes.
-void PutMapIdentity(const host::Expected& identity, unsigned char* out);
+void PutMapIdentity(const Expected& identity, unsigned char* out);
 
 }  // namespace zq
 

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "map_identity.h"
+#include "map_update.h"
 #include "misc.h"
 #include "platform/platform.h"
 #include "record.h"
@@ -21,7 +22,7 @@ unsigned char g_window[kWindowMax];
 // record must cover every change before it is made. Returns the update's
 // outcome when the map cannot change (nothing noted), else kUpdated; sets
 // `*told` when it has said why itself.
-host::Update RecordMap(const char* target, const unsigned char* block, int size, bool* told) {
+Update RecordMap(const char* target, const unsigned char* block, int size, bool* told) {
   int why = host::kWhyNone;
   switch (ReadRecord(&why)) {
     case kRecordFound:
@@ -33,33 +34,33 @@ host::Update RecordMap(const char* target, const unsigned char* block, int size,
       RecordName(name);
       SayTextOr(kMsgRecordDamaged, kMsgCannotWrite, name);
       *told = true;
-      return host::kUpdateFailed;
+      return kUpdateFailed;
     }
     case kRecordUnreadable:
-      return why == host::kWhyHeld ? host::kUpdateInUse : host::kUpdateNoBackup;
+      return why == host::kWhyHeld ? kUpdateInUse : kUpdateNoBackup;
   }
-  if (size > kWindowMax) return host::kUpdateNoBackup;
+  if (size > kWindowMax) return kUpdateNoBackup;
   host::Look look;
   // A map an earlier run corrected, as a second run finds it, is known by
   // its block alone: the record says what it held.
   bool recorded = FindInRecord(target, static_cast<int>(strlen(target))) != nullptr;
   if (recorded) {
     host::LookAt(target, kCorrectionOffset, g_window, size, &look, true);
-    if (look.kind == host::kFile && memcmp(g_window, block, static_cast<size_t>(size)) == 0) return host::kUpdated;
+    if (look.kind == host::kFile && memcmp(g_window, block, static_cast<size_t>(size)) == 0) return kUpdated;
   }
   host::LookAt(target, kCorrectionOffset, g_window, size, &look);
   if (look.kind == host::kCannotTell)
-    return look.why == host::kWhyHeld ? host::kUpdateInUse
-           : look.why == host::kWhyDenied ? host::kUpdateReadOnly
-                                          : host::kUpdateNoFile;
-  if (look.size < 0) return host::kUpdateNoFile;  // no file, a folder, a link to nothing
+    return look.why == host::kWhyHeld ? kUpdateInUse
+           : look.why == host::kWhyDenied ? kUpdateReadOnly
+                                          : kUpdateNoFile;
+  if (look.size < 0) return kUpdateNoFile;  // no file, a folder, a link to nothing
   RecordEntry entry = {};
   entry.name = target;
   entry.name_length = static_cast<int>(strlen(target));
   if (memcmp(g_window, block, static_cast<size_t>(size)) == 0) {
     // Corrected already: by an earlier run, whose entry stands, or before
     // the patch ever ran.
-    if (recorded) return host::kUpdated;
+    if (recorded) return kUpdated;
     entry.before = kBeforePatchContent;
   } else {
     entry.before = kBeforeFile;
@@ -72,8 +73,8 @@ host::Update RecordMap(const char* target, const unsigned char* block, int size,
   // A disk that refuses the record (mounted read-only, the folder closed to
   // the account) would refuse the map's change the same way.
   int refused = host::kWhyFailed;
-  if (AddToRecord(entry) && CommitRecord(&refused)) return host::kUpdated;
-  return refused == host::kWhyDenied ? host::kUpdateReadOnly : host::kUpdateNoBackup;
+  if (AddToRecord(entry) && CommitRecord(&refused)) return kUpdated;
+  return refused == host::kWhyDenied ? kUpdateReadOnly : kUpdateNoBackup;
 }
 
 }  // namespace
@@ -87,7 +88,7 @@ bool apply_wynpatch() {
   // The map the patch maker made the correction for, when the build says.
   int record_size = 0;
   const unsigned char* record = OpenResource(102, record_size);
-  host::Expected expected;
+  Expected expected;
   bool known = ReadMapIdentity(record, record_size, &expected);
 
   LineBreaker();
@@ -102,38 +103,38 @@ bool apply_wynpatch() {
   // block (a second run) is left alone, and so is its backup, which still
   // holds the original; it reads as corrected, the same as a first run.
   bool told = false;
-  host::Update outcome = RecordMap(target, block, size > 0 ? size : 0, &told);
+  Update outcome = RecordMap(target, block, size > 0 ? size : 0, &told);
   if (told) return false;
-  if (outcome == host::kUpdated) {
-    outcome = host::UpdateInPlace(target, backup, kCorrectionOffset, block, size > 0 ? size : 0,
+  if (outcome == kUpdated) {
+    outcome = UpdateMap(target, backup, kCorrectionOffset, block, size > 0 ? size : 0,
                                   known ? &expected : nullptr);
     // A map left as it was needs no record: one this run began goes again.
-    if (outcome != host::kUpdated && outcome != host::kUpdateAlreadyDone && RecordBegunThisRun())
+    if (outcome != kUpdated && outcome != kUpdateAlreadyDone && RecordBegunThisRun())
       RemoveRecord();
   }
   switch (outcome) {
-    case host::kUpdated:
-    case host::kUpdateAlreadyDone:
+    case kUpdated:
+    case kUpdateAlreadyDone:
       break;
-    case host::kUpdateFailed:
+    case kUpdateFailed:
       SayText(kMsgCannotWrite, target);
       return false;
-    case host::kUpdateNoFile:
+    case kUpdateNoFile:
       Say(kMsgFileNotFound);
       return false;
-    case host::kUpdateOtherVersion:
+    case kUpdateOtherVersion:
       SayOr(kMsgOtherVersion, kMsgFileNotFound);
       return false;
-    case host::kUpdateReadOnly:
+    case kUpdateReadOnly:
       SayOr(kMsgReadOnly, kMsgFileNotFound);
       return false;
-    case host::kUpdateInUse:
+    case kUpdateInUse:
       SayOr(kMsgInUse, kMsgFileNotFound);
       return false;
-    case host::kUpdateTooShort:
+    case kUpdateTooShort:
       SayOr(kMsgTooShort, kMsgFileNotFound);
       return false;
-    case host::kUpdateNoBackup:
+    case kUpdateNoBackup:
       SayOr(kMsgNoBackup, kMsgFileNotFound);
       return false;
   }

@@ -41,9 +41,11 @@ TEST_F(WynpatchTest, WritesTheBlockAtTheOffsetAfterTheBackup) {
   EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{7}{9 18 9260772}{10}{11}{12}");
   // The backup is on disk before the file changes, and the block before the
   // report.
+  const std::string target = kTarget, part = std::string(kTargetBackup) + ".copy.zq-part";
   EXPECT_EQ(fake::effects,
-            Effects({"record", std::string("save ") + kTarget + " -> " + kTargetBackup, "flush",
-                     std::string("update ") + kTarget + " @9260772 18", "flush"}));
+            Effects({"record", "hold " + target, "settle " + target, "copy " + target + " -> " + part,
+                     "place " + part + " -> " + kTargetBackup, "flush", "update " + target + " @9260772 18",
+                     "let go " + target}));
   std::string expected = original_;
   expected.replace(kOffset, block_.size(), block_);
   EXPECT_EQ(fake::files[kTarget].data, expected);
@@ -106,9 +108,14 @@ TEST_F(WynpatchTest, CancelsWithoutTouchingTheTargetOrItsBackup) {
       }
       EXPECT_EQ(fake::files[kTargetBackup].data, "older backup") << c.what;
       // What the map held is recorded before its checks, and the record
-      // goes again when the map stays as it was.
+      // goes again when the map stays as it was; nothing else changes.
+      Effects changes;
+      for (const std::string& effect : fake::effects)
+        if (effect.rfind("record", 0) == 0 || effect.rfind("place", 0) == 0 || effect.rfind("update", 0) == 0 ||
+            effect.rfind("remove", 0) == 0)
+          changes.push_back(effect);
       Effects recorded = {"record", "remove zelQuorlamPatch-0000000000000000.zq-record"};
-      EXPECT_EQ(fake::effects, c.exists ? recorded : Effects()) << c.what;
+      EXPECT_EQ(changes, c.exists ? recorded : Effects()) << c.what;
       EXPECT_EQ(fake::files.count("zelQuorlamPatch-0000000000000000.zq-record"), 0u) << c.what;
     }
   }
@@ -125,7 +132,8 @@ TEST_F(WynpatchTest, LeavesACorrectedMapAndItsBackupAlone) {
   std::string out;
   EXPECT_TRUE(Run(&out));
   EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{7}{9 18 9260772}{10}{11}{12}");
-  EXPECT_EQ(fake::effects, Effects{"record"});
+  const std::string target = kTarget;
+  EXPECT_EQ(fake::effects, Effects({"record", "hold " + target, "let go " + target}));
   EXPECT_EQ(fake::files[kTarget].data, corrected);
   EXPECT_EQ(fake::files[kTargetBackup].data, original_);
 }
@@ -135,7 +143,7 @@ TEST_F(WynpatchTest, LeavesACorrectedMapAndItsBackupAlone) {
 TEST_F(WynpatchTest, TellsTheRecordedMapFromAnyOther) {
   std::string corrected = original_;
   corrected.replace(kOffset, block_.size(), block_);
-  zq::host::Expected identity;
+  zq::Expected identity;
   identity.size = static_cast<long long>(original_.size());
   zq::DigestBegin();
   zq::DigestAdd(original_.data(), original_.size());
@@ -180,18 +188,32 @@ TEST_F(WynpatchTest, TellsTheRecordedMapFromAnyOther) {
   }
 }
 
+// A write that fails is undone: the bytes the map held there written back,
+// or, when that fails too, the whole map put back from its backup.
 TEST_F(WynpatchTest, PutsTheTargetBackWhenTheWriteFails) {
-  fake::AddFile(kTarget, original_);
-  fake::failing_writes.insert(kTarget);
-  std::string out;
-  EXPECT_FALSE(Run(&out));
-  EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{16 Quorlam\\maps\\sp_dax_3.bsp}");
-  // Put back as it was, the map needs no record: the one this run began goes.
-  ASSERT_GE(fake::effects.size(), 2u);
-  EXPECT_EQ(fake::effects[fake::effects.size() - 2], std::string("restore ") + kTarget);
-  EXPECT_EQ(fake::effects.back(), "remove zelQuorlamPatch-0000000000000000.zq-record");
-  EXPECT_EQ(fake::files[kTarget].data, original_);
-  EXPECT_EQ(fake::files[kTargetBackup].data, original_);
+  const std::string target = kTarget, part = target + ".zq-part";
+  for (bool rewrite_fails : {false, true}) {
+    SetUp();
+    fake::AddFile(kTarget, original_);
+    if (rewrite_fails)
+      fake::failing_writes.insert(kTarget);
+    else
+      fake::failing_step = 6;  // the write itself, after the hold, the read, the settling, the copy, its placing and the flush
+    std::string out;
+    EXPECT_FALSE(Run(&out));
+    EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{16 Quorlam\\maps\\sp_dax_3.bsp}");
+    Effects put_back = {"update " + target + " @9260772 18", "update " + target + " @9260772 18", "let go " + target};
+    if (rewrite_fails)
+      put_back.insert(put_back.end(), {"hold " + target + ".bak", "copy " + target + ".bak -> " + part,
+                                       "let go " + target + ".bak", "place " + part + " -> " + target, "flush"});
+    // Put back as it was, the map needs no record: the one this run began goes.
+    put_back.push_back("remove zelQuorlamPatch-0000000000000000.zq-record");
+    ASSERT_GE(fake::effects.size(), put_back.size());
+    EXPECT_EQ(Effects(fake::effects.end() - static_cast<long>(put_back.size()), fake::effects.end()), put_back);
+    EXPECT_EQ(fake::files[kTarget].data, original_);
+    EXPECT_EQ(fake::files[kTargetBackup].data, original_);
+    EXPECT_EQ(fake::files.count(part), 0u);
+  }
 }
 
 TEST_F(WynpatchTest, WithoutABlockTouchesNothing) {

@@ -124,13 +124,16 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
       {"the flush before the totals fails", "syncfs:error=EIO:when=3", "0 sur 34"},
       // Not even the record of what the patch does: nothing is done.
       {"a disk that takes nothing", "pwrite64:retval=0", "Sauvegarde impossible"},
-      // The map's block written but not confirmed, and the map not put back
-      // either: it stays corrected beside its backup, and the run says the
-      // disk did not confirm.
+      // The map's block written but not confirmed: the bytes it held there
+      // are written back, or, when that is not confirmed either, the whole
+      // map is put back from its backup; should that fail too, it is left
+      // as the last write made it. Each time the map is told not written.
       // (The patch's record and its folder take the first two fsyncs, the
       // map's backup the third.)
-      {"the map's write unconfirmed, nor undone", "fsync:error=EIO:when=4;rename:error=EIO:when=2",
-       "Le disque n'a pas confirm"},
+      {"the map's write unconfirmed", "fsync:error=EIO:when=4", "Ecriture impossible"},
+      {"the map's write unconfirmed, nor its undoing", "fsync:error=EIO:when=4..5", "Ecriture impossible"},
+      {"the map's write unconfirmed, nor undone", "fsync:error=EIO:when=4..5;rename:error=EIO:when=2",
+       "Ecriture impossible"},
       // The first two writes are the screen's, before the extraction.
       {"writes that take nothing", "write:retval=0:when=3..20", "Ecriture impossible"},
       {"no second links", "linkat:error=EMLINK:when=1", ""},

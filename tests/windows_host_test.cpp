@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "digest.h"
+#include "map_update.h"
 #include "platform/platform.h"
 
 namespace {
@@ -605,7 +606,7 @@ TEST_F(WindowsHost, ALinkAtANameIsLeftAlone) {
   EXPECT_EQ(Read("target.dat"), "the target");
   EXPECT_FALSE(Exists("link.dat.bak"));
   const unsigned char block[] = {'X'};
-  EXPECT_EQ(UpdateInPlace("link.dat", "link.dat.bak", 1, block, 1, nullptr), kUpdated);
+  EXPECT_EQ(zq::UpdateMap("link.dat", "link.dat.bak", 1, block, 1, nullptr), zq::kUpdated);
   EXPECT_EQ(Read("target.dat"), "the target");
   EXPECT_EQ(Attributes("link.dat") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
   EXPECT_EQ(Read("link.dat"), "tXe target");
@@ -622,22 +623,22 @@ TEST_F(WindowsHost, AMapSharingItsContentIsCorrectedUnderItsNameAlone) {
   struct Case {
     const char* what;
     bool held;
-    Update outcome;
+    zq::Update outcome;
     const char* after;
   } cases[] = {
-      {"free", false, kUpdated, "01234XYZ89"},
-      {"held without sharing its removal", true, kUpdateFailed, "0123456789"},
+      {"free", false, zq::kUpdated, "01234XYZ89"},
+      {"held without sharing its removal", true, zq::kUpdateFailed, "0123456789"},
   };
   for (const Case& c : cases) {
     Write("outside.bsp", "0123456789");
     ASSERT_TRUE(CreateHardLinkW(Long("map.bsp").c_str(), Long("outside.bsp").c_str(), nullptr)) << c.what;
-    Update outcome;
+    zq::Update outcome;
     if (c.held) {
       Holder holder("outside.bsp", FILE_SHARE_READ | FILE_SHARE_WRITE, 4000);
       ASSERT_TRUE(holder.held()) << c.what;
-      outcome = UpdateInPlace("map.bsp", "map.bsp.bak", 5, block, 3, nullptr);
+      outcome = zq::UpdateMap("map.bsp", "map.bsp.bak", 5, block, 3, nullptr);
     } else {
-      outcome = UpdateInPlace("map.bsp", "map.bsp.bak", 5, block, 3, nullptr);
+      outcome = zq::UpdateMap("map.bsp", "map.bsp.bak", 5, block, 3, nullptr);
     }
     EXPECT_EQ(outcome, c.outcome) << c.what;
     EXPECT_EQ(Read("map.bsp"), c.after) << c.what;
@@ -813,7 +814,7 @@ TEST_F(WindowsHost, NamesAsLongAsTheDiskAllows) {
   map += ".bsp";
   Write(map, "0123456789");
   const unsigned char block[] = {'X', 'Y', 'Z'};
-  EXPECT_EQ(UpdateInPlace(map.c_str(), (map + ".bak").c_str(), 5, block, 3, nullptr), kUpdated);
+  EXPECT_EQ(zq::UpdateMap(map.c_str(), (map + ".bak").c_str(), 5, block, 3, nullptr), zq::kUpdated);
   EXPECT_EQ(Read(map), "01234XYZ89");
   EXPECT_EQ(Read(map + ".bak"), "0123456789");
 }
@@ -892,7 +893,7 @@ TEST_F(WindowsHost, AnInterruptionWhileTheMapIsWaitedForEndsTheRun) {
     Holder game("map.bsp", FILE_SHARE_READ, 3000);
     Interruption when = {"map.bsp", 300};
     HANDLE interrupter = CreateThread(nullptr, 0, Interrupt, &when, 0, nullptr);
-    UpdateInPlace("map.bsp", "map.bsp.bak", 5, block, 1, nullptr);
+    zq::UpdateMap("map.bsp", "map.bsp.bak", 5, block, 1, nullptr);
     WaitForSingleObject(interrupter, INFINITE);
   };
   EXPECT_EXIT(update(), testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "");
@@ -903,7 +904,7 @@ TEST_F(WindowsHost, AnInterruptionWhileTheMapIsWaitedForEndsTheRun) {
 // that is refused keeps its older backup exactly as it was.
 TEST_F(WindowsHost, UpdateInPlaceOutcomes) {
   const unsigned char block[] = {'X', 'Y', 'Z'};
-  Expected map;
+  zq::Expected map;
   map.size = 10;
   DigestOf("0123456789", map.original);
   DigestOf("01234XYZ89", map.corrected);
@@ -914,30 +915,30 @@ TEST_F(WindowsHost, UpdateInPlaceOutcomes) {
     bool read_only;
     Hold hold;
     const char* older;   // its older backup: "<none>", "<folder>" or content
-    const Expected* expected;
-    Update outcome;
+    const zq::Expected* expected;
+    zq::Update outcome;
     const char* after;
     const char* backup;  // afterwards
   } cases[] = {
-      {"missing.bsp", "<none>", false, kFree, "older", nullptr, kUpdateNoFile, "<none>", "older"},
-      {"folder.bsp", "<folder>", false, kFree, "older", nullptr, kUpdateNoFile, "<folder>", "older"},
-      {"readonly.bsp", "0123456789", true, kFree, "older", nullptr, kUpdateReadOnly, "0123456789", "older"},
-      {"inuse.bsp", "0123456789", false, kHeldSharingReading, "older", nullptr, kUpdateInUse, "0123456789",
+      {"missing.bsp", "<none>", false, kFree, "older", nullptr, zq::kUpdateNoFile, "<none>", "older"},
+      {"folder.bsp", "<folder>", false, kFree, "older", nullptr, zq::kUpdateNoFile, "<folder>", "older"},
+      {"readonly.bsp", "0123456789", true, kFree, "older", nullptr, zq::kUpdateReadOnly, "0123456789", "older"},
+      {"inuse.bsp", "0123456789", false, kHeldSharingReading, "older", nullptr, zq::kUpdateInUse, "0123456789",
        "older"},
-      {"short.bsp", "0123", false, kFree, "older", nullptr, kUpdateTooShort, "0123", "older"},
-      {"done.bsp", "01234XYZ89", false, kFree, "older", nullptr, kUpdateAlreadyDone, "01234XYZ89", "older"},
-      {"map.bsp", "0123456789", false, kFree, "older", nullptr, kUpdated, "01234XYZ89", "0123456789"},
+      {"short.bsp", "0123", false, kFree, "older", nullptr, zq::kUpdateTooShort, "0123", "older"},
+      {"done.bsp", "01234XYZ89", false, kFree, "older", nullptr, zq::kUpdateAlreadyDone, "01234XYZ89", "older"},
+      {"map.bsp", "0123456789", false, kFree, "older", nullptr, zq::kUpdated, "01234XYZ89", "0123456789"},
       // The game running, sharing everything: the map is written.
-      {"running.bsp", "0123456789", false, kHeldSharingAll, "<none>", nullptr, kUpdated, "01234XYZ89",
+      {"running.bsp", "0123456789", false, kHeldSharingAll, "<none>", nullptr, zq::kUpdated, "01234XYZ89",
        "0123456789"},
-      {"nobackup.bsp", "0123456789", false, kFree, "<folder>", nullptr, kUpdateNoBackup, "0123456789",
+      {"nobackup.bsp", "0123456789", false, kFree, "<folder>", nullptr, zq::kUpdateNoBackup, "0123456789",
        "<folder>"},
       // With the map's record: that map, that map corrected, another one.
-      {"known.bsp", "0123456789", false, kFree, "older", &map, kUpdated, "01234XYZ89", "0123456789"},
-      {"corrected.bsp", "01234XYZ89", false, kFree, "original", &map, kUpdateAlreadyDone, "01234XYZ89",
+      {"known.bsp", "0123456789", false, kFree, "older", &map, zq::kUpdated, "01234XYZ89", "0123456789"},
+      {"corrected.bsp", "01234XYZ89", false, kFree, "original", &map, zq::kUpdateAlreadyDone, "01234XYZ89",
        "original"},
-      {"other.bsp", "abcdefghij", false, kFree, "older", &map, kUpdateOtherVersion, "abcdefghij", "older"},
-      {"longer.bsp", "0123456789!", false, kFree, "older", &map, kUpdateOtherVersion, "0123456789!", "older"},
+      {"other.bsp", "abcdefghij", false, kFree, "older", &map, zq::kUpdateOtherVersion, "abcdefghij", "older"},
+      {"longer.bsp", "0123456789!", false, kFree, "older", &map, zq::kUpdateOtherVersion, "0123456789!", "older"},
   };
   for (const Case& c : cases) {
     std::string backup = std::string(c.path) + ".bak";
@@ -948,21 +949,21 @@ TEST_F(WindowsHost, UpdateInPlaceOutcomes) {
     bool older_file = std::string(c.older) != "<none>" && std::string(c.older) != "<folder>";
     if (older_file) SetReadOnly(backup, true);
     SetReadOnly(c.path, c.read_only);
-    Update outcome;
+    zq::Update outcome;
     if (c.hold == kFree) {
-      outcome = UpdateInPlace(c.path, backup.c_str(), 5, block, 3, c.expected);
+      outcome = zq::UpdateMap(c.path, backup.c_str(), 5, block, 3, c.expected);
     } else {
       DWORD share = c.hold == kHeldSharingAll ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
                                               : FILE_SHARE_READ;
       Holder holder(c.path, share, 2500);
       ASSERT_TRUE(holder.held()) << c.path;
-      outcome = UpdateInPlace(c.path, backup.c_str(), 5, block, 3, c.expected);
+      outcome = zq::UpdateMap(c.path, backup.c_str(), 5, block, 3, c.expected);
     }
     EXPECT_EQ(outcome, c.outcome) << c.path;
     SetReadOnly(c.path, false);
     EXPECT_EQ(Shown(c.path), c.after) << c.path;
     EXPECT_EQ(Shown(backup), c.backup) << c.path;
-    if (c.outcome == kUpdated) {
+    if (c.outcome == zq::kUpdated) {
       EXPECT_EQ(Attributes(backup) & FILE_ATTRIBUTE_READONLY, 0u) << c.path;
     } else if (older_file) {
       EXPECT_NE(Attributes(backup) & FILE_ATTRIBUTE_READONLY, 0u) << c.path;

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
             argv[1], zq::kCorrectionOffset);
     return 1;
   }
-  zq::host::Expected identity;
+  zq::Expected identity;
   identity.size = static_cast<long long>(map.size());
   DigestOf(map, identity.original);
   map.replace(static_cast<size_t>(zq::kCorrectionOffset), block.size(), block);

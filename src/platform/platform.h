@@ -87,43 +87,9 @@ struct Replacement {
 /// storage with its file afterwards. An interruption (Ctrl-C, a closed
 /// console, a termination signal) stops it after the file in hand: the rest
 /// are kInterrupted, and the run ends at the next ReplaceFiles,
-/// UpdateInPlace, Flush (once flushed) or key read, so what changed can be
+/// HoldFile, Flush (once flushed) or key read, so what changed can be
 /// reported first.
 void ReplaceFiles(Replacement* files, int count);
-
-/// The file a correction was made for, as the patch maker's build recorded
-/// it: its size, and digests (DigestOf) of it before and after the block.
-struct Expected {
-  long long size;
-  unsigned char original[16];
-  unsigned char corrected[16];
-};
-
-/// How the in-place update of a file ended.
-enum Update {
-  kUpdated,             // saved as its backup, then written and on disk
-  kUpdateAlreadyDone,   // the block was there already: neither saved nor written
-  kUpdateNoFile,        // missing, or not a regular file: untouched
-  kUpdateReadOnly,      // there, but not open to writing: untouched
-  kUpdateInUse,         // held by another program that shares no writing: untouched
-  kUpdateTooShort,      // shorter than `offset` + `size`: untouched
-  kUpdateOtherVersion,  // not the file `expected` describes: untouched
-  kUpdateNoBackup,      // its backup could not be made: untouched, older backup kept
-  kUpdateFailed,        // a write failed: put back from its backup
-};
-
-/// Checks the existing file `path` (every check before anything changes:
-/// a regular file, open to writing, long enough, and when `expected` is
-/// given, that file or that file corrected), then saves it as `backup`
-/// (replacing an older one in one step) and writes `size` bytes at `offset`
-/// where the file lies, never making it longer, on disk before returning.
-/// A file whose content has other names too (its name is a link, or the
-/// content has other links) is written instead as a corrected copy that
-/// takes its name in one step, the link itself and not what it leads to, so
-/// that nothing changes under the other names. A file whose bytes at
-/// `offset` already are the block is left alone.
-Update UpdateInPlace(const char* path, const char* backup, long long offset,
-                     const unsigned char* data, int size, const Expected* expected);
 
 /// What stands at a name, looked at without following a link.
 enum Kind {
@@ -159,6 +125,50 @@ struct Look {
 /// read), the digest (DigestBegin) of every other byte in order.
 void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
             bool window_only = false);
+
+/// The file HoldFile holds, as it found it.
+struct Held {
+  Kind kind;        // kFile when held; else what stood there (a link to
+                    // nothing, or to what is not a regular file, is kOther)
+  Why why;          // with kCannotTell: why it could not be held
+  long long size;   // with kFile
+  bool shared;      // with kFile: its content has other names too (its name
+                    // is a link, the content has other links, or it lies
+                    // elsewhere): written where it lies, it changes there too
+};
+
+/// Holds the regular file at `path` (through a link at the name, to read
+/// what it shows) open to reading and, unless `read_only`, to writing, no
+/// other program writing it until LetGo; one file at a time. An
+/// interruption that came before ends the run here, first.
+void HoldFile(const char* path, bool read_only, Held* out);
+/// Reads `size` bytes at `offset` of the held file into `out`; kWhyNone only
+/// when all of them were read.
+Why ReadHeld(long long offset, unsigned char* out, int size);
+/// Writes `size` bytes at `offset` of the held file where it lies, on disk
+/// before it returns.
+Why WriteHeld(long long offset, const unsigned char* data, int size);
+/// Writes the new file named `name` and `suffix` (shortened with a digest
+/// where the disk holds no name so long; a leftover there is removed, never
+/// written through): the held file's content, with `size` bytes of `data` at
+/// `offset` in place of its own, on disk before it returns. It is the
+/// program's own file: never read-only, whatever the held one is. Nothing of
+/// it stays when it fails.
+Why CopyHeld(const char* name, const char* suffix, long long offset, const unsigned char* data, int size);
+/// Lets the held file go. An interruption that came while it was held ends
+/// the run here when nothing changed since HoldFile; else it waits until
+/// what changed is told.
+void LetGo();
+/// Moves the program's own file named `name` and `suffix` (as CopyHeld names
+/// it) to `path` in one step, replacing what stands there unless it is a
+/// folder: a link is replaced itself, what it leads to stays as it is.
+/// The file stays where it was when the move fails.
+Why Place(const char* name, const char* suffix, const char* path);
+/// Removes the program's own file named `name` and `suffix`, if it is there.
+Why RemoveOwn(const char* name, const char* suffix);
+/// Puts every change made so far on disk, and nothing else; false when the
+/// disk could not confirm it.
+bool FlushChanges();
 
 /// Settles what stopped runs, of either system, left beside the file `path`
 /// and its backup `backup` (leftovers.h decides what each leftover means);

@@ -23,6 +23,8 @@ bool failing_flush = false;
 std::map<std::string, zq::host::Why> unreadable;
 std::set<std::string> unsettled;
 bool files_never_grow = false;
+int failing_step = -1;
+int steps = 0;
 bool sealed = true;
 bool image_whole = true;
 
@@ -71,6 +73,8 @@ void Reset() {
   unreadable.clear();
   unsettled.clear();
   files_never_grow = false;
+  failing_step = -1;
+  steps = 0;
   sealed = true;
   image_whole = true;
   next_key = 0;
@@ -183,42 +187,106 @@ void ReplaceFiles(Replacement* list, int count) {
   }
 }
 
-Update UpdateInPlace(const char* path, const char* backup, long long offset,
-                     const unsigned char* data, int size, const Expected* expected) {
-  if (!IsFile(path)) return kUpdateNoFile;
-  Node& file = files[path];
-  if (file.read_only) return kUpdateReadOnly;
-  if (static_cast<long long>(file.data.size()) < offset + size) return kUpdateTooShort;
-  bool done = file.data.compare(static_cast<size_t>(offset), static_cast<size_t>(size),
-                                reinterpret_cast<const char*>(data), static_cast<size_t>(size)) == 0;
-  if (expected != nullptr) {
-    unsigned char digest[16];
-    zq::DigestBegin();
-    zq::DigestAdd(file.data.data(), file.data.size());
-    zq::DigestEnd(digest);
-    bool sized = static_cast<long long>(file.data.size()) == expected->size;
-    if (sized && memcmp(digest, expected->corrected, sizeof digest) == 0) return kUpdateAlreadyDone;
-    if (!sized || memcmp(digest, expected->original, sizeof digest) != 0) return kUpdateOtherVersion;
-  } else if (done) {
-    return kUpdateAlreadyDone;
+namespace {
+
+std::string held_path;
+bool held_for_writing = false;
+
+// Whether the fake's next fallible step is the one a test makes fail.
+bool StepFails() { return fake::failing_step >= 0 && fake::steps++ == fake::failing_step; }
+
+}  // namespace
+
+void HoldFile(const char* path, bool read_only, Held* out) {
+  Look look;
+  LookAt(path, 0, nullptr, 0, &look, true);
+  // A link is followed to what it shows.
+  out->kind = look.kind == kLink ? kFile : look.kind;
+  out->why = look.why;
+  out->size = look.size;
+  out->shared = false;
+  if (out->kind == kCannotTell || out->kind == kNothing) return;
+  if (out->kind != kFile || StepFails()) {
+    out->kind = out->kind != kFile ? kOther : kCannotTell;
+    out->why = kWhyFailed;
+    return;
   }
-  if (!CanSave(path, backup)) return kUpdateNoBackup;
-  effects.push_back(std::string("save ") + path + " -> " + backup);
-  effects.push_back("flush");
-  files[backup] = files[path];
-  files[backup].read_only = false;
-  effects.push_back(std::string("update ") + path + " @" + std::to_string(offset) + " " +
-                    std::to_string(size));
-  Node& written = files[path];
-  if (failing_writes.count(path)) {
-    effects.push_back(std::string("restore ") + path);
-    written.data = files[backup].data;
-    return kUpdateFailed;
+  auto it = files.find(path);
+  if (!read_only && it->second.read_only) {
+    out->kind = kCannotTell;
+    out->why = kWhyDenied;
+    return;
   }
-  written.data.replace(static_cast<size_t>(offset), static_cast<size_t>(size),
-                       reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+  effects.push_back(std::string("hold ") + path);
+  held_path = path;
+  held_for_writing = !read_only;
+  out->kind = kFile;
+  out->size = static_cast<long long>(it->second.data.size());
+  out->shared = it->second.link || it->second.links > 1;
+}
+
+Why ReadHeld(long long offset, unsigned char* out, int size) {
+  const std::string& data = files[held_path].data;
+  if (StepFails() || offset < 0 || offset + size > static_cast<long long>(data.size())) return kWhyFailed;
+  memcpy(out, data.data() + offset, static_cast<size_t>(size));
+  return kWhyNone;
+}
+
+Why WriteHeld(long long offset, const unsigned char* data, int size) {
+  effects.push_back("update " + held_path + " @" + std::to_string(offset) + " " + std::to_string(size));
+  if (!held_for_writing) return kWhyFailed;
+  if (failing_writes.count(held_path) || StepFails()) {
+    // Torn: the first half written, the rest not.
+    files[held_path].data.replace(static_cast<size_t>(offset), static_cast<size_t>(size / 2),
+                                  reinterpret_cast<const char*>(data), static_cast<size_t>(size / 2));
+    return kWhyFailed;
+  }
+  files[held_path].data.replace(static_cast<size_t>(offset), static_cast<size_t>(size),
+                                reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+  return kWhyNone;
+}
+
+Why CopyHeld(const char* name, const char* suffix, long long offset, const unsigned char* data, int size) {
+  std::string to = std::string(name) + suffix;
+  std::string effect = "copy " + held_path + " -> " + to;
+  if (size > 0) effect += " @" + std::to_string(offset) + " " + std::to_string(size);
+  effects.push_back(effect);
+  if (failing_copies.count(name) || IsDirectory(to) || !IsDirectory(Parent(to)) || StepFails()) return kWhyFailed;
+  Node copy;
+  copy.data = files[held_path].data;
+  copy.data.replace(static_cast<size_t>(offset), static_cast<size_t>(size), reinterpret_cast<const char*>(data),
+                    static_cast<size_t>(size));
+  files[to] = copy;
+  return kWhyNone;
+}
+
+void LetGo() {
+  effects.push_back("let go " + held_path);
+  held_path.clear();
+}
+
+Why Place(const char* name, const char* suffix, const char* path) {
+  std::string from = std::string(name) + suffix;
+  effects.push_back("place " + from + " -> " + path);
+  // An open file keeps its name from being replaced, as on Windows.
+  if (!IsFile(from) || IsDirectory(path) || failing_places.count(path) || held_path == path || StepFails())
+    return kWhyFailed;
+  files[path] = files[from];
+  files.erase(from);
+  return kWhyNone;
+}
+
+Why RemoveOwn(const char* name, const char* suffix) {
+  std::string path = std::string(name) + suffix;
+  effects.push_back("remove " + path);
+  if (StepFails()) return kWhyFailed;
+  files.erase(path);
+  return kWhyNone;
+}
+
+bool FlushChanges() {
   effects.push_back("flush");
-  return kUpdated;
+  return !failing_flush && !StepFails();
 }
 
 void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
@@ -257,7 +325,7 @@ void LookAt(const char* path, long long window_offset, unsigned char* window, in
 
 bool SettleLeftovers(const char* path, const char*) {
   effects.push_back(std::string("settle ") + path);
-  return !fake::unsettled.count(path);
+  return !fake::unsettled.count(path) && !StepFails();
 }
 
 Why MoveOver(const char* from, const char* path) {

@@ -16,6 +16,7 @@ struct Node {
   bool directory = false;
   bool read_only = false;
   bool link = false;  // a symbolic link showing `data`
+  int links = 1;      // names of its content, this one included
   std::string data;
 };
 
@@ -28,8 +29,11 @@ extern std::map<std::string, Node> files;
 ///   "save x -> x.bak"      x's backup written beside x.bak
 ///   "flush"                what was written so far is on disk
 ///   "place x"              x's new content and its backup moved into place
-///   "update x @5 3"        3 bytes written in place at offset 5
-///   "restore x"            x put back from its backup after a failed write
+///   "hold x", "let go x"   x held open for its change, and let go
+///   "update x @5 3"        3 bytes of the held x written in place at offset 5
+///   "copy x -> y"          the held x copied to the new file y (with
+///                          " @5 3": 3 bytes at offset 5 in place of its own)
+///   "place y -> x"         the program's own y moved to x, replacing it
 ///   "settle x"             what stopped runs left beside x settled
 ///   "put back x <- x.bak"  x's backup made the file again (the backup gone)
 ///   "remove x"             x removed: the patch had added it
@@ -65,6 +69,12 @@ extern std::set<std::string> unsettled;
 /// Whether an existing file cannot be made longer where it lies (as on
 /// fusefat): a durable write past its end fails.
 extern bool files_never_grow;
+
+/// The fallible step of a held file's change (HoldFile, ReadHeld, WriteHeld,
+/// CopyHeld, Place, RemoveOwn, FlushChanges, SettleLeftovers), counted from
+/// 0 in `steps`, that fails; -1 for none.
+extern int failing_step;
+extern int steps;
 
 /// Empties everything above.
 void Reset();

@@ -664,46 +664,22 @@ void ReplaceFiles(Replacement* files, int count) {
   ReleaseSignalsLater();
 }
 
-bool DigestFile(int fd, unsigned char* out) {
-  static unsigned char chunk[1 << 20];
-  DigestBegin();
-  for (off_t at = 0;;) {
-    ssize_t n = pread(fd, chunk, sizeof chunk, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    DigestAdd(chunk, static_cast<size_t>(n));
-    at += n;
-  }
-  DigestEnd(out);
-  return true;
-}
-
-bool HoldsAt(int fd, long long offset, const unsigned char* data, int size, bool* unreadable) {
-  static unsigned char chunk[1 << 16];
-  for (int done = 0; done < size;) {
-    size_t want = static_cast<size_t>(size - done) < sizeof chunk ? static_cast<size_t>(size - done) : sizeof chunk;
-    ssize_t n = pread(fd, chunk, want, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && unreadable != nullptr) *unreadable = true;
-    if (n <= 0 || !SameBytes(chunk, data + done, static_cast<size_t>(n))) return false;
-    done += static_cast<int>(n);
-  }
-  return true;
-}
+// ---------------------------------------------------------------------------
+// The file held for its change (the map): opened once, checked, saved and
+// written through the same descriptor, so what was checked is what is
+// written.
 
 namespace {
 
-// Whether the file open as `fd` (`st` from its fstat), found at `path`, has
-// its content under another name too: the name is a symbolic link, or the
-// content has other links (a second installation, a mod manager's
-// deployment). Written where it lies, it would change there as well.
-bool SharesContent(const char* path, const struct stat& st) {
-  struct stat name;
-  return st.st_nlink > 1 || lstat(path, &name) != 0 || S_ISLNK(name.st_mode);
-}
+struct HeldFile {
+  int fd;
+  struct stat st;
+  DiskPath path;
+  Disk* disk;
+};
+HeldFile g_held = {-1, {}, {}, nullptr};
 
-// Writes `size` bytes at `offset`, then puts them on disk.
+// Writes `size` bytes at `offset` of the file open as `fd`.
 bool WriteAt(int fd, long long offset, const unsigned char* data, int size) {
   off_t at = static_cast<off_t>(offset);
   for (int left = size; left > 0;) {
@@ -714,120 +690,160 @@ bool WriteAt(int fd, long long offset, const unsigned char* data, int size) {
     at += n;
     left -= static_cast<int>(n);
   }
-  return fsync(fd) == 0;
+  return true;
 }
 
-// Writes the file open as `fd` (`st` from its fstat), with `size` bytes of
-// `data` at `offset`, as a new file that then takes the name `target`: a
-// link there is replaced, never followed, so no other name of the content
-// changes. False leaves the file as it was, with no copy beside it.
-bool CorrectAsCopy(int fd, const struct stat& st, const DiskPath& target, long long offset,
-                   const unsigned char* data, int size, const Disk& disk) {
-  static PathText copy;
-  if (!Beside(target.dir, target.leaf, kPartSuffix, &copy)) return false;
-  int out = CreatePart(copy.text, st.st_mode & 0777);
-  if (out < 0) return false;
-  bool ok = lseek(fd, 0, SEEK_SET) == 0 && CopyContent(fd, out);
-  KeepOwnerAndMode(out, st);
-  ok = ok && WriteAt(out, offset, data, size);
-  ok = Finish(out, disk) && ok;
-  if (ok && rename(copy.text, target.full) == 0) return true;
-  unlink(copy.text);
-  return false;
+// The name `name` with `suffix`, beside it on disk.
+bool OwnName(const char* name, const char* suffix, DiskPath* resolved, PathText* out) {
+  *resolved = Resolve(name);
+  return !resolved->unsure && Beside(resolved->dir, resolved->leaf, suffix, out);
 }
 
 }  // namespace
 
-Update UpdateInPlace(const char* path, const char* backup, long long offset,
-                     const unsigned char* data, int size, const Expected* expected) {
+void HoldFile(const char* path, bool read_only, Held* out) {
   HonourHeldSignal();
-  DiskPath target = Resolve(path);
-  Disk* disk = target.unsure ? nullptr : DiskOf(target.dir);
-  if (disk == nullptr) return kUpdateNoFile;
+  out->kind = kNothing;
+  out->why = kWhyNone;
+  out->size = -1;
+  out->shared = false;
+  DiskPath& target = g_held.path;
+  target = Resolve(path);
+  if (target.unsure) {
+    out->kind = kCannotTell;
+    out->why = kWhyFailed;
+    return;
+  }
+  Disk* disk = DiskOf(target.dir);
+  if (disk == nullptr) return;  // no such folder
   // Only a regular file is opened, and never in a way that blocks (a FIFO)
   // or that a device would act on.
   struct stat st;
-  if (stat(target.full, &st) != 0 || !S_ISREG(st.st_mode)) return kUpdateNoFile;
-  int fd = openat(AT_FDCWD, target.full, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return kUpdateNoFile;
-    if (errno == ETXTBSY) return kUpdateInUse;
-    return kUpdateReadOnly;
-  }
-  // Every check before the backup: a map that is not corrected keeps its
-  // older backup as it was.
-  Update verdict = kUpdated;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    verdict = kUpdateNoFile;
-  } else if (st.st_size < offset + size) {
-    verdict = kUpdateTooShort;
-  } else if (expected != nullptr) {
-    unsigned char digest[kDigestSize];
-    bool sized = st.st_size == expected->size;
-    if (!sized || !DigestFile(fd, digest)) {
-      verdict = kUpdateOtherVersion;
-    } else if (memcmp(digest, expected->corrected, kDigestSize) == 0) {
-      verdict = kUpdateAlreadyDone;
-    } else if (memcmp(digest, expected->original, kDigestSize) != 0) {
-      verdict = kUpdateOtherVersion;
+  if (stat(target.full, &st) != 0) {
+    int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+      // A link to nothing is something at the name all the same.
+      if (lstat(target.full, &st) == 0) out->kind = kOther;
+      return;
     }
-  } else if (HoldsAt(fd, offset, data, size)) {
-    verdict = kUpdateAlreadyDone;
+    out->kind = kCannotTell;
+    out->why = WhyOf(error);
+    return;
   }
-  if (verdict != kUpdated) {
+  if (!S_ISREG(st.st_mode)) {
+    out->kind = kOther;
+    return;
+  }
+  int fd = openat(AT_FDCWD, target.full, (read_only ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return;
+    out->kind = kCannotTell;
+    out->why = WhyOf(error);
+    return;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    out->kind = S_ISREG(st.st_mode) ? kCannotTell : kOther;
+    out->why = kWhyFailed;
     close(fd);
-    return verdict;
+    return;
   }
   HoldSignals();
-  // The file is written where it lies, so its backup is a true copy: on disk,
-  // under its name, before the first byte changes.
-  DiskPath saved = Resolve(backup);
-  RecoverLeftovers();
-  static PathText part;
-  struct stat older;
-  bool backed_up = !saved.unsure && SettleLeftoversOf(target, &saved) &&
-                   Beside(saved.dir, saved.leaf, kCopySuffix, &part) &&
-                   !(!KnownAbsent(saved) && lstat(saved.full, &older) == 0 && S_ISDIR(older.st_mode)) &&
-                   CopyTo(fd, st, part.text, *disk, true);
-  if (backed_up && rename(part.text, saved.full) != 0) {
-    unlink(part.text);
-    backed_up = false;
+  g_held.fd = fd;
+  g_held.st = st;
+  g_held.disk = disk;
+  out->kind = kFile;
+  out->size = st.st_size;
+  // Its content under another name too: the name is a symbolic link, or the
+  // content has other links (a second installation, a mod manager's
+  // deployment).
+  struct stat name;
+  out->shared = st.st_nlink > 1 || lstat(target.full, &name) != 0 || S_ISLNK(name.st_mode);
+}
+
+Why ReadHeld(long long offset, unsigned char* out, int size) {
+  for (int done = 0; done < size;) {
+    ssize_t n = pread(g_held.fd, out + done, static_cast<size_t>(size - done), static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return WhyOf(errno);
+    if (n == 0) return kWhyFailed;  // shorter than it was
+    done += static_cast<int>(n);
   }
-  if (backed_up) {
-    NoteCreated(saved, false);
-    disk->changed = true;
-    // A backup the disk cannot confirm is no backup to write over the map;
-    // what was written on other disks for this change (the patch's record)
-    // must be on them too.
-    backed_up = FlushDisk(*disk);
-    for (unsigned d = 0; backed_up && d < g_disk_count; ++d)
-      if (&DiskAt(d) != disk && DiskAt(d).changed) backed_up = FlushDisk(DiskAt(d));
+  return kWhyNone;
+}
+
+Why WriteHeld(long long offset, const unsigned char* data, int size) {
+  if (!NoteDiskChanged(g_held.path.dir)) return kWhyFailed;
+  // From the first byte on, a signal waits until the change is told.
+  DeferSignals();
+  if (!WriteAt(g_held.fd, offset, data, size)) return WhyOf(errno);
+  return fsync(g_held.fd) == 0 ? kWhyNone : WhyOf(errno);
+}
+
+Why CopyHeld(const char* name, const char* suffix, long long offset, const unsigned char* data, int size) {
+  static DiskPath resolved;
+  static PathText copy;
+  if (!OwnName(name, suffix, &resolved, &copy) || g_held.disk == nullptr) return kWhyFailed;
+  const struct stat& like = g_held.st;
+  int out = CreatePart(copy.text, like.st_mode & 0777);
+  if (out < 0) return WhyOf(errno);
+  bool ok = lseek(g_held.fd, 0, SEEK_SET) == 0 && CopyContent(g_held.fd, out);
+  KeepOwnerAndMode(out, like);
+  ok = ok && WriteAt(out, offset, data, size);
+  int error = ok ? 0 : errno;
+  if (ok && !g_held.disk->fuse && fsync(out) != 0) {
+    ok = false;
+    error = errno;
   }
-  Update result = kUpdateNoBackup;
-  if (backed_up && SharesContent(target.full, st)) {
-    result = CorrectAsCopy(fd, st, target, offset, data, size, *disk) ? kUpdated : kUpdateFailed;
-    FlushDisk(*disk);
-  } else if (backed_up) {
-    result = kUpdated;
-    if (!WriteAt(fd, offset, data, size)) {
-      // Back as it was: the backup's bytes, whole, in its place.
-      static PathText restore;
-      bool restored = Beside(target.dir, target.leaf, kPartSuffix, &restore) &&
-                      CopyFileTo(saved.full, restore.text, *disk, true);
-      if (restored && rename(restore.text, target.full) != 0) {
-        unlink(restore.text);
-        restored = false;
-      }
-      FlushDisk(*disk);
-      // Not put back: the file holds the block (its backup beside it), or
-      // failed in a way the player must hear of.
-      result = restored || !HoldsAt(fd, offset, data, size) ? kUpdateFailed : kUpdated;
-      if (!restored) disk->failed = true;
-    }
+  if (!Finish(out, *g_held.disk) && ok) {
+    ok = false;
+    error = errno;
   }
-  close(fd);
+  if (ok) return kWhyNone;
+  unlink(copy.text);
+  return WhyOf(error);
+}
+
+void LetGo() {
+  if (g_held.fd >= 0) close(g_held.fd);
+  g_held.fd = -1;
   ReleaseSignalsLater();
-  return result;
+}
+
+Why Place(const char* name, const char* suffix, const char* path) {
+  static DiskPath resolved;
+  static PathText own;
+  if (!OwnName(name, suffix, &resolved, &own)) return kWhyFailed;
+  DiskPath target = Resolve(path);
+  if (target.unsure) return kWhyFailed;
+  struct stat st;
+  // A folder in the way stays, and so does the file.
+  if (!KnownAbsent(target) && lstat(target.full, &st) == 0 && S_ISDIR(st.st_mode)) return kWhyFailed;
+  HoldSignals();
+  Why why = kWhyFailed;
+  if (NoteDiskChanged(target.dir)) why = rename(own.text, target.full) == 0 ? kWhyNone : WhyOf(errno);
+  if (why == kWhyNone) NoteCreated(target, false);
+  DeferSignals();
+  ReleaseSignalsLater();
+  return why;
+}
+
+Why RemoveOwn(const char* name, const char* suffix) {
+  static DiskPath resolved;
+  static PathText own;
+  if (!OwnName(name, suffix, &resolved, &own)) return kWhyFailed;
+  return unlink(own.text) == 0 || errno == ENOENT ? kWhyNone : WhyOf(errno);
+}
+
+bool FlushChanges() {
+  bool ok = true;
+  for (unsigned d = 0; d < g_disk_count; ++d) {
+    Disk& disk = DiskAt(d);
+    if (disk.changed && !FlushDisk(disk)) ok = false;
+    disk.changed = false;
+    ok = ok && !disk.failed;
+  }
+  return ok;
 }
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include <stddef.h>
 
+#include "platform/platform.h"
+
 namespace zq {
 namespace host {
 
@@ -97,7 +99,7 @@ void RecoverLeftovers();
 bool SettleLeftoversOf(const DiskPath& file, const DiskPath* backup);
 /// Notes that what was just written in folder `dir` ("" for the working
 /// directory) must be on its disk before the next change: ReplaceFiles and
-/// UpdateInPlace flush it first (the one flush they make already, where it
+/// FlushChanges flush it first (the one flush they make already, where it
 /// is the same disk). False, and nothing noted, where the disk takes its
 /// flushes file by file (FUSE) or failed one: the writer flushes itself.
 bool FlushedBeforeNextChange(const char* dir);
@@ -105,11 +107,8 @@ bool FlushedBeforeNextChange(const char* dir);
 /// about to change, so Flush puts it on disk; false when that disk is not
 /// found or a flush of it already failed (nothing more may change there).
 bool NoteDiskChanged(const char* dir);
-/// The digest (DigestBegin) of the whole regular file open as `fd`.
-bool DigestFile(int fd, unsigned char* out);
-/// Whether the `size` bytes at `offset` of the file open as `fd` are `data`;
-/// false too when they cannot be read, which sets `*unreadable` when given.
-bool HoldsAt(int fd, long long offset, const unsigned char* data, int size, bool* unreadable = nullptr);
+/// What stood in the way, as the system's error `error` says.
+Why WhyOf(int error);
 
 }  // namespace host
 }  // namespace zq

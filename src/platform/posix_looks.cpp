@@ -20,18 +20,6 @@ namespace host {
 
 namespace {
 
-Why WhyOf(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return kWhyDenied;
-    case ETXTBSY:
-      return kWhyHeld;
-    default:
-      return kWhyFailed;
-  }
-}
 
 void CannotTell(Look* out, int error) {
   out->kind = kCannotTell;
@@ -93,6 +81,19 @@ Why RegularFileAt(const DiskPath& path) {
 }
 
 }  // namespace
+
+Why WhyOf(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kWhyDenied;
+    case ETXTBSY:
+      return kWhyHeld;
+    default:
+      return kWhyFailed;
+  }
+}
 
 void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
             bool window_only) {

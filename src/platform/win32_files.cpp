@@ -216,166 +216,151 @@ Change ReplaceOne(const Replacement& r) {
   return kChangedNoBackup;
 }
 
-// Puts bytes `offset` to `offset` + `size` of `file` back from the backup.
-bool PutBackRange(HANDLE file, long long offset, int size) {
-  HANDLE from = Open(g_backup, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, kToTheEnd);
-  if (from == INVALID_HANDLE_VALUE) return false;
-  bool ok = SeekTo(from, offset) && SeekTo(file, offset);
-  while (ok && size > 0) {
-    DWORD chunk = size > static_cast<int>(sizeof g_chunk) ? sizeof g_chunk : static_cast<DWORD>(size);
-    ok = ReadFully(from, g_chunk, chunk) && WriteFully(file, g_chunk, chunk);
-    size -= static_cast<int>(chunk);
-  }
-  CloseHandle(from);
-  return ok && Flushed(file);
-}
-
-// Puts the whole file back from its backup, in one step, once `file` (its
-// handle) is closed.
-void PutBackWhole() {
-  Remove(g_file_part);
-  HANDLE from = Open(g_backup, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, kToTheEnd);
-  if (from == INVALID_HANDLE_VALUE) return;
-  bool copied = CopyToPart(from, g_file_part, kToTheEnd);
-  CloseHandle(from);
-  if (copied && !Move(g_file_part, g_file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, kToTheEnd))
-    Remove(g_file_part);
-}
-
-// Whether the open file `file` holds the `size` bytes of `data` at `offset`.
-enum Block { kBlockThere, kBlockNotThere, kBlockUnreadable };
-Block BlockAt(HANDLE file, long long offset, const unsigned char* data, int size) {
-  for (int at = 0; at < size;) {
-    DWORD chunk = size - at > static_cast<int>(sizeof g_chunk) ? sizeof g_chunk : static_cast<DWORD>(size - at);
-    if (!SeekTo(file, offset + at) || !ReadFully(file, g_chunk, chunk)) return kBlockUnreadable;
-    if (memcmp(g_chunk, data + at, chunk) != 0) return kBlockNotThere;
-    at += static_cast<int>(chunk);
-  }
-  return kBlockThere;
-}
-
-// The digest (DigestBegin) of the whole open file `file`, read from its
-// start; false when it cannot be read.
-bool DigestOpenFile(HANDLE file, unsigned char* out) {
-  DigestBegin();
-  if (!SeekTo(file, 0)) return false;
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file, g_chunk, sizeof g_chunk, &got, nullptr)) return false;
-    if (got == 0) break;
-    DigestAdd(g_chunk, got);
-  }
-  DigestEnd(out);
-  return true;
-}
-
-// The checks of an open file, in order; kUpdated when it is to be written.
-Update CheckOpenFile(HANDLE file, long long offset, const unsigned char* data, int size,
-                     const Expected* expected) {
-  BY_HANDLE_FILE_INFORMATION info;
-  LARGE_INTEGER length;
-  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !GetFileSizeEx(file, &length))
-    return kUpdateNoFile;
-  if (length.QuadPart < offset + size) return kUpdateTooShort;
-  if (expected == nullptr) {
-    // The block already there: a second run.
-    switch (BlockAt(file, offset, data, size)) {
-      case kBlockThere:
-        return kUpdateAlreadyDone;
-      case kBlockNotThere:
-        return kUpdated;
-      case kBlockUnreadable:
-        break;
-    }
-    return kUpdateInUse;
-  }
-  unsigned char digest[kDigestSize];
-  // A part of the file another program locked cannot be read.
-  if (!DigestOpenFile(file, digest)) return kUpdateInUse;
-  bool sized = length.QuadPart == expected->size;
-  if (sized && memcmp(digest, expected->corrected, sizeof digest) == 0) return kUpdateAlreadyDone;
-  if (!sized || memcmp(digest, expected->original, sizeof digest) != 0) return kUpdateOtherVersion;
-  return kUpdated;
-}
-
-// Whether the map open as `file`, whose name has `attributes`, has its
-// content under another name too: the name is a link, the content has other
-// links, or its final path is not the one asked for (Wine shows a Unix
-// symbolic link as a plain file). Written where it lies, it would change
-// there as well. A path the system spells otherwise (a short name) only
-// costs a copy.
-bool SharesContent(HANDLE file, DWORD attributes) {
+// Whether the file open as `file`, found at `path` with `attributes`, has
+// its content under another name too: the name is a link, the content has
+// other links, or its final path is not the one asked for (Wine shows a
+// Unix symbolic link as a plain file). A path the system spells otherwise
+// (a short name) only costs a copy.
+bool SharesContent(HANDLE file, const wchar_t* path, DWORD attributes) {
   static wchar_t final_path[kLongPath];
   BY_HANDLE_FILE_INFORMATION info;
-  if (!IsPlainFile(g_file, attributes) || !GetFileInformationByHandle(file, &info) || info.nNumberOfLinks > 1)
+  if (!IsPlainFile(path, attributes) || !GetFileInformationByHandle(file, &info) || info.nNumberOfLinks > 1)
     return true;
   DWORD length = GetFinalPathNameByHandleW(file, final_path, kLongPath, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   return length == 0 || length >= static_cast<DWORD>(kLongPath) ||
-         CompareStringOrdinal(final_path, -1, g_file, -1, TRUE) != CSTR_EQUAL;
+         CompareStringOrdinal(final_path, -1, path, -1, TRUE) != CSTR_EQUAL;
 }
 
-// The in-place update, once no interruption has come.
-Update UpdateChecked(const char* path, const char* backup, long long offset,
-                     const unsigned char* data, int size, const Expected* expected) {
-  if (!FindNames(path, backup)) return kUpdateNoFile;
-  DWORD attributes = GetFileAttributesW(g_file);
-  // A link to a file is followed to read it; a link to a folder is a folder.
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
-    return kUpdateNoFile;
-  // A read-only file is not opened for writing (some hosts would let it).
-  if (attributes & FILE_ATTRIBUTE_READONLY) return kUpdateReadOnly;
-  if (offset < 0 || size < 0 || (size > 0 && data == nullptr)) return kUpdateTooShort;
-  // Open from the checks to the write, no one else writing meanwhile.
-  HANDLE file = Open(g_file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, kUntilInterrupted);
-  if (file == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    if (IsMissing(error)) return kUpdateNoFile;
-    if (error == ERROR_ACCESS_DENIED) return kUpdateReadOnly;
-    return kUpdateInUse;
-  }
-  Update result = CheckOpenFile(file, offset, data, size, expected);
-  if (result == kUpdated) {
-    // The backup: a copy written under the file's part name (a leftover of
-    // it is only ever removed), then in place of an older backup.
-    if (!BackupNameFree() || !SettleLeftovers() || !CopyToPart(file, g_file_part, kUntilInterrupted)) {
-      result = kUpdateNoBackup;
-    } else if (!PlaceBackup(g_file_part)) {
-      Remove(g_file_part);
-      result = kUpdateNoBackup;
-    }
-  }
-  if (result == kUpdated && SharesContent(file, attributes)) {
-    // Corrected as a copy that takes the name, the link itself and not what
-    // it leads to: the other names keep what they hold, and a failure
-    // leaves the map as it was. Closed first: an open second link would
-    // keep the name from being replaced.
-    bool copied = CopyToPart(file, g_file_part, kUntilInterrupted, offset, data, size);
-    CloseHandle(file);
-    file = INVALID_HANDLE_VALUE;
-    if (!copied || !Move(g_file_part, g_file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, kUntilInterrupted)) {
-      if (copied) Remove(g_file_part);
-      result = kUpdateFailed;
-    }
-  } else if (result == kUpdated) {
-    bool written = size == 0 || (SeekTo(file, offset) && WriteFully(file, data, static_cast<size_t>(size)));
-    if (!(written && Flushed(file))) {
-      result = kUpdateFailed;
-      // Put back from the backup: the bytes written, or else the whole file.
-      if (!PutBackRange(file, offset, size)) {
-        CloseHandle(file);
-        file = INVALID_HANDLE_VALUE;
-        PutBackWhole();
-      }
-    }
-  }
-  // Once flushed, the bytes are on disk whatever the close says.
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  return result;
+// The file held for its change, and the names in hand for it.
+HANDLE g_held = INVALID_HANDLE_VALUE;
+wchar_t g_held_path[kLongPath], g_own[kLongPath], g_destination[kLongPath];
+// Whether anything of the player's changed since the run began: from then
+// on every step goes to its end, and no interruption cuts one short.
+bool g_touched = false;
+
+Patience Now() { return g_touched ? kToTheEnd : kUntilInterrupted; }
+
+// The long form of the program's own name `name` and `suffix`, in g_own.
+bool OwnName(const char* name, const char* suffix) {
+  return LongPath(name, g_destination) && NeighbourPath(g_destination, suffix, g_own);
 }
 
 }  // namespace
+
+void HoldFile(const char* path, bool read_only, Held* out) {
+  EndIfInterrupted();
+  g_cut_short = false;
+  out->kind = kNothing;
+  out->why = kWhyNone;
+  out->size = -1;
+  out->shared = false;
+  if (!LongPath(path, g_held_path)) {
+    out->kind = kCannotTell;
+    out->why = kWhyFailed;
+    return;
+  }
+  DWORD attributes = GetFileAttributesW(g_held_path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    if (!IsMissing(error)) {
+      out->kind = kCannotTell;
+      out->why = WhyOf(error);
+    }
+    return;
+  }
+  // A link to a file is followed to read it; a link to a folder is a folder.
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
+    out->kind = kOther;
+    return;
+  }
+  // A read-only file is not opened for writing (some hosts would let it).
+  if (!read_only && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    out->kind = kCannotTell;
+    out->why = kWhyDenied;
+    return;
+  }
+  HANDLE file = Open(g_held_path, GENERIC_READ | (read_only ? 0 : GENERIC_WRITE), FILE_SHARE_READ, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, Now());
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    // Refused only because an interruption cut the wait short: no refusal.
+    if (g_cut_short && !g_touched) EndAsInterrupted();
+    if (IsMissing(error)) return;
+    out->kind = kCannotTell;
+    out->why = error == ERROR_ACCESS_DENIED ? kWhyDenied : kWhyHeld;
+    return;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  LARGE_INTEGER length;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !GetFileSizeEx(file, &length)) {
+    CloseHandle(file);
+    out->kind = kOther;
+    return;
+  }
+  g_held = file;
+  out->kind = kFile;
+  out->size = length.QuadPart;
+  out->shared = SharesContent(file, g_held_path, attributes);
+}
+
+Why ReadHeld(long long offset, unsigned char* out, int size) {
+  for (int at = 0; at < size;) {
+    DWORD chunk = size - at > (1 << 30) ? (1u << 30) : static_cast<DWORD>(size - at);
+    if (!SeekTo(g_held, offset + at) || !ReadFully(g_held, out + at, chunk)) return WhyOf(GetLastError());
+    at += static_cast<int>(chunk);
+  }
+  return kWhyNone;
+}
+
+Why WriteHeld(long long offset, const unsigned char* data, int size) {
+  g_touched = true;
+  bool written = size == 0 || (SeekTo(g_held, offset) && WriteFully(g_held, data, static_cast<size_t>(size)));
+  return written && Flushed(g_held) ? kWhyNone : WhyOf(GetLastError());
+}
+
+Why CopyHeld(const char* name, const char* suffix, long long offset, const unsigned char* data, int size) {
+  // A leftover under that name is only ever removed.
+  if (!OwnName(name, suffix) || (Exists(g_own) && !Remove(g_own))) return kWhyFailed;
+  return CopyToPart(g_held, g_own, Now(), offset, data, size) ? kWhyNone : WhyOf(GetLastError());
+}
+
+void LetGo() {
+  if (g_held != INVALID_HANDLE_VALUE) CloseHandle(g_held);
+  g_held = INVALID_HANDLE_VALUE;
+  // A refusal only because an interruption cut a wait short is no refusal:
+  // nothing changed, so the run ends here.
+  if (g_cut_short && !g_touched) EndAsInterrupted();
+}
+
+Why Place(const char* name, const char* suffix, const char* path) {
+  if (!OwnName(name, suffix) || !LongPath(path, g_destination)) return kWhyFailed;
+  // Whatever the older file's attributes; a folder in the way stays.
+  DWORD older = GetFileAttributesW(g_destination);
+  if (older != INVALID_FILE_ATTRIBUTES && (older & FILE_ATTRIBUTE_DIRECTORY)) return kWhyFailed;
+  DWORD writable = older & ~FILE_ATTRIBUTE_READONLY;
+  bool cleared = older != INVALID_FILE_ATTRIBUTES && (older & FILE_ATTRIBUTE_READONLY) &&
+                 SetFileAttributesW(g_destination, writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL);
+  if (Move(g_own, g_destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, kToTheEnd)) {
+    g_touched = true;
+    return kWhyNone;
+  }
+  Why why = WhyOf(GetLastError());
+  if (cleared) SetFileAttributesW(g_destination, older);
+  return why;
+}
+
+Why RemoveOwn(const char* name, const char* suffix) {
+  if (!OwnName(name, suffix)) return kWhyFailed;
+  return Remove(g_own) ? kWhyNone : WhyOf(GetLastError());
+}
+
+bool FlushChanges() {
+  // Every copy and write was flushed before it returned, and every move
+  // was made with MOVEFILE_WRITE_THROUGH: what is left is to say whether
+  // each of those flushes was confirmed.
+  return !g_unconfirmed;
+}
 
 bool MakeDirectory(const char* path) {
   // Once the run is ending no file changes any more: no folder for one.
@@ -403,17 +388,6 @@ void ReplaceFiles(Replacement* files, int count) {
     Change outcome = ReplaceOne(files[i]);
     files[i].outcome = outcome == kUnchanged && g_cut_short ? kInterrupted : outcome;
   }
-}
-
-Update UpdateInPlace(const char* path, const char* backup, long long offset,
-                     const unsigned char* data, int size, const Expected* expected) {
-  EndIfInterrupted();
-  g_cut_short = false;
-  Update result = UpdateChecked(path, backup, offset, data, size, expected);
-  // A refusal only because an interruption cut a wait short is no refusal:
-  // nothing changed, so the run ends here.
-  if (result != kUpdated && result != kUpdateFailed && g_cut_short) EndAsInterrupted();
-  return result;
 }
 
 bool Flush() {

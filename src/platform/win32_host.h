@@ -11,6 +11,8 @@
 #include <stddef.h>
 #include <windows.h>
 
+#include "platform/platform.h"
+
 namespace zq {
 namespace host {
 
@@ -48,6 +50,8 @@ extern wchar_t g_kept[kLongPath], g_copy[kLongPath];
 bool FindNames(const char* path, const char* backup);
 
 bool IsMissing(DWORD error);
+/// What stood in the way, as the system's error `error` says.
+Why WhyOf(DWORD error);
 bool Exists(const wchar_t* path);
 /// Whether something with these attributes holds its own content: not a
 /// folder, a device, a link or a mount point.

@@ -31,17 +31,6 @@ const DWORD kAsItStands = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANT
 wchar_t g_path[kLongPath], g_from[kLongPath];
 wchar_t g_final[kLongPath], g_folder[kLongPath], g_where[kLongPath];
 
-Why WhyOf(DWORD error) {
-  switch (error) {
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return kWhyHeld;
-    case ERROR_ACCESS_DENIED:
-      return kWhyDenied;
-    default:
-      return kWhyFailed;
-  }
-}
 
 // Where the file open as `handle`, opened by the long path `path`, lies.
 enum Place { kAtItsName, kElsewhere, kPlaceUnknown };
@@ -232,6 +221,18 @@ bool SameAscii(const wchar_t* name, const char* ascii, size_t length) {
 }
 
 }  // namespace
+
+Why WhyOf(DWORD error) {
+  switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return kWhyHeld;
+    case ERROR_ACCESS_DENIED:
+      return kWhyDenied;
+    default:
+      return kWhyFailed;
+  }
+}
 
 void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
             bool window_only) {
