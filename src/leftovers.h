@@ -1,21 +1,23 @@
 // What a stopped run leaves beside a file, whichever system ran it, and what
-// the next run does with it. Both hosts write a file's new content, and a
-// copy of its old content, under names ending in kPartSuffix before moving
-// them into place, and each disk may be used from both systems in turn
-// (NTFS, exFAT), so one host must read the other's names as it meant them.
+// the next run does with it. A file's new content, and its old content, are
+// written under names ending in kPartSuffix before they are moved into
+// place, and each disk may be used from both systems in turn (NTFS, exFAT),
+// so every program reads every program's names as they were meant, those of
+// programs handed out earlier too.
 //
 // The names beside a file FILE whose backup is FILE.bak:
-//   FILE.zq-part              its new content on its way (both hosts; the
-//                             Windows host also copies the map's backup
-//                             there): unfinished;
-//   FILE.bak.zq-part          the Windows host's copy of FILE's old content,
-//                             written after FILE.zq-part and complete once
-//                             flushed: FILE was replaced when it stands
-//                             alone, never when FILE.zq-part stands too;
-//   FILE.bak.ready.zq-part    the Linux host's copy (or second link) of
-//                             FILE's old content, named so only once
-//                             complete;
-//   FILE.bak.copy.zq-part     the Linux host's copy on its way to that name;
+//   FILE.zq-part              its new content on its way (and the map's
+//                             corrected copy, or its copy put back):
+//                             unfinished;
+//   FILE.bak.ready.zq-part    a copy (or second link) of FILE's old content,
+//                             named so only once complete;
+//   FILE.bak.copy.zq-part     a copy on its way to that name, or to the
+//                             backup itself;
+//   FILE.bak.zq-part          earlier Windows programs' copy of FILE's old
+//                             content, written after FILE.zq-part and
+//                             complete once flushed: FILE was replaced when
+//                             it stands alone, never when FILE.zq-part
+//                             stands too;
 //   anything else ending in kPartSuffix: unfinished.
 #ifndef ZQ_LEFTOVERS_H
 #define ZQ_LEFTOVERS_H
@@ -26,11 +28,11 @@ namespace zq {
 /// before they are moved into place; a name ending in it is never a game
 /// file, so no entry may have it.
 const char kPartSuffix[] = ".zq-part";
-/// After a backup's name: the Linux host's complete copy of its file's old
-/// content, waiting for the file to be replaced.
+/// After a backup's name: a complete copy of its file's old content,
+/// waiting for the file to be replaced.
 const char kKeptSuffix[] = ".ready.zq-part";
-/// After a backup's name: the Linux host's copy on its way to kKeptSuffix,
-/// or to the backup itself.
+/// After a backup's name: a copy on its way to kKeptSuffix, or to the
+/// backup itself.
 const char kCopySuffix[] = ".copy.zq-part";
 
 /// What a name of ours stands for.

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "archive.h"
+#include "file_change.h"
 #include "misc.h"
 #include "names.h"
 #include "platform/platform.h"
@@ -46,7 +47,7 @@ struct Seen {
 };
 
 struct Batch {
-  host::Replacement changes[kBatchFiles];
+  Replacement changes[kBatchFiles];
   Pending pending[kBatchFiles];
   int change_count;
   int pending_count;
@@ -201,12 +202,14 @@ void RecordBatch() {
   static bool found_new[kBatchFiles];
   bool on_disk = true;
   for (int i = 0; i < batch.change_count; ++i) {
-    host::Replacement& change = batch.changes[i];
+    Replacement& change = batch.changes[i];
     found_new[i] = false;
     recorded[i] = change.backup == nullptr;
     if (recorded[i]) continue;
     host::Look look;
     host::LookAt(change.path, 0, nullptr, 0, &look);
+    change.looked = true;
+    change.found = look;
     RecordEntry entry = {};
     entry.name = change.path;
     entry.name_length = static_cast<int>(strlen(change.path));
@@ -259,19 +262,19 @@ void RecordBatch() {
 // written.
 int PlaceBatch() {
   RecordBatch();
-  host::ReplaceFiles(batch.changes, batch.change_count);
+  ReplaceFiles(batch.changes, batch.change_count);
   int written = 0;
   for (int i = 0; i < batch.pending_count; ++i) {
     const Pending& p = batch.pending[i];
-    host::Change outcome = p.change >= 0           ? batch.changes[p.change].outcome
-                           : p.change == kFoundNew ? host::kAlreadyNew
-                                                   : host::kUnchanged;
+    Change outcome = p.change >= 0           ? batch.changes[p.change].outcome
+                           : p.change == kFoundNew ? kAlreadyNew
+                                                   : kUnchanged;
     // The run is ending: only what was done is told.
-    if (outcome == host::kInterrupted) continue;
-    bool ok = outcome != host::kUnchanged;
+    if (outcome == kInterrupted) continue;
+    bool ok = outcome != kUnchanged;
     SayText(ok ? kMsgExtracted : kMsgCannotWrite, p.shown);
     written += ok;
-    if (outcome == host::kChangedWithBackup || outcome == host::kChangedNoBackup) NoteChanged(p.name_hash);
+    if (outcome == kChangedWithBackup || outcome == kChangedNoBackup) NoteChanged(p.name_hash);
   }
   batch.change_count = 0;
   batch.pending_count = 0;
@@ -321,13 +324,14 @@ int AddEntry(const Entry& e, int start) {
   p.shown = MakeShowable(name) ? Keep(name) : path;
   p.change = batch.change_count++;
   p.name_hash = name_hash;
-  host::Replacement& change = batch.changes[p.change];
+  Replacement& change = batch.changes[p.change];
   change.path = path;
   change.backup = changed_before ? nullptr : Keep(backup);
   change.data = e.data;
   change.size = e.size;
-  change.outcome = host::kUnchanged;
+  change.outcome = kUnchanged;
   change.differs = false;
+  change.looked = false;
 
   batch.bytes += e.size;
   if (batch.bytes >= kBatchBytes) written += PlaceBatch();

@@ -113,7 +113,9 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
       {"the map's backup cannot take its name", "rename:error=EIO:when=1", "Sauvegarde impossible"},
       {"a new content cannot take its name", "rename:error=EIO:when=2", "Ecriture impossible"},
       {"the backup cannot take its name", "rename:error=EIO:when=3", "Ecriture impossible"},
-      {"nor can the file be put back", "rename:error=EIO:when=3..4", "Ecriture impossible"},
+      // The file is new then, its old content waiting beside the backup's
+      // name, where the next run makes it the backup.
+      {"nor can the file be put back", "rename:error=EIO:when=3..4", "34 sur 34"},
       {"killed between a file's two moves", "rename:signal=SIGKILL:when=3", ""},
       // The second of the game's files lies in a folder with no folder in
       // it, listed only when its file is reached.

@@ -13,12 +13,21 @@
 #include <vector>
 
 #include "digest.h"
+#include "file_change.h"
 #include "map_update.h"
 #include "platform/platform.h"
 
 namespace {
 
 using namespace zq::host;
+using zq::Change;
+using zq::kAlreadyNew;
+using zq::kChangedNoBackup;
+using zq::kChangedWithBackup;
+using zq::kInterrupted;
+using zq::kUnchanged;
+using zq::Replacement;
+using zq::ReplaceFiles;
 
 std::wstring Wide(const std::string& utf8) {
   int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
@@ -202,7 +211,7 @@ class WindowsHost : public testing::Test {
     std::string backup = path + ".bak";
     Replacement r = {path.c_str(), with_backup ? backup.c_str() : nullptr,
                      reinterpret_cast<const unsigned char*>(content.data()), static_cast<int>(content.size()),
-                     kUnchanged, false};
+                     kUnchanged, false, false, {}};
     ReplaceFiles(&r, 1);
     return r.outcome;
   }
@@ -495,6 +504,30 @@ TEST_F(WindowsHost, MovesAndRemovalsNeverGoThroughALink) {
   EXPECT_TRUE(Flush());
 }
 
+// However long its path, a link is told as one (where Wine gives no final
+// path that long, by the names the system keeps for the file and its folder)
+// and never removed through; a file there is told as a file.
+TEST_F(WindowsHost, ALinkWithALongPathIsStillALink) {
+  if (!LayGame()) GTEST_SKIP() << "no symbolic links here";
+  std::string folder = "game";
+  for (int i = 0; i < 5; ++i) {
+    folder += "\\" + std::string(60, static_cast<char>('a' + i));
+    ASSERT_TRUE(MakeDirectory(folder.c_str())) << folder;
+  }
+  std::string link = folder + "\\" + std::string(200, 'l') + ".dat";
+  std::string file = folder + "\\" + std::string(200, 'f') + ".dat";
+  ASSERT_TRUE(MakeLink(kTheirs, link));
+  Make(file, "mine");
+  Look look;
+  LookAt(link.c_str(), 0, nullptr, 0, &look);
+  EXPECT_EQ(look.kind, kLink);
+  EXPECT_NE(RemoveFile(link.c_str()), kWhyNone);
+  EXPECT_EQ(Read(kTheirs), kTheirContent);
+  LookAt(file.c_str(), 0, nullptr, 0, &look);
+  EXPECT_EQ(look.kind, kFile);
+  EXPECT_EQ(look.size, 4);
+}
+
 // A file of the patch's own is made, written at an offset and cut right
 // after, and read back whole; a link or a folder at its name is refused,
 // and what a link leads to is neither written nor made.
@@ -593,24 +626,26 @@ TEST_F(WindowsHost, ReplaceOutcomes) {
   }
 }
 
-// A link at a name shows another name's content: a file to replace is left
-// alone and reported, and the map is corrected as a copy that takes the
-// link's place; the name it points to stays untouched.
-TEST_F(WindowsHost, ALinkAtANameIsLeftAlone) {
-  Write("target.dat", "the target");
-  if (!CreateSymbolicLinkW(Long("link.dat").c_str(), L"target.dat", 0) || !Exists("link.dat") ||
-      !(Attributes("link.dat") & FILE_ATTRIBUTE_REPARSE_POINT))
-    GTEST_SKIP() << "no symbolic links shown as reparse points here";
-  EXPECT_EQ(Replace("link.dat", "new"), kUnchanged);
-  EXPECT_NE(Attributes("link.dat") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
-  EXPECT_EQ(Read("target.dat"), "the target");
-  EXPECT_FALSE(Exists("link.dat.bak"));
+// A link at a name shows another name's content: a file to replace is
+// replaced as a link, its backup a copy of what it showed, and the map is
+// corrected as a copy that takes the link's place; what a link points to
+// stays untouched, as on Linux.
+TEST_F(WindowsHost, ALinkAtANameIsReplacedItself) {
+  if (!LayGame()) GTEST_SKIP() << "no symbolic links here";
+  ASSERT_TRUE(MakeLink(kTheirs, "game\\map.dat"));
+  EXPECT_EQ(Replace("game\\link.dat", "new"), kChangedWithBackup);
+  EXPECT_EQ(Read("game\\link.dat"), "new");
+  EXPECT_EQ(Read("game\\link.dat.bak"), kTheirContent);
+  Look look;
+  LookAt("game\\link.dat", 0, nullptr, 0, &look);
+  EXPECT_EQ(look.kind, kFile);
   const unsigned char block[] = {'X'};
-  EXPECT_EQ(zq::UpdateMap("link.dat", "link.dat.bak", 1, block, 1, nullptr), zq::kUpdated);
-  EXPECT_EQ(Read("target.dat"), "the target");
-  EXPECT_EQ(Attributes("link.dat") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
-  EXPECT_EQ(Read("link.dat"), "tXe target");
-  EXPECT_EQ(Read("link.dat.bak"), "the target");
+  EXPECT_EQ(zq::UpdateMap("game\\map.dat", "game\\map.dat.bak", 1, block, 1, nullptr), zq::kUpdated);
+  std::string corrected = kTheirContent;
+  corrected[1] = 'X';
+  EXPECT_EQ(Read("game\\map.dat"), corrected);
+  EXPECT_EQ(Read("game\\map.dat.bak"), kTheirContent);
+  EXPECT_EQ(Read(kTheirs), kTheirContent);
 }
 
 // A map whose content has a second name is corrected as a copy that takes
@@ -670,7 +705,7 @@ TEST_F(WindowsHost, AnOlderBackupStaysWhileItsFileCannotBeReplaced) {
     Change outcome;
     {
       std::function<bool()> ready;
-      if (c.from_the_copy) ready = [] { return Exists("game.dat.bak.zq-part"); };
+      if (c.from_the_copy) ready = [] { return Exists("game.dat.bak.copy.zq-part"); };
       Holder holder("game.dat", c.share, 3000, ready);
       outcome = Replace("game.dat", "new");
       EXPECT_TRUE(holder.held()) << c.holder;
@@ -853,7 +888,7 @@ TEST_F(WindowsHost, AnInterruptionStopsABatchAfterTheFileInHand) {
   std::vector<Replacement> batch;
   for (int i = 0; i < kFiles; ++i)
     batch.push_back({names[i].c_str(), backups[i].c_str(), reinterpret_cast<const unsigned char*>(content.data()),
-                     static_cast<int>(content.size()), kUnchanged, false});
+                     static_cast<int>(content.size()), kUnchanged, false, false, {}});
   ConsoleBegin();
   Interruption when = {backups[2], 0};
   HANDLE interrupter = CreateThread(nullptr, 0, Interrupt, &when, 0, nullptr);

@@ -51,46 +51,6 @@ void ReleasePayload(const unsigned char* data, int size);
 /// something of that name exists or its parent is missing.
 bool MakeDirectory(const char* path);
 
-/// How the change of one file ended.
-enum Change {
-  kChangedWithBackup,  // the file is new, its old content is its backup
-  kChangedNoBackup,    // there was no file (or no backup was asked for): the new one stands alone
-  kAlreadyNew,         // the file already held the new content: left alone, no backup made
-  kUnchanged,          // the file and any older backup are exactly as they were
-  kInterrupted,        // an interruption came first: not attempted, untouched
-};
-
-/// One file to be given a new content, whole.
-struct Replacement {
-  const char* path;
-  const char* backup;  // where the old content goes: `path` + ".bak"; null
-                       // when this run already saved it, so that backup stays
-  const unsigned char* data;
-  int size;
-  Change outcome;  // set by ReplaceFiles
-  bool differs;    // the caller has just read the file and found other content:
-                   // it need not be compared again
-};
-
-/// Gives each file its new content, in order, each file's missing folders
-/// made (zq::CreateDir) just before its content is written, so that a disk
-/// short of room or of inodes ends as one file after another would leave it.
-/// A file that already holds it
-/// (same size, same bytes) is left alone. An existing file's content first
-/// becomes its backup, replacing an older backup in one step; a file whose
-/// backup cannot be made, that cannot be written, or that is not a regular
-/// file (a folder, a FIFO, a device) stays unchanged, and so does its older
-/// backup. A symbolic link's backup is a copy of what it showed. A file
-/// absent when looked at never replaces one that appeared since. All new
-/// contents and copied backups reach the disk before any file changes (a
-/// disk that cannot confirm it gets no file changed); no backup shares its
-/// storage with its file afterwards. An interruption (Ctrl-C, a closed
-/// console, a termination signal) stops it after the file in hand: the rest
-/// are kInterrupted, and the run ends at the next ReplaceFiles,
-/// HoldFile, Flush (once flushed) or key read, so what changed can be
-/// reported first.
-void ReplaceFiles(Replacement* files, int count);
-
 /// What stands at a name, looked at without following a link.
 enum Kind {
   kNothing,     // no such name
@@ -171,7 +131,8 @@ Why RemoveOwn(const char* name, const char* suffix);
 bool FlushChanges();
 
 /// Settles what stopped runs, of either system, left beside the file `path`
-/// and its backup `backup` (leftovers.h decides what each leftover means);
+/// and its backup `backup` (null when this run made that backup, which then
+/// stays as it is; leftovers.h decides what each leftover means);
 /// false when anything of ours stays there or cannot be told. An
 /// interruption that came since the last change ends the run here, first.
 bool SettleLeftovers(const char* path, const char* backup);
@@ -202,6 +163,40 @@ Why WriteDurably(const char* path, long long offset, const unsigned char* data, 
 /// Whether the working directory holds a name that begins with `prefix` and
 /// ends with `suffix`, letter case ignored.
 bool HasNameLike(const char* prefix, const char* suffix);
+
+/// Begins a batch of `count` new contents (slots 0 to `count` - 1): an
+/// interruption that came before ends the run here, one that comes during
+/// it waits until EndBatch. False when there is no memory for it.
+bool BeginBatch(int count);
+/// Whether an interruption came since BeginBatch.
+bool Interrupted();
+/// Whether the regular file `path` holds exactly the `size` bytes of `data`
+/// (false when that cannot be told).
+bool Holds(const char* path, const unsigned char* data, int size);
+/// Writes the `size` bytes of `data` as slot `slot`'s new content of `path`,
+/// beside it as `path` + kPartSuffix (or, for a file not there yet, with no
+/// name until it is placed, where the system can do that); on disk at the
+/// next FlushBatch. When `replacing`, the new file takes the one at `path`'s
+/// owner, permissions and attributes, and kWhyDenied says the account may
+/// not change that one (read-only).
+Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bool replacing);
+/// Keeps what the file at `path` holds now as the program's own file
+/// `name` + `kept`, complete before it takes that name: a second link where
+/// the disk has them and `path` is no link, else a copy written as `name` +
+/// `copying` first; on disk at the next FlushBatch. Fails when a folder
+/// stands at `name`.
+Why KeepOld(const char* path, const char* name, const char* copying, const char* kept);
+/// Puts everything written since BeginBatch on disk, on every disk it went
+/// to; false when any of them cannot confirm it (nothing may then change).
+bool FlushBatch();
+/// Gives slot `slot`'s new content the name `path`: in one step over the
+/// file there when `replacing`, else only while the name is still free.
+Why PlaceNew(int slot, const char* path, bool replacing);
+/// Lets slot `slot`'s new content of `path` go unplaced.
+void DropNew(int slot, const char* path);
+/// Ends the batch: an interruption that came during it waits until what
+/// changed is told (the next Flush, HoldFile or key read ends the run).
+void EndBatch();
 
 /// Puts everything this run changed on disk; false when the disk could not
 /// confirm it.

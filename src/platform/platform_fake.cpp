@@ -147,45 +147,59 @@ bool MakeDirectory(const char* path) {
   return true;
 }
 
-void ReplaceFiles(Replacement* list, int count) {
-  // As the real hosts do: every new content and backup written, one flush,
-  // then each file put in place.
-  std::vector<bool> ready(static_cast<size_t>(count), false);
-  for (int i = 0; i < count; ++i) {
-    Replacement& r = list[i];
-    r.outcome = kUnchanged;
-    std::string folders = r.path;
-    zq::CreateDir(&folders[0]);
-    auto it = files.find(r.path);
-    bool exists = it != files.end();
-    if (exists && (it->second.directory || it->second.read_only)) continue;
-    if (!IsDirectory(Parent(r.path))) continue;
-    if (exists && it->second.data.size() == static_cast<size_t>(r.size) &&
-        memcmp(it->second.data.data(), r.data, static_cast<size_t>(r.size)) == 0) {
-      r.outcome = kAlreadyNew;
-      continue;
-    }
-    effects.push_back(std::string("new ") + r.path);
-    if (failing_writes.count(r.path)) continue;
-    if (exists && r.backup != nullptr) {
-      if (!CanSave(r.path, r.backup)) continue;
-      effects.push_back(std::string("save ") + r.path + " -> " + r.backup);
-    }
-    ready[static_cast<size_t>(i)] = true;
-  }
-  effects.push_back("flush");
-  if (failing_flush) return;
-  for (int i = 0; i < count; ++i) {
-    if (!ready[static_cast<size_t>(i)]) continue;
-    Replacement& r = list[i];
-    if (failing_places.count(r.path)) continue;
-    effects.push_back(std::string("place ") + r.path);
-    bool existed = files.count(r.path) != 0;
-    if (existed && r.backup != nullptr) files[r.backup] = files[r.path];
-    files[r.path].data.assign(reinterpret_cast<const char*>(r.data), static_cast<size_t>(r.size));
-    r.outcome = existed && r.backup != nullptr ? kChangedWithBackup : kChangedNoBackup;
-  }
+namespace {
+
+// The new contents of the batch in hand, by slot: no name until placed.
+std::map<int, std::string> written;
+
+}  // namespace
+
+bool BeginBatch(int) {
+  written.clear();
+  return true;
 }
+
+bool Interrupted() { return false; }
+
+bool Holds(const char* path, const unsigned char* data, int size) {
+  return IsFile(path) && files[path].data == std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bool replacing) {
+  if (!IsDirectory(Parent(path))) return kWhyFailed;
+  if (replacing && (!IsFile(path) || files[path].read_only)) return kWhyDenied;
+  effects.push_back(std::string("new ") + path);
+  if (failing_writes.count(path)) return kWhyFailed;
+  written[slot].assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+  return kWhyNone;
+}
+
+Why KeepOld(const char* path, const char* name, const char*, const char* kept) {
+  if (!CanSave(path, name)) return kWhyFailed;
+  effects.push_back(std::string("save ") + path + " -> " + name);
+  Node copy;
+  copy.data = files[path].data;
+  files[std::string(name) + kept] = copy;
+  return kWhyNone;
+}
+
+bool FlushBatch() {
+  effects.push_back("flush");
+  return !failing_flush;
+}
+
+Why PlaceNew(int slot, const char* path, bool replacing) {
+  if (failing_places.count(path) || IsDirectory(path) || (!replacing && files.count(path))) return kWhyFailed;
+  effects.push_back(std::string("place ") + path);
+  files[path].data = written[slot];
+  files[path].link = false;
+  written.erase(slot);
+  return kWhyNone;
+}
+
+void DropNew(int slot, const char*) { written.erase(slot); }
+
+void EndBatch() { written.clear(); }
 
 namespace {
 

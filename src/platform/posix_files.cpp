@@ -1,14 +1,13 @@
-// Changing files on Linux and other POSIX systems.
+// Changing files on Linux and other POSIX systems: the steps file_change.cpp
+// and map_update.cpp decide, done with the system's calls.
 //
-// A file is never rewritten where it lies (but for the correction's few
-// bytes, in a map whose content has no other name): its new content is written beside it, without a name when the file
-// is new, and takes its place in one step once complete and on disk. A batch
-// of files is written, flushed once, then put in place.
-//
-// What a disk can do decides how a file's old content is kept: where the
-// disk has true hard links, as a second link to the file's bytes, which the
-// replacement then leaves to the backup alone; elsewhere (FUSE disks: NTFS,
-// exFAT, FAT) as a flushed copy of its own.
+// A batch's new contents and kept backups are written, then put on disk by
+// one flush of each disk they went to (syncfs), then moved into place. A new
+// file is written without a name where the system allows (O_TMPFILE), so no
+// unfinished file is ever seen. What a disk can do decides how a file's old
+// content is kept: where the disk has true hard links, as a second link to
+// the file's bytes, which the replacement then leaves to the backup alone;
+// elsewhere (FUSE disks: NTFS, exFAT, FAT) as a copy, flushed file by file.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -331,108 +330,36 @@ bool SameContent(const char* a, const char* b) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Changing files
-//
-// An existing file is replaced in three moves, each undone if the next one
-// fails: its content is kept under a neighbour name (a second link, or on
-// FUSE disks a flushed copy) before the batch's flush; the new content is
-// moved over the file; the kept content is moved over the older backup. No
-// moment leaves a backup sharing storage with its file, and the older backup
-// is given up only once the file holds its new content.
+// A batch's new contents and kept backups (file_change.cpp decides the
+// steps): a new content is written beside its file, or without a name for a
+// file not there yet; an old content is kept as a second link where the disk
+// has true hard links, else as a copy.
 
 namespace {
 
-// A path of the installation as the batch keeps it: its leaf is the end of
-// its full path.
-struct Named {
+// One slot of the batch in hand: where its new content lies until placed.
+// Its names are kept in the batch's memory.
+struct Slot {
+  Disk* disk;
   const char* dir;
   const char* leaf;
   const char* full;
-};
-
-// One file of a batch on its way: its new content, and for an existing file
-// its old content beside the backup name, both complete before anything
-// changes. Its names are kept in the batch's memory.
-struct Pending {
-  Replacement* request;
-  Disk* disk;
-  Named target, backup;
-  bool exists;
   int unnamed_fd;    // a new file's content, written with O_TMPFILE
   const char* part;  // or its named neighbour (null: none)
-  const char* kept;  // the old content, complete, beside the backup name (null: none)
-  bool ready;
 };
 
-// The names of the batch in hand; its memory serves every batch in turn.
+// The batch in hand; its memory serves every batch in turn.
 Arena g_batch;
-
-bool KeepNamed(const DiskPath& path, Named* out) {
-  size_t full_length = strlen(path.full);
-  out->dir = Keep(&g_batch, path.dir, strlen(path.dir));
-  out->full = Keep(&g_batch, path.full, full_length);
-  if (out->dir == nullptr || out->full == nullptr) return false;
-  out->leaf = out->full + full_length - strlen(path.leaf);
-  return true;
-}
+Slot* g_slots = nullptr;
+int g_slot_count = 0;
 
 const char* KeepText(const PathText& path) { return Keep(&g_batch, path.text, strlen(path.text)); }
 
-void CloseUnnamed(Pending& c) {
-  if (c.unnamed_fd < 0) return;
-  close(c.unnamed_fd);
-  c.unnamed_fd = -1;
+void CloseUnnamed(Slot& s) {
+  if (s.unnamed_fd < 0) return;
+  close(s.unnamed_fd);
+  s.unnamed_fd = -1;
   --g_unnamed_open;
-}
-
-void Discard(Pending& c) {
-  CloseUnnamed(c);
-  if (c.part != nullptr) unlink(c.part);
-  if (c.kept != nullptr) unlink(c.kept);
-  c.part = nullptr;
-  c.kept = nullptr;
-  c.ready = false;
-}
-
-// Writes the new content beside the file.
-bool WriteNew(Pending& c, const struct stat* existing) {
-  const Replacement& r = *c.request;
-  int fd = -1;
-  if (existing == nullptr && CanNameUnnamedFiles() && g_unnamed_open < UnnamedFileBudget()) {
-    // A new file is written without a name and named once complete, so no
-    // unfinished file is ever seen, nor left behind by a run that is killed.
-    fd = openat(AT_FDCWD, c.target.dir[0] == '\0' ? "." : c.target.dir, O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                0666);
-  }
-  bool unnamed = fd >= 0;
-  if (!unnamed) {
-    static PathText part;
-    if (!Beside(c.target.dir, c.target.leaf, kPartSuffix, &part) || (c.part = KeepText(part)) == nullptr)
-      return false;
-    fd = CreatePart(c.part, existing != nullptr ? (existing->st_mode & 0777) : 0666);
-    if (fd < 0) {
-      c.part = nullptr;
-      return false;
-    }
-  }
-  // A megabyte at a time, each released once written: a large file costs
-  // no more memory than a small one.
-  bool ok = true;
-  for (int done = 0; ok && done < r.size;) {
-    int chunk = r.size - done < (1 << 20) ? r.size - done : (1 << 20);
-    ok = WriteFully(fd, r.data + done, static_cast<size_t>(chunk));
-    ReleasePassed(r.data + done, chunk);
-    done += chunk;
-  }
-  if (existing != nullptr) KeepOwnerAndMode(fd, *existing);
-  if (unnamed) {
-    if (ok && c.disk->fuse) ok = fsync(fd) == 0;
-    c.unnamed_fd = fd;
-    ++g_unnamed_open;
-  } else {
-    ok = Finish(fd, *c.disk) && ok;
-  }
-  return ok;
 }
 
 // Whether the regular file `path`, `size` bytes long, holds exactly `data`:
@@ -456,180 +383,138 @@ bool HoldsAlready(const char* path, const unsigned char* data, int size) {
   return same;
 }
 
-// Keeps the existing file's content beside its backup name: a second link
-// where the disk has links (never for a symbolic link, whose backup is what
-// it shows), else a flushed copy, named kept once complete. The copy on its
-// way has a name of its own: one that says unfinished to either host
-// whatever stands beside it, even where a power cut keeps it and loses the
-// file's part.
-bool KeepOld(Pending& c, bool is_link) {
-  static PathText ready, part;
-  if (!Beside(c.backup.dir, c.backup.leaf, kKeptSuffix, &ready)) return false;
-  if (c.disk->can_link && !is_link) {
-    int linked = linkat(AT_FDCWD, c.target.full, AT_FDCWD, ready.text, 0);
-    int why = linked == 0 ? 0 : errno;  // before any other call can change it
-    if (why == EEXIST) {
-      // Put there since its file's leftovers were settled: given up only
-      // when it holds nothing but the file's content.
-      if (!SameContent(ready.text, c.target.full) || unlink(ready.text) != 0) return false;
-      linked = linkat(AT_FDCWD, c.target.full, AT_FDCWD, ready.text, 0);
-      why = linked == 0 ? 0 : errno;
-    }
-    if (linked == 0) {
-      c.kept = KeepText(ready);
-      if (c.kept == nullptr) unlink(ready.text);
-      return c.kept != nullptr;
-    }
-    if (why == ENOENT || why == ENOTDIR || why == EEXIST) return false;
-    // No links here after all: a copy.
-  }
-  if (!Beside(c.backup.dir, c.backup.leaf, kCopySuffix, &part)) return false;
-  if (!CopyFileTo(c.target.full, part.text, *c.disk, false)) return false;
-  if (!RenameNoReplace(part.text, ready.text)) {
-    unlink(part.text);
-    return false;
-  }
-  c.kept = KeepText(ready);
-  if (c.kept == nullptr) unlink(ready.text);
-  return c.kept != nullptr;
-}
-
-void Prepare(Pending& c) {
-  const Replacement& r = *c.request;
-  static char folders[kUtf8PathSize];
-  size_t length = strnlen(r.path, sizeof folders);
-  if (length < sizeof folders) {
-    memcpy(folders, r.path, length + 1);
-    CreateDir(folders);
-  }
-  DiskPath target = Resolve(r.path);
-  if (target.unsure || !KeepNamed(target, &c.target)) return;
-  DiskPath backup;
-  bool with_backup = r.backup != nullptr;
-  if (with_backup) backup = Resolve(r.backup);
-  // What an earlier run left in this folder is dealt with before its files,
-  // and what it left of this file before this file.
-  RecoverLeftovers();
-  if (!SettleLeftoversOf(target, with_backup && !backup.unsure ? &backup : nullptr)) return;
-  c.disk = DiskOf(c.target.dir);
-  if (c.disk == nullptr) return;  // no such directory
-  struct stat st;
-  c.exists = !KnownAbsentIn(c.target.dir, c.target.leaf) && lstat(c.target.full, &st) == 0;
-  bool is_link = c.exists && S_ISLNK(st.st_mode);
-  if (is_link && stat(c.target.full, &st) != 0) return;  // a link to nothing stays
-  if (c.exists) {
-    // Only a regular file is ever opened: a FIFO, a device or a folder at
-    // the name stays as it is, and so does what could not be written.
-    static const bool is_root = geteuid() == 0;
-    if (!S_ISREG(st.st_mode)) return;
-    if (!is_root && faccessat(AT_FDCWD, c.target.full, W_OK, AT_EACCESS) != 0) return;
-    if (!r.differs && st.st_size == r.size && HoldsAlready(c.target.full, r.data, r.size)) {
-      // Already new (a second run): the file and its backup stay as they are.
-      ReleasePassed(r.data, r.size);
-      c.request->outcome = kAlreadyNew;
-      return;
-    }
-  }
-  if (!WriteNew(c, c.exists ? &st : nullptr)) {
-    Discard(c);
-    return;
-  }
-  if (c.exists && with_backup) {
-    backup = Resolve(r.backup);
-    if (backup.unsure || !KeepNamed(backup, &c.backup)) {
-      Discard(c);
-      return;
-    }
-    struct stat older;
-    // A folder in the backup's place stays, and so does the file.
-    if (!KnownAbsentIn(c.backup.dir, c.backup.leaf) && lstat(c.backup.full, &older) == 0 &&
-        S_ISDIR(older.st_mode)) {
-      Discard(c);
-      return;
-    }
-    if (!KeepOld(c, is_link)) {
-      Discard(c);
-      return;
-    }
-  }
-  c.disk->changed = true;
-  c.ready = true;
-}
-
-// Names a new file; it must still be absent.
-bool PlaceNew(Pending& c) {
-  bool ok;
-  if (c.unnamed_fd >= 0) {
-    char proc_path[32] = "/proc/self/fd/";
-    char digits[12];
-    int n = 0;
-    for (unsigned fd = static_cast<unsigned>(c.unnamed_fd); n == 0 || fd > 0; fd /= 10)
-      digits[n++] = static_cast<char>('0' + fd % 10);
-    size_t at = strlen(proc_path);
-    while (n > 0) proc_path[at++] = digits[--n];
-    proc_path[at] = '\0';
-    ok = linkat(AT_FDCWD, proc_path, AT_FDCWD, c.target.full, AT_SYMLINK_FOLLOW) == 0;
-    CloseUnnamed(c);
-  } else {
-    ok = RenameNoReplace(c.part, c.target.full);
-    if (!ok) unlink(c.part);
-    c.part = nullptr;
-  }
-  if (ok) NoteCreatedIn(c.target.dir, c.target.leaf, c.target.full, false);
-  return ok;
-}
-
-// Moves the new content over the file, then the kept content over the older
-// backup; false leaves the file and the older backup as they were.
-bool PlaceExisting(Pending& c) {
-  if (rename(c.part, c.target.full) != 0) {
-    Discard(c);
-    return false;
-  }
-  c.part = nullptr;
-  if (c.kept == nullptr) return true;  // no backup asked for: this run made it
-  if (rename(c.kept, c.backup.full) == 0) {
-    // An older backup that was a second link of the file's old content
-    // takes the move as done already and leaves the kept name: drop it.
-    struct stat left;
-    if (lstat(c.kept, &left) == 0) unlink(c.kept);
-    c.kept = nullptr;
-    NoteCreatedIn(c.backup.dir, c.backup.leaf, c.backup.full, false);
-    return true;
-  }
-  // The file back as it was: its old content under its name again. Should
-  // that fail too, the old content stays beside the backup name, where the
-  // next run finds it and makes it the backup.
-  if (rename(c.kept, c.target.full) == 0) c.kept = nullptr;
-  return false;
-}
-
 }  // namespace
 
-void ReplaceFiles(Replacement* files, int count) {
+bool BeginBatch(int count) {
   HonourHeldSignal();
   DeferSignals();
   HoldSignals();
   Reset(&g_batch);
-  Pending* changes = static_cast<Pending*>(Take(&g_batch, sizeof(Pending) * static_cast<size_t>(count > 0 ? count : 0)));
-  int prepared = 0;
-  for (; changes != nullptr && prepared < count && !SignalHeld(); ++prepared) {
-    files[prepared].outcome = kUnchanged;
-    Pending& c = changes[prepared];
-    memset(&c, 0, sizeof c);
-    c.unnamed_fd = -1;
-    c.request = &files[prepared];
-    Prepare(c);
-  }
-  if (changes == nullptr) {
-    // No memory for the batch: none of it is attempted.
-    for (int i = 0; i < count; ++i) files[i].outcome = kUnchanged;
+  g_slot_count = count > 0 ? count : 0;
+  g_slots = static_cast<Slot*>(Take(&g_batch, sizeof(Slot) * static_cast<size_t>(g_slot_count)));
+  if (g_slots == nullptr) {
+    g_slot_count = 0;
     ReleaseSignalsLater();
-    return;
+    return false;
   }
-  // Every new content and kept backup is on disk before any file changes,
-  // so a power cut leaves each file old, or new with its backup beside it.
-  // A disk that cannot confirm that gets none of its files changed.
+  for (int i = 0; i < g_slot_count; ++i) {
+    memset(&g_slots[i], 0, sizeof g_slots[i]);
+    g_slots[i].unnamed_fd = -1;
+  }
+  return true;
+}
+
+bool Interrupted() { return SignalHeld(); }
+
+bool Holds(const char* path, const unsigned char* data, int size) {
+  DiskPath p = Resolve(path);
+  if (p.unsure || !HoldsAlready(p.full, data, size)) return false;
+  ReleasePassed(data, size);
+  return true;
+}
+
+Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bool replacing) {
+  if (slot < 0 || slot >= g_slot_count || size < 0) return kWhyFailed;
+  Slot& s = g_slots[slot];
+  DiskPath target = Resolve(path);
+  if (target.unsure) return kWhyFailed;
+  size_t full_length = strlen(target.full);
+  s.dir = Keep(&g_batch, target.dir, strlen(target.dir));
+  s.full = Keep(&g_batch, target.full, full_length);
+  if (s.dir == nullptr || s.full == nullptr) return kWhyFailed;
+  s.leaf = s.full + full_length - strlen(target.leaf);
+  s.disk = DiskOf(s.dir);
+  if (s.disk == nullptr) return kWhyFailed;  // no such directory
+  struct stat st;
+  if (replacing) {
+    // Only a regular file is replaced (what a link shows, for its owner and
+    // permissions), and only one the account may change.
+    static const bool is_root = geteuid() == 0;
+    if (stat(s.full, &st) != 0) return WhyOf(errno);
+    if (!S_ISREG(st.st_mode)) return kWhyFailed;
+    if (!is_root && faccessat(AT_FDCWD, s.full, W_OK, AT_EACCESS) != 0) return WhyOf(errno);
+  }
+  int fd = -1;
+  if (!replacing && CanNameUnnamedFiles() && g_unnamed_open < UnnamedFileBudget()) {
+    // A new file is written without a name and named once complete, so no
+    // unfinished file is ever seen, nor left behind by a run that is killed.
+    fd = openat(AT_FDCWD, s.dir[0] == '\0' ? "." : s.dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  }
+  bool unnamed = fd >= 0;
+  if (!unnamed) {
+    static PathText part;
+    if (!Beside(s.dir, s.leaf, kPartSuffix, &part) || (s.part = KeepText(part)) == nullptr) return kWhyFailed;
+    fd = CreatePart(s.part, replacing ? (st.st_mode & 0777) : 0666);
+    if (fd < 0) {
+      s.part = nullptr;
+      return WhyOf(errno);
+    }
+  }
+  // A megabyte at a time, each released once written: a large file costs
+  // no more memory than a small one.
+  bool ok = true;
+  for (int done = 0; ok && done < size;) {
+    int chunk = size - done < (1 << 20) ? size - done : (1 << 20);
+    ok = WriteFully(fd, data + done, static_cast<size_t>(chunk));
+    ReleasePassed(data + done, chunk);
+    done += chunk;
+  }
+  int error = ok ? 0 : errno;
+  if (replacing) KeepOwnerAndMode(fd, st);
+  if (unnamed) {
+    if (ok && s.disk->fuse && fsync(fd) != 0) {
+      ok = false;
+      error = errno;
+    }
+    s.unnamed_fd = fd;
+    ++g_unnamed_open;
+  } else if (!Finish(fd, *s.disk) && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) return WhyOf(error);
+  s.disk->changed = true;
+  return kWhyNone;
+}
+
+Why KeepOld(const char* path, const char* name, const char* copying, const char* kept) {
+  DiskPath target = Resolve(path);
+  DiskPath backup = Resolve(name);
+  if (target.unsure || backup.unsure) return kWhyFailed;
+  Disk* disk = DiskOf(target.dir);
+  if (disk == nullptr || !NoteDiskChanged(backup.dir)) return kWhyFailed;
+  struct stat st;
+  // A folder in the backup's place stays, and so does the file.
+  if (!KnownAbsent(backup) && lstat(backup.full, &st) == 0 && S_ISDIR(st.st_mode)) return kWhyFailed;
+  if (lstat(target.full, &st) != 0) return WhyOf(errno);
+  bool is_link = S_ISLNK(st.st_mode);
+  static PathText ready, part;
+  if (!Beside(backup.dir, backup.leaf, kept, &ready)) return kWhyFailed;
+  if (disk->can_link && !is_link) {
+    int linked = linkat(AT_FDCWD, target.full, AT_FDCWD, ready.text, 0);
+    int why = linked == 0 ? 0 : errno;  // before any other call can change it
+    if (why == EEXIST) {
+      // Put there since its file's leftovers were settled: given up only
+      // when it holds nothing but the file's content.
+      if (!SameContent(ready.text, target.full) || unlink(ready.text) != 0) return kWhyFailed;
+      linked = linkat(AT_FDCWD, target.full, AT_FDCWD, ready.text, 0);
+      why = linked == 0 ? 0 : errno;
+    }
+    if (linked == 0) return kWhyNone;
+    if (why == ENOENT || why == ENOTDIR || why == EEXIST) return WhyOf(why);
+    // No links here after all: a copy.
+  }
+  if (!Beside(backup.dir, backup.leaf, copying, &part)) return kWhyFailed;
+  if (!CopyFileTo(target.full, part.text, *disk, false)) return kWhyFailed;
+  if (!RenameNoReplace(part.text, ready.text)) {
+    int error = errno;
+    unlink(part.text);
+    return WhyOf(error);
+  }
+  return kWhyNone;
+}
+
+bool FlushBatch() {
   bool all_confirmed = true;
   for (unsigned d = 0; d < g_disk_count; ++d) {
     Disk& disk = DiskAt(d);
@@ -640,30 +525,55 @@ void ReplaceFiles(Replacement* files, int count) {
     // no file of the batch changed, on any disk.
     if (disk.changed && disk.failed) all_confirmed = false;
   }
-  for (int i = 0; i < count; ++i) {
-    Pending& c = changes[i];
-    if (i >= prepared || SignalHeld()) {
-      // Interrupted: what is not yet placed stays as it was.
-      if (i < prepared) Discard(c);
-      if (files[i].outcome != kAlreadyNew || i >= prepared) files[i].outcome = kInterrupted;
-      continue;
-    }
-    if (!c.ready) continue;
-    if (c.disk->failed || !all_confirmed) {
-      Discard(c);
-      continue;
-    }
-    if (!c.exists) {
-      if (PlaceNew(c)) c.request->outcome = kChangedNoBackup;
-    } else if (PlaceExisting(c)) {
-      c.request->outcome = c.request->backup != nullptr ? kChangedWithBackup : kChangedNoBackup;
-    }
+  return all_confirmed;
+}
+
+Why PlaceNew(int slot, const char* path, bool replacing) {
+  (void)path;  // the slot keeps its name as it was resolved when written
+  if (slot < 0 || slot >= g_slot_count) return kWhyFailed;
+  Slot& s = g_slots[slot];
+  if (s.full == nullptr || s.disk == nullptr || s.disk->failed) return kWhyFailed;
+  int error = 0;
+  if (s.unnamed_fd >= 0) {
+    char proc_path[32] = "/proc/self/fd/";
+    char digits[12];
+    int n = 0;
+    for (unsigned fd = static_cast<unsigned>(s.unnamed_fd); n == 0 || fd > 0; fd /= 10)
+      digits[n++] = static_cast<char>('0' + fd % 10);
+    size_t at = strlen(proc_path);
+    while (n > 0) proc_path[at++] = digits[--n];
+    proc_path[at] = '\0';
+    if (linkat(AT_FDCWD, proc_path, AT_FDCWD, s.full, AT_SYMLINK_FOLLOW) != 0) error = errno;
+    CloseUnnamed(s);
+  } else if (s.part != nullptr) {
+    bool moved = replacing ? rename(s.part, s.full) == 0 : RenameNoReplace(s.part, s.full);
+    if (!moved) error = errno;
+    if (!moved) unlink(s.part);
+    s.part = nullptr;
+  } else {
+    return kWhyFailed;
   }
+  if (error != 0) return WhyOf(error);
+  if (!replacing) NoteCreatedIn(s.dir, s.leaf, s.full, false);
+  return kWhyNone;
+}
+
+void DropNew(int slot, const char*) {
+  if (slot < 0 || slot >= g_slot_count) return;
+  Slot& s = g_slots[slot];
+  CloseUnnamed(s);
+  if (s.part != nullptr) unlink(s.part);
+  s.part = nullptr;
+}
+
+void EndBatch() {
+  for (int i = 0; i < g_slot_count; ++i) DropNew(i, nullptr);
+  g_slot_count = 0;
+  g_slots = nullptr;
   // A signal that came meanwhile ends the run once the stage has told what
   // changed.
   ReleaseSignalsLater();
 }
-
 // ---------------------------------------------------------------------------
 // The file held for its change (the map): opened once, checked, saved and
 // written through the same descriptor, so what was checked is what is
@@ -672,12 +582,14 @@ void ReplaceFiles(Replacement* files, int count) {
 namespace {
 
 struct HeldFile {
+  bool open;
   int fd;
   struct stat st;
   DiskPath path;
   Disk* disk;
 };
-HeldFile g_held = {-1, {}, {}, nullptr};
+// All zeros, so that it costs the program's file nothing.
+HeldFile g_held;
 
 // Writes `size` bytes at `offset` of the file open as `fd`.
 bool WriteAt(int fd, long long offset, const unsigned char* data, int size) {
@@ -749,6 +661,7 @@ void HoldFile(const char* path, bool read_only, Held* out) {
     return;
   }
   HoldSignals();
+  g_held.open = true;
   g_held.fd = fd;
   g_held.st = st;
   g_held.disk = disk;
@@ -762,6 +675,7 @@ void HoldFile(const char* path, bool read_only, Held* out) {
 }
 
 Why ReadHeld(long long offset, unsigned char* out, int size) {
+  if (!g_held.open) return kWhyFailed;
   for (int done = 0; done < size;) {
     ssize_t n = pread(g_held.fd, out + done, static_cast<size_t>(size - done), static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
@@ -773,6 +687,7 @@ Why ReadHeld(long long offset, unsigned char* out, int size) {
 }
 
 Why WriteHeld(long long offset, const unsigned char* data, int size) {
+  if (!g_held.open) return kWhyFailed;
   if (!NoteDiskChanged(g_held.path.dir)) return kWhyFailed;
   // From the first byte on, a signal waits until the change is told.
   DeferSignals();
@@ -783,7 +698,7 @@ Why WriteHeld(long long offset, const unsigned char* data, int size) {
 Why CopyHeld(const char* name, const char* suffix, long long offset, const unsigned char* data, int size) {
   static DiskPath resolved;
   static PathText copy;
-  if (!OwnName(name, suffix, &resolved, &copy) || g_held.disk == nullptr) return kWhyFailed;
+  if (!g_held.open || !OwnName(name, suffix, &resolved, &copy)) return kWhyFailed;
   const struct stat& like = g_held.st;
   int out = CreatePart(copy.text, like.st_mode & 0777);
   if (out < 0) return WhyOf(errno);
@@ -805,8 +720,8 @@ Why CopyHeld(const char* name, const char* suffix, long long offset, const unsig
 }
 
 void LetGo() {
-  if (g_held.fd >= 0) close(g_held.fd);
-  g_held.fd = -1;
+  if (g_held.open) close(g_held.fd);
+  g_held.open = false;
   ReleaseSignalsLater();
 }
 
@@ -822,7 +737,12 @@ Why Place(const char* name, const char* suffix, const char* path) {
   HoldSignals();
   Why why = kWhyFailed;
   if (NoteDiskChanged(target.dir)) why = rename(own.text, target.full) == 0 ? kWhyNone : WhyOf(errno);
-  if (why == kWhyNone) NoteCreated(target, false);
+  if (why == kWhyNone) {
+    NoteCreated(target, false);
+    // Moved over a second link of the same content, the move is taken as
+    // done already and leaves the name it came from: drop that.
+    if (lstat(own.text, &st) == 0) unlink(own.text);
+  }
   DeferSignals();
   ReleaseSignalsLater();
   return why;

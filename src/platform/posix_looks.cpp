@@ -144,11 +144,12 @@ void LookAt(const char* path, long long window_offset, unsigned char* window, in
 
 bool SettleLeftovers(const char* path, const char* backup) {
   HonourHeldSignal();
-  DiskPath file = Resolve(path);
-  DiskPath saved = Resolve(backup);
-  if (file.unsure || saved.unsure) return false;
+  static DiskPath file, saved;
+  file = Resolve(path);
+  if (backup != nullptr) saved = Resolve(backup);
+  if (file.unsure || (backup != nullptr && saved.unsure)) return false;
   RecoverLeftovers();
-  return SettleLeftoversOf(file, &saved);
+  return SettleLeftoversOf(file, backup != nullptr ? &saved : nullptr);
 }
 
 Why MoveOver(const char* from, const char* path) {

@@ -1,29 +1,14 @@
-// Changing files on Windows.
+// Changing files on Windows: the steps file_change.cpp and map_update.cpp
+// decide, done with the Win32 calls.
 //
-// A file is never rewritten where it lies (but for the correction's few
-// bytes, in a map whose content has no other name): its new content is
-// written beside it, flushed, and moved over it in one step; its backup is a
-// complete copy, flushed, that replaces an older backup in one step once the
-// file has been replaced. A step that another process blocks for a moment
-// (a virus scanner, the indexer) is tried again for about two seconds. A
-// Ctrl-C, or a closed console, lets the file in hand end whole and the files
-// changed be reported before the process ends.
-//
-// One file is replaced in these steps, each one on disk before the next:
-//   1. its new content is written beside it (the file part, F.zq-part);
-//   2. a copy of what it holds is written beside its backup (the backup
-//      part, F.bak.zq-part);
-//   3. the file part takes the file's place in one step;
-//   4. the backup part takes the older backup's place in one step.
-// So an older backup is given up only once its file has been replaced: a
-// file that cannot be replaced (held by the game, taken by a scanner as soon
-// as the copy appeared) keeps its older backup. When step 4 fails, the file
-// is put back from the backup part. Whatever stopped a run, its leftovers
-// tell the next run where it was: a file part means step 3 never happened,
-// so both parts go (the backup part first); a backup part alone means step
-// 3 did, so it is put in place as the backup, as step 4 would have. The
-// Linux host's leftovers, on a disk both systems use, are read as it meant
-// them: leftovers.h decides for both.
+// Every new content and copy is flushed (FlushFileBuffers) as it is written,
+// and every move is made with MOVEFILE_WRITE_THROUGH, so a batch's flush
+// only says whether all of those were confirmed: Windows flushes a whole
+// disk only for an administrator. A step that another process blocks for a
+// moment (a virus scanner, the indexer) is tried again for about two
+// seconds; until something of the player's has changed, an interruption
+// (Ctrl-C, a closed console) cuts that wait short. What stopped runs of
+// either system left beside a file is settled as leftovers.h decides.
 #include <string.h>
 #include <wchar.h>
 #include <windows.h>
@@ -39,6 +24,9 @@ namespace zq {
 namespace host {
 
 namespace {
+
+// Whether a batch is in hand: an interruption waits until it ends.
+bool g_in_batch = false;
 
 // Writes `size` bytes as the whole content of the new file `part`, on disk.
 bool WritePart(const wchar_t* part, const unsigned char* data, int size, DWORD attributes) {
@@ -138,7 +126,8 @@ bool SettleLeftovers() {
 }
 
 bool SettleLeftovers(const char* path, const char* backup) {
-  EndIfInterrupted();
+  // Within a batch, an interruption waits until what changed is told.
+  if (!g_in_batch) EndIfInterrupted();
   return FindNames(path, backup) && SettleLeftovers();
 }
 
@@ -152,68 +141,6 @@ bool BackupNameFree() {
   if (wcslen(slash != nullptr ? slash + 1 : g_backup) > static_cast<size_t>(kLongestName)) return false;
   DWORD attributes = GetFileAttributesW(g_backup);
   return attributes == INVALID_FILE_ATTRIBUTES || IsPlainFile(g_backup, attributes);
-}
-
-Change ReplaceOne(const Replacement& r) {
-  if (r.size < 0 || (r.size > 0 && r.data == nullptr) || !FindNames(r.path, r.backup)) return kUnchanged;
-  bool with_backup = r.backup != nullptr;
-  if (!SettleLeftovers()) return kUnchanged;
-  WIN32_FILE_ATTRIBUTE_DATA info;
-  bool exists = GetFileAttributesExW(g_file, GetFileExInfoStandard, &info) != 0;
-  if (!exists && !IsMissing(GetLastError())) return kUnchanged;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  DWORD kept = 0;
-  if (exists) {
-    // Only a plain file is replaced, and not a read-only one; its backup
-    // name must be free to take the backup.
-    if (!IsPlainFile(g_file, info.dwFileAttributes) || (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
-      return kUnchanged;
-    if (with_backup && !BackupNameFree()) return kUnchanged;
-    long long length = (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (length == r.size || with_backup) {
-      // Read with no one writing meanwhile: the backup is what was checked.
-      file = Open(g_file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                  kUntilInterrupted);
-      if (file == INVALID_HANDLE_VALUE) return kUnchanged;
-      if (GetFileType(file) != FILE_TYPE_DISK) {
-        CloseHandle(file);
-        return kUnchanged;
-      }
-      if (length == r.size && SameContent(file, length, r.data, r.size)) {
-        CloseHandle(file);
-        return kAlreadyNew;
-      }
-    }
-    // The new file keeps the attributes of the one it replaces.
-    kept = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-  }
-  bool backed = exists && with_backup;
-  bool ready = WritePart(g_file_part, r.data, r.size, kept);
-  if (ready && backed) {
-    ready = CopyToPart(file, g_backup_part, kUntilInterrupted);
-    // A backup part left alone would say the file was replaced: the file
-    // part stays with one that could not be removed.
-    if (!ready && !Exists(g_backup_part)) Remove(g_file_part);
-  }
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  if (!ready) return kUnchanged;
-  // A file that was not there is never replaced: one that appeared since
-  // stays as it is.
-  DWORD flags = MOVEFILE_WRITE_THROUGH | (exists ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (!Move(g_file_part, g_file, flags, kUntilInterrupted)) {
-    if (!backed || Remove(g_backup_part)) Remove(g_file_part);
-    return kUnchanged;
-  }
-  if (!backed) return kChangedNoBackup;
-  if (PlaceBackup(g_backup_part)) return kChangedWithBackup;
-  // The backup cannot take its place: the file goes back to what it was,
-  // and its older backup stays.
-  if (Move(g_backup_part, g_file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, kToTheEnd))
-    return kUnchanged;
-  // Nor that: the file is new, and what it held waits in the backup part,
-  // which the next run puts in place as its backup.
-  return kChangedNoBackup;
 }
 
 // Whether the file open as `file`, found at `path` with `attributes`, has
@@ -368,27 +295,86 @@ bool MakeDirectory(const char* path) {
   return LongPath(path, g_file) && CreateDirectoryW(g_file, nullptr) != 0;
 }
 
-void ReplaceFiles(Replacement* files, int count) {
+namespace {
+
+// The long forms of the file in hand and of its new content's part.
+wchar_t g_new[kLongPath], g_new_part[kLongPath];
+
+bool NewNames(const char* path) { return LongPath(path, g_new) && NeighbourPath(g_new, kPartSuffix, g_new_part); }
+
+}  // namespace
+
+bool BeginBatch(int) {
   EndIfInterrupted();
-  // One file at a time, each whole before the next starts: each file's new
-  // content and backup are on disk before it changes, and an interruption
-  // waits for one file only (a closed console allows about five seconds).
-  for (int i = 0; i < count; ++i) {
-    if (Ending()) {
-      files[i].outcome = kInterrupted;
-      continue;
-    }
-    g_cut_short = false;
-    // Its folders just before it, as one file after another would make them.
-    char folders[kUtf8PathSize];
-    size_t length = strnlen(files[i].path, sizeof folders - 1);
-    memcpy(folders, files[i].path, length);
-    folders[length] = '\0';
-    CreateDir(folders);
-    Change outcome = ReplaceOne(files[i]);
-    files[i].outcome = outcome == kUnchanged && g_cut_short ? kInterrupted : outcome;
-  }
+  g_in_batch = true;
+  return true;
 }
+
+bool Interrupted() { return Ending(); }
+
+bool Holds(const char* path, const unsigned char* data, int size) {
+  if (!LongPath(path, g_new)) return false;
+  HANDLE file = Open(g_new, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, kUntilInterrupted);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER length;
+  bool same = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) &&
+              SameContent(file, length.QuadPart, data, size);
+  CloseHandle(file);
+  return same;
+}
+
+Why WriteNew(int, const char* path, const unsigned char* data, int size, bool replacing) {
+  if (size < 0 || (size > 0 && data == nullptr) || !NewNames(path)) return kWhyFailed;
+  DWORD kept = 0;
+  if (replacing) {
+    DWORD attributes = GetFileAttributesW(g_new);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return WhyOf(GetLastError());
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return kWhyFailed;
+    if (attributes & FILE_ATTRIBUTE_READONLY) return kWhyDenied;
+    // The new file keeps the attributes of the one it replaces.
+    kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  }
+  return WritePart(g_new_part, data, size, kept) ? kWhyNone : WhyOf(GetLastError());
+}
+
+Why KeepOld(const char* path, const char* name, const char* copying, const char* kept) {
+  if (!LongPath(path, g_file) || !LongPath(name, g_backup) || !NeighbourPath(g_backup, copying, g_copy) ||
+      !NeighbourPath(g_backup, kept, g_kept) || !BackupNameFree())
+    return kWhyFailed;
+  // Read with no one writing meanwhile: the backup is what was checked.
+  HANDLE file = Open(g_file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, kUntilInterrupted);
+  if (file == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
+  bool copied = GetFileType(file) == FILE_TYPE_DISK && CopyToPart(file, g_copy, kUntilInterrupted);
+  DWORD error = GetLastError();
+  CloseHandle(file);
+  if (!copied) return WhyOf(error);
+  // Named kept only once complete and on disk.
+  if (Move(g_copy, g_kept, MOVEFILE_WRITE_THROUGH, kToTheEnd)) return kWhyNone;
+  error = GetLastError();
+  Remove(g_copy);
+  return WhyOf(error);
+}
+
+bool FlushBatch() {
+  // Every new content and kept copy was flushed as it was written: what is
+  // left is to say whether each of those flushes was confirmed.
+  return !g_unconfirmed;
+}
+
+Why PlaceNew(int, const char* path, bool replacing) {
+  if (!NewNames(path)) return kWhyFailed;
+  // A file that was not there is never replaced: one that appeared since
+  // stays as it is.
+  DWORD flags = MOVEFILE_WRITE_THROUGH | (replacing ? MOVEFILE_REPLACE_EXISTING : 0);
+  return Move(g_new_part, g_new, flags, kUntilInterrupted) ? kWhyNone : WhyOf(GetLastError());
+}
+
+void DropNew(int, const char* path) {
+  if (NewNames(path)) Remove(g_new_part);
+}
+
+void EndBatch() { g_in_batch = false; }
 
 bool Flush() {
   // Every new content and backup was flushed (FlushFileBuffers) before it

@@ -32,8 +32,41 @@ wchar_t g_path[kLongPath], g_from[kLongPath];
 wchar_t g_final[kLongPath], g_folder[kLongPath], g_where[kLongPath];
 
 
-// Where the file open as `handle`, opened by the long path `path`, lies.
+// Where the file open as a handle lies.
 enum Place { kAtItsName, kElsewhere, kPlaceUnknown };
+
+// Where the file open as `handle` lies against the folder open as `folder`
+// and the name `leaf` in it, by the names the system keeps for them on their
+// volume: for final paths longer than Wine gives.
+struct NameInfo {
+  FILE_NAME_INFO info;
+  wchar_t rest[kLongPath];
+};
+NameInfo g_file_name, g_folder_name;
+
+Place PlaceByNames(HANDLE handle, HANDLE folder, const wchar_t* leaf) {
+  if (!GetFileInformationByHandleEx(handle, FileNameInfo, &g_file_name, sizeof g_file_name) ||
+      !GetFileInformationByHandleEx(folder, FileNameInfo, &g_folder_name, sizeof g_folder_name))
+    return kPlaceUnknown;
+  size_t file_length = g_file_name.info.FileNameLength / sizeof(wchar_t);
+  size_t folder_length = g_folder_name.info.FileNameLength / sizeof(wchar_t);
+  size_t leaf_length = wcslen(leaf);
+  const wchar_t* file = g_file_name.info.FileName;
+  const wchar_t* where = g_folder_name.info.FileName;
+  // The folder's name, a separator unless it ends in one, then the leaf.
+  bool separated = folder_length > 0 && where[folder_length - 1] == L'\\';
+  size_t expected = folder_length + (separated ? 0 : 1) + leaf_length;
+  if (file_length != expected ||
+      CompareStringOrdinal(file, static_cast<int>(folder_length), where, static_cast<int>(folder_length), TRUE) !=
+          CSTR_EQUAL ||
+      (!separated && file[folder_length] != L'\\') ||
+      CompareStringOrdinal(file + expected - leaf_length, static_cast<int>(leaf_length), leaf,
+                           static_cast<int>(leaf_length), TRUE) != CSTR_EQUAL)
+    return kElsewhere;
+  return kAtItsName;
+}
+
+// Where the file open as `handle`, opened by the long path `path`, lies.
 
 Place PlaceOf(HANDLE handle, const wchar_t* path) {
   const wchar_t* slash = wcsrchr(path, L'\\');
@@ -66,6 +99,7 @@ Place PlaceOf(HANDLE handle, const wchar_t* path) {
     place = CompareStringOrdinal(g_final, -1, g_where, -1, TRUE) == CSTR_EQUAL ? kAtItsName : kElsewhere;
     break;
   }
+  if (place == kPlaceUnknown) place = PlaceByNames(handle, folder, slash + 1);
   CloseHandle(folder);
   return place;
 }

@@ -1,0 +1,129 @@
+#include "file_change.h"
+
+#include <string.h>
+
+#include "leftovers.h"
+#include "misc.h"
+#include "names.h"
+
+namespace zq {
+
+namespace {
+
+// What one file of the batch has on its way.
+enum Pending { kNotReady, kNewFile, kReplacing };
+
+// Makes the folders above `path`, as one file after another would.
+void MakeFolders(const char* path) {
+  static char folders[kUtf8PathSize];
+  size_t length = strlen(path);
+  if (length >= sizeof folders) return;
+  memcpy(folders, path, length + 1);
+  CreateDir(folders);
+}
+
+// Writes the new content of file `i` beside it and, for a file that is
+// there, keeps its old content beside its backup's name: nothing of the
+// player's changes yet. Returns what is on its way.
+Pending Prepare(Replacement& r, int i) {
+  MakeFolders(r.path);
+  // What a stopped run left beside it is settled before the file is.
+  if (!host::SettleLeftovers(r.path, r.backup)) return kNotReady;
+  host::Look look = r.found;
+  if (!r.looked) host::LookAt(r.path, 0, nullptr, 0, &look, true);
+  bool replacing = false;
+  switch (look.kind) {
+    case host::kNothing:
+      break;
+    case host::kFile:
+    case host::kLink:
+      // A link to nothing, or to what is not a regular file, stays.
+      if (look.size < 0) return kNotReady;
+      replacing = true;
+      break;
+    case host::kOther:
+    case host::kCannotTell:
+      return kNotReady;
+  }
+  if (replacing && !r.differs && look.size == r.size && host::Holds(r.path, r.data, r.size)) {
+    // Already new (a second run): the file and its backup stay as they are.
+    r.outcome = kAlreadyNew;
+    return kNotReady;
+  }
+  if (host::WriteNew(i, r.path, r.data, r.size, replacing) != host::kWhyNone) {
+    host::DropNew(i, r.path);
+    return kNotReady;
+  }
+  // Its old content, complete, beside the backup's name: a copy on its way
+  // has a name of its own, which says unfinished to every program whatever
+  // stands beside it.
+  if (replacing && r.backup != nullptr && host::KeepOld(r.path, r.backup, kCopySuffix, kKeptSuffix) != host::kWhyNone) {
+    host::DropNew(i, r.path);
+    return kNotReady;
+  }
+  return replacing ? kReplacing : kNewFile;
+}
+
+// Lets what file `i` has on its way go.
+void Discard(const Replacement& r, Pending pending, int i) {
+  if (pending == kNotReady) return;
+  host::DropNew(i, r.path);
+  if (pending == kReplacing && r.backup != nullptr) host::RemoveOwn(r.backup, kKeptSuffix);
+}
+
+// Puts file `i` in place: its new content over it, then its old content
+// over the older backup, which is given up only once the file is new.
+Change Place(const Replacement& r, Pending pending, int i) {
+  if (pending == kNewFile) {
+    // A file absent when looked at never replaces one that appeared since.
+    if (host::PlaceNew(i, r.path, false) == host::kWhyNone) return kChangedNoBackup;
+    host::DropNew(i, r.path);
+    return kUnchanged;
+  }
+  if (host::PlaceNew(i, r.path, true) != host::kWhyNone) {
+    Discard(r, pending, i);
+    return kUnchanged;
+  }
+  if (r.backup == nullptr) return kChangedNoBackup;  // this run made it
+  if (host::Place(r.backup, kKeptSuffix, r.backup) == host::kWhyNone) return kChangedWithBackup;
+  // The file back as it was, its older backup kept. Should that fail too,
+  // the file is new and its old content waits beside the backup's name,
+  // where the next run makes it the backup.
+  if (host::Place(r.backup, kKeptSuffix, r.path) == host::kWhyNone) return kUnchanged;
+  return kChangedNoBackup;
+}
+
+}  // namespace
+
+void ReplaceFiles(Replacement* files, int count) {
+  static Pending pending[1 << 16];
+  for (int i = 0; i < count; ++i) files[i].outcome = kUnchanged;
+  if (count <= 0) return;
+  if (count > static_cast<int>(sizeof pending / sizeof pending[0]) || !host::BeginBatch(count)) {
+    // No room for the batch: none of it is attempted.
+    return;
+  }
+  int prepared = 0;
+  for (; prepared < count && !host::Interrupted(); ++prepared) pending[prepared] = Prepare(files[prepared], prepared);
+  // Every new content and kept backup is on disk before any file changes,
+  // so a power cut leaves each file old, or new with its backup beside it.
+  // A disk that cannot confirm that gets none of the batch's files changed.
+  bool confirmed = host::FlushBatch();
+  for (int i = 0; i < count; ++i) {
+    Replacement& r = files[i];
+    if (i >= prepared || host::Interrupted()) {
+      // Interrupted: what is not yet placed stays as it was.
+      if (i < prepared) Discard(r, pending[i], i);
+      if (r.outcome != kAlreadyNew || i >= prepared) r.outcome = kInterrupted;
+      continue;
+    }
+    if (pending[i] == kNotReady) continue;
+    r.outcome = confirmed ? Place(r, pending[i], i) : kUnchanged;
+    if (!confirmed) Discard(r, pending[i], i);
+  }
+  // A signal that came meanwhile ends the run once the stage has told what
+  // changed.
+  host::EndBatch();
+}
+
+}  // namespace zq
