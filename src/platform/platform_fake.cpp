@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "digest.h"
+#include "leftovers.h"
 #include "misc.h"
 #include "platform/platform.h"
 #include "seal.h"
@@ -149,15 +150,12 @@ bool MakeDirectory(const char* path) {
 
 namespace {
 
-// The new contents of the batch in hand, by slot: no name until placed.
-std::map<int, std::string> written;
+// Whether the fake's next fallible step is the one a test makes fail.
+bool StepFails() { return fake::failing_step >= 0 && fake::steps++ == fake::failing_step; }
 
 }  // namespace
 
-bool BeginBatch(int) {
-  written.clear();
-  return true;
-}
+bool BeginBatch(int) { return true; }
 
 bool Interrupted() { return false; }
 
@@ -165,18 +163,22 @@ bool Holds(const char* path, const unsigned char* data, int size) {
   return IsFile(path) && files[path].data == std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
 }
 
-Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bool replacing) {
+Why WriteNew(int, const char* path, const unsigned char* data, int size, bool replacing) {
   if (!IsDirectory(Parent(path))) return kWhyFailed;
   if (replacing && (!IsFile(path) || files[path].read_only)) return kWhyDenied;
   effects.push_back(std::string("new ") + path);
-  if (failing_writes.count(path)) return kWhyFailed;
-  written[slot].assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
-  return kWhyNone;
+  // Beside the file, as the hosts write it; cut short when the write fails.
+  bool fails = failing_writes.count(path) || StepFails();
+  Node part;
+  part.data.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(fails ? size / 2 : size));
+  files[std::string(path) + zq::kPartSuffix] = part;
+  return fails ? kWhyFailed : kWhyNone;
 }
 
 Why KeepOld(const char* path, const char* name, const char*, const char* kept) {
   if (!CanSave(path, name)) return kWhyFailed;
   effects.push_back(std::string("save ") + path + " -> " + name);
+  if (StepFails()) return kWhyFailed;
   Node copy;
   copy.data = files[path].data;
   files[std::string(name) + kept] = copy;
@@ -185,29 +187,29 @@ Why KeepOld(const char* path, const char* name, const char*, const char* kept) {
 
 bool FlushBatch() {
   effects.push_back("flush");
-  return !failing_flush;
+  return !failing_flush && !StepFails();
 }
 
-Why PlaceNew(int slot, const char* path, bool replacing) {
+Why PlaceNew(int, const char* path, bool replacing) {
   if (failing_places.count(path) || IsDirectory(path) || (!replacing && files.count(path))) return kWhyFailed;
   effects.push_back(std::string("place ") + path);
-  files[path].data = written[slot];
+  std::string part = std::string(path) + zq::kPartSuffix;
+  if (!IsFile(part) || StepFails()) return kWhyFailed;
+  files[path].data = files[part].data;
   files[path].link = false;
-  written.erase(slot);
+  files.erase(part);
   return kWhyNone;
 }
 
-void DropNew(int slot, const char*) { written.erase(slot); }
+void DropNew(int, const char* path) { files.erase(std::string(path) + zq::kPartSuffix); }
 
-void EndBatch() { written.clear(); }
+void EndBatch() {}
 
 namespace {
 
 std::string held_path;
 bool held_for_writing = false;
 
-// Whether the fake's next fallible step is the one a test makes fail.
-bool StepFails() { return fake::failing_step >= 0 && fake::steps++ == fake::failing_step; }
 
 }  // namespace
 
@@ -322,6 +324,7 @@ void LookAt(const char* path, long long window_offset, unsigned char* window, in
     return;
   }
   out->kind = it->second.link ? kLink : kFile;
+  if (it->second.nowhere) return;
   const std::string& data = it->second.data;
   out->size = static_cast<long long>(data.size());
   std::string outside = data;

@@ -15,7 +15,8 @@ namespace fake {
 struct Node {
   bool directory = false;
   bool read_only = false;
-  bool link = false;  // a symbolic link showing `data`
+  bool link = false;  // a symbolic link showing `data`, or nothing when
+  bool nowhere = false;  // it leads nowhere
   int links = 1;      // names of its content, this one included
   std::string data;
 };
@@ -70,9 +71,10 @@ extern std::set<std::string> unsettled;
 /// fusefat): a durable write past its end fails.
 extern bool files_never_grow;
 
-/// The fallible step of a held file's change (HoldFile, ReadHeld, WriteHeld,
-/// CopyHeld, Place, RemoveOwn, FlushChanges, SettleLeftovers), counted from
-/// 0 in `steps`, that fails; -1 for none.
+/// The fallible step of a file's change (SettleLeftovers, WriteNew, KeepOld,
+/// FlushBatch, PlaceNew, HoldFile, ReadHeld, WriteHeld, CopyHeld, Place,
+/// RemoveOwn, FlushChanges), counted from 0 in `steps`, that fails; -1 for
+/// none.
 extern int failing_step;
 extern int steps;
 
