@@ -57,7 +57,9 @@ Pending Prepare(Replacement& r, int i) {
   // Its old content, complete, beside the backup's name: a copy on its way
   // has a name of its own, which says unfinished to every program whatever
   // stands beside it.
-  if (replacing && r.backup != nullptr && host::KeepOld(r.path, r.backup, kCopySuffix, kKeptSuffix) != host::kWhyNone) {
+  bool link = look.kind == host::kLink;
+  if (replacing && r.backup != nullptr &&
+      host::KeepOld(r.path, link, r.backup, kCopySuffix, kKeptSuffix) != host::kWhyNone) {
     host::DropNew(i, r.path);
     return kNotReady;
   }

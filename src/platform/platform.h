@@ -182,10 +182,10 @@ bool Holds(const char* path, const unsigned char* data, int size);
 Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bool replacing);
 /// Keeps what the file at `path` holds now as the program's own file
 /// `name` + `kept`, complete before it takes that name: a second link where
-/// the disk has them and `path` is no link, else a copy written as `name` +
-/// `copying` first; on disk at the next FlushBatch. Fails when a folder
-/// stands at `name`.
-Why KeepOld(const char* path, const char* name, const char* copying, const char* kept);
+/// the disk has them, unless `path` is a link (`link`: what it shows is
+/// kept), else a copy written as `name` + `copying` first; on disk at the
+/// next FlushBatch. Fails when a folder stands at `name`.
+Why KeepOld(const char* path, bool link, const char* name, const char* copying, const char* kept);
 /// Puts everything written since BeginBatch on disk, on every disk it went
 /// to; false when any of them cannot confirm it (nothing may then change).
 bool FlushBatch();

@@ -175,7 +175,7 @@ Why WriteNew(int, const char* path, const unsigned char* data, int size, bool re
   return fails ? kWhyFailed : kWhyNone;
 }
 
-Why KeepOld(const char* path, const char* name, const char*, const char* kept) {
+Why KeepOld(const char* path, bool, const char* name, const char*, const char* kept) {
   if (!CanSave(path, name)) return kWhyFailed;
   effects.push_back(std::string("save ") + path + " -> " + name);
   if (StepFails()) return kWhyFailed;

@@ -477,7 +477,7 @@ Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bo
   return kWhyNone;
 }
 
-Why KeepOld(const char* path, const char* name, const char* copying, const char* kept) {
+Why KeepOld(const char* path, bool link, const char* name, const char* copying, const char* kept) {
   DiskPath target = Resolve(path);
   DiskPath backup = Resolve(name);
   if (target.unsure || backup.unsure) return kWhyFailed;
@@ -486,11 +486,9 @@ Why KeepOld(const char* path, const char* name, const char* copying, const char*
   struct stat st;
   // A folder in the backup's place stays, and so does the file.
   if (!KnownAbsent(backup) && lstat(backup.full, &st) == 0 && S_ISDIR(st.st_mode)) return kWhyFailed;
-  if (lstat(target.full, &st) != 0) return WhyOf(errno);
-  bool is_link = S_ISLNK(st.st_mode);
   static PathText ready, part;
   if (!Beside(backup.dir, backup.leaf, kept, &ready)) return kWhyFailed;
-  if (disk->can_link && !is_link) {
+  if (disk->can_link && !link) {
     int linked = linkat(AT_FDCWD, target.full, AT_FDCWD, ready.text, 0);
     int why = linked == 0 ? 0 : errno;  // before any other call can change it
     if (why == EEXIST) {

@@ -338,7 +338,7 @@ Why WriteNew(int, const char* path, const unsigned char* data, int size, bool re
   return WritePart(g_new_part, data, size, kept) ? kWhyNone : WhyOf(GetLastError());
 }
 
-Why KeepOld(const char* path, const char* name, const char* copying, const char* kept) {
+Why KeepOld(const char* path, bool, const char* name, const char* copying, const char* kept) {
   if (!LongPath(path, g_file) || !LongPath(name, g_backup) || !NeighbourPath(g_backup, copying, g_copy) ||
       !NeighbourPath(g_backup, kept, g_kept) || !BackupNameFree())
     return kWhyFailed;
