@@ -798,6 +798,28 @@ TEST_F(WindowsHost, LeftoversOfAStoppedRun) {
   SetReadOnly("game.dat", false);
 }
 
+// A link at a name of the program's own (put there by hand, or by a tool
+// that copied the folder) is never removed nor moved, and what it leads to
+// is never touched: its file is left as it is.
+TEST_F(WindowsHost, LeftoversThatAreLinksAreLeftAlone) {
+  if (!LayGame()) GTEST_SKIP() << "no symbolic links here";
+  for (const char* suffix : {".zq-part", ".bak.ready.zq-part", ".bak.zq-part", ".bak.copy.zq-part"}) {
+    std::string link = std::string("game\\a.dat") + suffix;
+    Write("game\\a.dat", "installed");
+    ASSERT_TRUE(MakeLink(kTheirs, link)) << suffix;
+    EXPECT_EQ(Replace("game\\a.dat", "new"), kUnchanged) << suffix;
+    EXPECT_EQ(Read("game\\a.dat"), "installed") << suffix;
+    EXPECT_EQ(Read(kTheirs), kTheirContent) << suffix;
+    EXPECT_EQ(Shown(link), "theirs: 0123456789") << suffix;
+    // The link itself goes, as the system removes a link.
+    if (UnixName(link).empty()) {
+      ASSERT_TRUE(DeleteFileW(Long(link).c_str())) << suffix;
+    } else {
+      ASSERT_TRUE(RunUnix({"/bin/rm", "-f", UnixName(link)}, Long(link), false)) << suffix;
+    }
+  }
+}
+
 // A backup part that cannot be removed (another program holds it) while its
 // file part says it is unfinished: the file part stays with it, so the next
 // run still reads it as unfinished and the older backup is kept.

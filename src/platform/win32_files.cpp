@@ -118,6 +118,10 @@ bool SettleLeftovers() {
   for (LeftoverKind kind : kSettlingOrder) {
     const wchar_t* part = kind == kFilePart ? g_file_part : kind == kBackupPart ? g_backup_part : g_kept;
     if (part[0] == L'\0' || !Exists(part)) continue;
+    // Only a file of its own is ever moved or removed: a link at our name
+    // stays, and so does its file (Wine would move or remove what it leads
+    // to).
+    if (CheckFile(part, false) != kWhyNone) return false;
     Settling settling = SettleLeftover(kind, file_part, false);
     if (settling == kMakeBackup) settling = SettleLeftover(kind, file_part, SameFiles(part, g_file));
     if (settling == kMakeBackup ? !PlaceBackup(part) : !Remove(part)) return false;

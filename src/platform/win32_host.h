@@ -52,6 +52,10 @@ bool FindNames(const char* path, const char* backup);
 bool IsMissing(DWORD error);
 /// What stood in the way, as the system's error `error` says.
 Why WhyOf(DWORD error);
+/// Whether the long path `path` is a regular file at its own name (no link,
+/// nor a name whose file lies elsewhere), and when `writable`, not
+/// read-only; kWhyNone when it is (win32_looks.cpp).
+Why CheckFile(const wchar_t* path, bool writable);
 bool Exists(const wchar_t* path);
 /// Whether something with these attributes holds its own content: not a
 /// folder, a device, a link or a mount point.
@@ -92,7 +96,8 @@ HANDLE Open(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, D
             Patience patience);
 /// Moves `from` to `to`; false with the system's error (GetLastError) when it stays.
 bool Move(const wchar_t* from, const wchar_t* to, DWORD flags, Patience patience);
-/// Removes a file of ours (a part); false when it stays.
+/// Removes a file of ours (a part), never a link at its name nor what one
+/// leads to; false when something stays there.
 bool Remove(const wchar_t* path);
 /// Flushes the file open as `handle`; a failure is remembered for Flush.
 bool Flushed(HANDLE handle);

@@ -31,7 +31,6 @@ const DWORD kAsItStands = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANT
 wchar_t g_path[kLongPath], g_from[kLongPath];
 wchar_t g_final[kLongPath], g_folder[kLongPath], g_where[kLongPath];
 
-
 // Where the file open as a handle lies.
 enum Place { kAtItsName, kElsewhere, kPlaceUnknown };
 
@@ -214,18 +213,6 @@ bool ReadLooking(HANDLE file, long long window_offset, unsigned char* window, in
   return true;
 }
 
-// Whether the long path `path` is a regular file at its own name, and when
-// `writable`, not read-only; kWhyNone when it is.
-Why CheckFile(const wchar_t* path, bool writable) {
-  Look look;
-  DWORD attributes;
-  HANDLE handle = OpenAsItStands(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, &look, &attributes);
-  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  if (look.kind == kCannotTell) return look.why;
-  if (look.kind != kFile) return kWhyFailed;
-  return writable && (attributes & FILE_ATTRIBUTE_READONLY) ? kWhyDenied : kWhyNone;
-}
-
 // Whether another program holds the file at the long path `path` open
 // without sharing its removal.
 bool HeldOpen(const wchar_t* path) {
@@ -255,6 +242,16 @@ bool SameAscii(const wchar_t* name, const char* ascii, size_t length) {
 }
 
 }  // namespace
+
+Why CheckFile(const wchar_t* path, bool writable) {
+  Look look;
+  DWORD attributes;
+  HANDLE handle = OpenAsItStands(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, &look, &attributes);
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  if (look.kind == kCannotTell) return look.why;
+  if (look.kind != kFile) return kWhyFailed;
+  return writable && (attributes & FILE_ATTRIBUTE_READONLY) ? kWhyDenied : kWhyNone;
+}
 
 Why WhyOf(DWORD error) {
   switch (error) {

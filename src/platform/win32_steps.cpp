@@ -79,6 +79,10 @@ bool Move(const wchar_t* from, const wchar_t* to, DWORD flags, Patience patience
 }
 
 bool Remove(const wchar_t* path) {
+  // Only a file of its own at the name: what a link there leads to is never
+  // touched, nor the link (Wine would remove what it leads to).
+  if (!Exists(path)) return true;
+  if (CheckFile(path, false) != kWhyNone) return false;
   SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
   Retry retry(kToTheEnd);
   while (!DeleteFileW(path)) {
