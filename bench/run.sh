@@ -19,9 +19,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-for tool in hyperfine /usr/bin/time; do
+for tool in bc /usr/bin/time; do
   if ! command -v "$tool" >/dev/null; then
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq hyperfine time
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq bc time
   fi
 done
 
@@ -58,7 +58,30 @@ if [ -n "${BENCH_BASELINE:-}" ]; then
   git archive "$BENCH_BASELINE" | tar -x -C "$baseline_src"
 fi
 
-median() { grep -o '"median": *[0-9.e-]*' "$1" | sed -n "${2}p" | sed 's/.*: *//'; }
+# The median time of command number $2 (from 1) in the times file $1.
+median() { awk -v c="$2" '$1 == c { print $2 }' "$1" | sort -g | awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
+
+# Times each command once a round, in turn, each after its own preparing
+# command, for the rounds asked (one more first, not counted): so each
+# command meets the machine as the others do, whatever it does meanwhile.
+# Writes "command-number seconds" lines to $1.
+alternate() {
+  local out=$1 prepare=$2
+  shift 2
+  : >"$out"
+  for round in $(seq 0 "$runs"); do
+    local i=0
+    for command in "$@"; do
+      i=$((i + 1))
+      bash -c "$prepare"
+      local start end
+      start=$(date +%s%N)
+      bash -c "$command"
+      end=$(date +%s%N)
+      [ "$round" = 0 ] || echo "$i $(echo "($end - $start) / 1000000000" | bc -l)" >>"$out"
+    done
+  done
+}
 
 report=$work/report.txt
 : >"$report"
@@ -121,12 +144,12 @@ PY
     mode=second
     [ "$run" = fresh ] && mode=fresh
     baseline_command=()
-    [ -z "$baseline_src" ] || baseline_command=("bash -c 'cd $inst && printf oo | $base_prog >/dev/null'")
-    hyperfine -N --runs "$runs" --warmup 1 --export-json "$dir/$run.json" --prepare "bash -c '$prepare'" \
-      "bash -c 'cd $inst && printf oo | $prog >/dev/null'" \
-      "bash -c 'cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar $mode'" \
-      "bash -c 'cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar $mode && sync -f .'" \
-      "${baseline_command[@]}" >/dev/null
+    [ -z "$baseline_src" ] || baseline_command=("cd $inst && printf oo | $base_prog >/dev/null")
+    alternate "$dir/$run.times" "$prepare" \
+      "cd $inst && printf oo | $prog >/dev/null" \
+      "cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar $mode" \
+      "cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar $mode && sync -f ." \
+      "${baseline_command[@]}"
   done
 
   bash -c "$fresh"
@@ -143,11 +166,11 @@ PY
     printf '%s: %s bytes of archive, build %.1f s, executable without payloads %d bytes\n' \
       "$set" "$(stat -c %s "$dir/archive.bin")" "$build_s" "$code_bytes"
     for run in fresh update rerun; do
-      p=$(median "$dir/$run.json" 1); q=$(median "$dir/$run.json" 2); f=$(median "$dir/$run.json" 3)
+      p=$(median "$dir/$run.times" 1); q=$(median "$dir/$run.times" 2); f=$(median "$dir/$run.times" 3)
       printf '  %-6s patcher %.4f s; peer %.4f s (ratio %.2f); peer + sync %.4f s (ratio %.2f)' \
         "$run:" "$p" "$q" "$(echo "$p / $q" | bc -l)" "$f" "$(echo "$p / $f" | bc -l)"
       if [ -n "$baseline_src" ]; then
-        b=$(median "$dir/$run.json" 4)
+        b=$(median "$dir/$run.times" 4)
         printf '; %s %.4f s (ratio %.2f)' "$BENCH_BASELINE" "$b" "$(echo "$p / $b" | bc -l)"
       fi
       printf '\n'

@@ -27,6 +27,8 @@ namespace {
 
 // Whether a batch is in hand: an interruption waits until it ends.
 bool g_in_batch = false;
+// The file held for its change (HoldFile); an interruption waits for it too.
+HANDLE g_held = INVALID_HANDLE_VALUE;
 
 // Writes `size` bytes as the whole content of the new file `part`, on disk.
 bool WritePart(const wchar_t* part, const unsigned char* data, int size, DWORD attributes) {
@@ -130,8 +132,9 @@ bool SettleLeftovers() {
 }
 
 bool SettleLeftovers(const char* path, const char* backup) {
-  // Within a batch, an interruption waits until what changed is told.
-  if (!g_in_batch) EndIfInterrupted();
+  // Within a batch, or with a file held, an interruption waits until what
+  // changed is told.
+  if (!g_in_batch && g_held == INVALID_HANDLE_VALUE) EndIfInterrupted();
   return FindNames(path, backup) && SettleLeftovers();
 }
 
@@ -162,8 +165,7 @@ bool SharesContent(HANDLE file, const wchar_t* path, DWORD attributes) {
          CompareStringOrdinal(final_path, -1, path, -1, TRUE) != CSTR_EQUAL;
 }
 
-// The file held for its change, and the names in hand for it.
-HANDLE g_held = INVALID_HANDLE_VALUE;
+// The names in hand for the file held for its change.
 wchar_t g_held_path[kLongPath], g_own[kLongPath], g_destination[kLongPath];
 // Whether anything of the player's changed since the run began: from then
 // on every step goes to its end, and no interruption cuts one short.
