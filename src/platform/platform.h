@@ -115,9 +115,10 @@ Why WriteHeld(long long offset, const unsigned char* data, int size);
 /// program's own file: never read-only, whatever the held one is. Nothing of
 /// it stays when it fails.
 Why CopyHeld(const char* name, const char* suffix, long long offset, const unsigned char* data, int size);
-/// Lets the held file go. An interruption that came while it was held ends
-/// the run here when nothing changed since HoldFile; else it waits until
-/// what changed is told.
+/// Lets the held file go. An interruption that came while it was held waits
+/// until what was done is told (the next Flush, HoldFile or key read); one
+/// that cut a wait for another program short before anything of the
+/// player's changed ends the run here, the refusal it caused being none.
 void LetGo();
 /// Moves the program's own file named `name` and `suffix` (as CopyHeld names
 /// it) to `path` in one step, replacing what stands there unless it is a
@@ -133,8 +134,9 @@ bool FlushChanges();
 /// Settles what stopped runs, of either system, left beside the file `path`
 /// and its backup `backup` (null when this run made that backup, which then
 /// stays as it is; leftovers.h decides what each leftover means);
-/// false when anything of ours stays there or cannot be told. An
-/// interruption that came since the last change ends the run here, first.
+/// false when anything of ours stays there or cannot be told. Outside a
+/// batch and a held file, an interruption that came since the last change
+/// ends the run here, first.
 bool SettleLeftovers(const char* path, const char* backup);
 
 /// Moves the regular file `from` over `path` in one step (what `path` held
