@@ -1,5 +1,6 @@
 // The embedded data on Linux and other POSIX systems: the payloads and the
 // catalogue are laid into the executable by the build's payload object.
+#include <fcntl.h>
 #include <link.h>
 #include <stdint.h>
 #include <sys/auxv.h>
@@ -21,6 +22,56 @@ extern const unsigned char zq_catalogue[], zq_catalogue_end[];
 
 namespace zq {
 namespace host {
+
+namespace {
+
+// How far the payloads' bytes lie from where the program was linked to find
+// them: the segment that holds them mapped again from the program's file,
+// at an address whose place within 2 MiB is the file's. The system can then
+// map each 2 MiB of the file's pages in memory at once, rather than page by
+// page; where the link put them so already, or where the file cannot be
+// opened again, they are read where they lie (0). Only bytes of that
+// segment, from `begin` to `end`, move.
+intptr_t PayloadShift(const unsigned char* begin, const unsigned char* end) {
+  static bool known = false;
+  static intptr_t shift = 0;
+  static uintptr_t first = 0, last = 0;  // the segment, as linked
+  if (!known) {
+    known = true;
+    const uintptr_t kSpan = 2u << 20;
+    const ElfW(Phdr)* headers = reinterpret_cast<const ElfW(Phdr)*>(getauxval(AT_PHDR));
+    unsigned long count = getauxval(AT_PHNUM);
+    uintptr_t at = reinterpret_cast<uintptr_t>(zq_payload_100);
+    for (unsigned long i = 0; headers != nullptr && i < count; ++i) {
+      const ElfW(Phdr)& h = headers[i];
+      if (h.p_type != PT_LOAD || at < h.p_vaddr || at >= h.p_vaddr + h.p_filesz) continue;
+      first = h.p_vaddr;
+      last = h.p_vaddr + h.p_filesz;
+      if ((h.p_vaddr - h.p_offset) % kSpan == 0) break;
+      const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+      uintptr_t offset = h.p_offset & ~(page - 1);
+      size_t length = h.p_filesz + (h.p_offset - offset);
+      int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+      if (fd < 0) break;
+      void* room = mmap(nullptr, length + kSpan, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (room != MAP_FAILED) {
+        uintptr_t base = ((reinterpret_cast<uintptr_t>(room) + kSpan - 1) & ~(kSpan - 1)) + offset % kSpan;
+        void* mapped = mmap(reinterpret_cast<void*>(base), length, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd,
+                            static_cast<off_t>(offset));
+        if (mapped == MAP_FAILED)
+          munmap(room, length + kSpan);
+        else
+          shift = static_cast<intptr_t>(base + (h.p_offset - offset)) - static_cast<intptr_t>(h.p_vaddr);
+      }
+      close(fd);
+      break;
+    }
+  }
+  bool inside = reinterpret_cast<uintptr_t>(begin) >= first && reinterpret_cast<uintptr_t>(end) <= last;
+  return inside ? shift : 0;
+}
+
+}  // namespace
 
 const unsigned char* FindPayload(int number, int* size) {
   const unsigned char* begin = nullptr;
@@ -54,7 +105,7 @@ const unsigned char* FindPayload(int number, int* size) {
   // addresses may be taken to differ always.
   if (number != 100 && reinterpret_cast<uintptr_t>(end) == reinterpret_cast<uintptr_t>(begin)) return nullptr;
   *size = static_cast<int>(end - begin);
-  return begin;
+  return begin + PayloadShift(begin, end);
 }
 
 int LoadText(int number, char* out, int out_size) {
