@@ -361,6 +361,10 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
   WriteFile(middle + ".zq-part", "ne");
   WriteFile(middle + ".bak.zq-part", "cut");
   ASSERT_EQ(link(added.c_str(), (added + ".bak.ready.zq-part").c_str()), 0);
+  // And one stopped before it replaced a file the game had, its kept copy
+  // a copy of the file as it still is.
+  const std::string same = patched / files_[3].relative;
+  WriteFile(same + ".bak.ready.zq-part", ReadFile(same));
   std::map<std::string, std::string> before = {{kTarget, target_}};
   for (size_t i : kOriginals) before[files_[i].relative] = Original(i);
 
@@ -478,6 +482,11 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
   run("a backup cannot be looked at", {"-P", backup, "-e", "inject=lstat,stat,newfstatat,statx:error=ENOMEM"},
       files_[6].name);
   run("the map cannot be read", {"-P", kTarget, "-e", "inject=pread64,read:error=EIO"}, kTargetPath);
+  // Whether that copy holds what its file holds cannot be told: it is never
+  // taken for the file's old content, so the older backup stays.
+  run("a kept copy cannot be read", {"-P", files_[3].relative + ".bak.ready.zq-part", "-e",
+                                      "inject=pread64,read:error=EIO"},
+      files_[3].name);
 #ifndef ZQ_SANITIZED
   // These count the calls of the static program, whose C library asks for
   // lstat and stat by their own system calls.

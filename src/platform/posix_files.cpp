@@ -308,18 +308,23 @@ bool SameBytes(const unsigned char* a, const unsigned char* b, size_t size) {
   return memcmp(a + at, b + at, size - at) == 0;
 }
 
-// Whether two regular files hold the same bytes.
-bool SameContent(const char* a, const char* b) {
+// Whether two regular files hold the same bytes: 1, 0, or -1 when that
+// cannot be told (a read failed).
+int SameContent(const char* a, const char* b) {
   int fa = openat(AT_FDCWD, a, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   int fb = openat(AT_FDCWD, b, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat sa, sb;
-  bool same = fa >= 0 && fb >= 0 && fstat(fa, &sa) == 0 && fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) &&
-              S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
+  int same = fa >= 0 && fb >= 0 && fstat(fa, &sa) == 0 && fstat(fb, &sb) == 0 ? 1 : -1;
+  if (same == 1 && (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)) same = 0;
   static unsigned char ca[1 << 16], cb[1 << 16];
-  for (off_t at = 0; same && at < sa.st_size;) {
+  for (off_t at = 0; same == 1 && at < sa.st_size;) {
     ssize_t n = pread(fa, ca, sizeof ca, at);
     ssize_t m = n > 0 ? pread(fb, cb, static_cast<size_t>(n), at) : -1;
-    same = n > 0 && m == n && SameBytes(ca, cb, static_cast<size_t>(n));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || m != n)
+      same = -1;  // a read failed, or a file changed size meanwhile
+    else if (!SameBytes(ca, cb, static_cast<size_t>(n)))
+      same = 0;
     at += n;
   }
   if (fa >= 0) close(fa);
@@ -494,7 +499,7 @@ Why KeepOld(const char* path, bool link, const char* name, const char* copying, 
     if (why == EEXIST) {
       // Put there since its file's leftovers were settled: given up only
       // when it holds nothing but the file's content.
-      if (!SameContent(ready.text, target.full) || unlink(ready.text) != 0) return kWhyFailed;
+      if (SameContent(ready.text, target.full) != 1 || unlink(ready.text) != 0) return kWhyFailed;
       linked = linkat(AT_FDCWD, target.full, AT_FDCWD, ready.text, 0);
       why = linked == 0 ? 0 : errno;
     }
@@ -785,7 +790,7 @@ int SameAsFile(const char* left, const struct stat& kept, const DiskPath& file) 
   struct stat st;
   if (stat(file.full, &st) != 0) return errno == ENOENT ? 0 : -1;
   if (st.st_ino == kept.st_ino && st.st_dev == kept.st_dev) return 1;
-  return SameContent(left, file.full) ? 1 : 0;
+  return SameContent(left, file.full);
 }
 
 // See SettleLeftoversOf. With `place` false nothing becomes a backup, and

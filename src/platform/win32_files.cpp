@@ -91,18 +91,26 @@ bool PlaceBackup(const wchar_t* part) {
   return false;
 }
 
-// Whether the files at `a` and `b` hold the same bytes; false when either
-// cannot be read.
-bool SameFiles(const wchar_t* a, const wchar_t* b) {
+// Whether the files at `a` and `b` hold the same bytes: 1, 0 (also when
+// `b` is missing), or -1 when that cannot be told (a read failed).
+int SameFiles(const wchar_t* a, const wchar_t* b) {
   static unsigned char other[sizeof g_chunk];
   HANDLE fa = Open(a, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, kToTheEnd);
   HANDLE fb = Open(b, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, kToTheEnd);
+  bool b_missing = fb == INVALID_HANDLE_VALUE && IsMissing(GetLastError());
   LARGE_INTEGER la, lb;
-  bool same = fa != INVALID_HANDLE_VALUE && fb != INVALID_HANDLE_VALUE && GetFileSizeEx(fa, &la) &&
-              GetFileSizeEx(fb, &lb) && la.QuadPart == lb.QuadPart;
-  for (long long left = same ? la.QuadPart : 0; same && left > 0;) {
+  int same = fa != INVALID_HANDLE_VALUE && fb != INVALID_HANDLE_VALUE && GetFileSizeEx(fa, &la) &&
+                     GetFileSizeEx(fb, &lb)
+                 ? 1
+                 : -1;
+  if (fa != INVALID_HANDLE_VALUE && b_missing) same = 0;
+  if (same == 1 && la.QuadPart != lb.QuadPart) same = 0;
+  for (long long left = same == 1 ? la.QuadPart : 0; same == 1 && left > 0;) {
     DWORD chunk = left > static_cast<long long>(sizeof g_chunk) ? sizeof g_chunk : static_cast<DWORD>(left);
-    same = ReadFully(fa, g_chunk, chunk) && ReadFully(fb, other, chunk) && memcmp(g_chunk, other, chunk) == 0;
+    if (!ReadFully(fa, g_chunk, chunk) || !ReadFully(fb, other, chunk))
+      same = -1;
+    else if (memcmp(g_chunk, other, chunk) != 0)
+      same = 0;
     left -= chunk;
   }
   if (fa != INVALID_HANDLE_VALUE) CloseHandle(fa);
@@ -125,7 +133,13 @@ bool SettleLeftovers() {
     // to).
     if (CheckFile(part, false) != kWhyNone) return false;
     Settling settling = SettleLeftover(kind, file_part, false);
-    if (settling == kMakeBackup) settling = SettleLeftover(kind, file_part, SameFiles(part, g_file));
+    if (settling == kMakeBackup) {
+      // Whether it holds just what its file holds, or cannot be told: then
+      // both stay, so an older backup is never given up for a copy of it.
+      int same = SameFiles(part, g_file);
+      if (same < 0) return false;
+      settling = SettleLeftover(kind, file_part, same == 1);
+    }
     if (settling == kMakeBackup ? !PlaceBackup(part) : !Remove(part)) return false;
   }
   return g_copy[0] == L'\0' || !Exists(g_copy) || Remove(g_copy);
