@@ -53,13 +53,16 @@ intptr_t PayloadShift(const unsigned char* begin, const unsigned char* end) {
       size_t length = h.p_filesz + (h.p_offset - offset);
       int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
       if (fd < 0) break;
-      void* room = mmap(nullptr, length + kSpan, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      // Room enough for the segment at any place within 2 MiB past a 2 MiB
+      // boundary: the mapping made in it replaces nothing else.
+      const size_t room_size = length + 2 * kSpan;
+      void* room = mmap(nullptr, room_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (room != MAP_FAILED) {
         uintptr_t base = ((reinterpret_cast<uintptr_t>(room) + kSpan - 1) & ~(kSpan - 1)) + offset % kSpan;
         void* mapped = mmap(reinterpret_cast<void*>(base), length, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd,
                             static_cast<off_t>(offset));
         if (mapped == MAP_FAILED)
-          munmap(room, length + kSpan);
+          munmap(room, room_size);
         else
           shift = static_cast<intptr_t>(base + (h.p_offset - offset)) - static_cast<intptr_t>(h.p_vaddr);
       }
