@@ -315,14 +315,6 @@ bool MakeDirectory(const char* path) {
   return LongPath(path, g_file) && CreateDirectoryW(g_file, nullptr) != 0;
 }
 
-namespace {
-
-// The long forms of the file in hand and of its new content's part.
-wchar_t g_new[kLongPath], g_new_part[kLongPath];
-
-bool NewNames(const char* path) { return LongPath(path, g_new) && NeighbourPath(g_new, kPartSuffix, g_new_part); }
-
-}  // namespace
 
 bool BeginBatch(int) {
   EndIfInterrupted();
@@ -333,8 +325,8 @@ bool BeginBatch(int) {
 bool Interrupted() { return Ending(); }
 
 bool Holds(const char* path, const unsigned char* data, int size) {
-  if (!LongPath(path, g_new)) return false;
-  HANDLE file = Open(g_new, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, kUntilInterrupted);
+  if (!FindNames(path, nullptr)) return false;
+  HANDLE file = Open(g_file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, kUntilInterrupted);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER length;
   bool same = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) &&
@@ -344,10 +336,10 @@ bool Holds(const char* path, const unsigned char* data, int size) {
 }
 
 Why WriteNew(int, const char* path, const unsigned char* data, int size, bool replacing) {
-  if (size < 0 || (size > 0 && data == nullptr) || !NewNames(path)) return kWhyFailed;
+  if (size < 0 || (size > 0 && data == nullptr) || !FindNames(path, nullptr)) return kWhyFailed;
   DWORD kept = 0;
   if (replacing) {
-    DWORD attributes = GetFileAttributesW(g_new);
+    DWORD attributes = GetFileAttributesW(g_file);
     if (attributes == INVALID_FILE_ATTRIBUTES) return WhyOf(GetLastError());
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return kWhyFailed;
     if (attributes & FILE_ATTRIBUTE_READONLY) return kWhyDenied;
@@ -355,7 +347,7 @@ Why WriteNew(int, const char* path, const unsigned char* data, int size, bool re
     kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   }
-  return WritePart(g_new_part, data, size, kept) ? kWhyNone : WhyOf(GetLastError());
+  return WritePart(g_file_part, data, size, kept) ? kWhyNone : WhyOf(GetLastError());
 }
 
 Why KeepOld(const char* path, bool, const char* name, const char* copying, const char* kept) {
@@ -383,15 +375,15 @@ bool FlushBatch() {
 }
 
 Why PlaceNew(int, const char* path, bool replacing) {
-  if (!NewNames(path)) return kWhyFailed;
+  if (!FindNames(path, nullptr)) return kWhyFailed;
   // A file that was not there is never replaced: one that appeared since
   // stays as it is.
   DWORD flags = MOVEFILE_WRITE_THROUGH | (replacing ? MOVEFILE_REPLACE_EXISTING : 0);
-  return Move(g_new_part, g_new, flags, kUntilInterrupted) ? kWhyNone : WhyOf(GetLastError());
+  return Move(g_file_part, g_file, flags, kUntilInterrupted) ? kWhyNone : WhyOf(GetLastError());
 }
 
 void DropNew(int, const char* path) {
-  if (NewNames(path)) Remove(g_new_part);
+  if (FindNames(path, nullptr)) Remove(g_file_part);
 }
 
 void EndBatch() { g_in_batch = false; }
