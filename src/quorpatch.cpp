@@ -192,18 +192,6 @@ bool DigestIs(const unsigned char* data, int size, const unsigned char* digest) 
   return memcmp(found, digest, kDigestSize) == 0;
 }
 
-// Lets go of the payload's pages up to the end of the `size` bytes at `data`,
-// a file found already new: they are not read again. Files come in archive
-// order, so a megabyte of small ones goes at once, as one large one does.
-void ReleaseFoundNew(const unsigned char* data, int size) {
-  static const unsigned char* kept_from = nullptr;
-  const unsigned char* end = data + size;
-  if (kept_from == nullptr || kept_from > data) kept_from = data;
-  if (end - kept_from < (1 << 20)) return;
-  host::ReleasePayload(kept_from, static_cast<int>(end - kept_from));
-  kept_from = end;
-}
-
 // Notes in the record, on disk, what each file of the batch holds before it
 // changes: nothing changes that the record does not cover. A file that
 // cannot be looked at, or whose entry cannot be written, is left out of the
@@ -234,7 +222,8 @@ void RecordBatch() {
       change.differs = look.kind == host::kFile;
       if (look.size == change.size && DigestIs(change.data, change.size, look.digest)) {
         change.differs = false;
-        ReleaseFoundNew(change.data, change.size);
+        // Not read again: its pages may go with those before it.
+        host::ReleasePayload(change.data, change.size);
         // Already new (a second run, or the player's own copy): left alone,
         // and not read again to be compared, once what a stopped run left
         // beside it is settled (its old content becomes its backup).

@@ -44,7 +44,7 @@ const unsigned char* FindPayload(int number, int* size);
 int LoadText(int number, char* out, int out_size);
 /// Whether the program's file still holds all of the image it was started from (false for a copy cut short; true when the system cannot tell).
 bool ImageWhole();
-/// Lets the system drop the pages of `size` bytes of a payload at `data`, read and not needed for a while (they come back from the program's file when read again); the bytes stay as they are.
+/// Lets the system drop the pages of a payload read in order up to the end of the `size` bytes at `data` (a megabyte at a time: they come back from the program's file when read again); the bytes stay as they are.
 void ReleasePayload(const unsigned char* data, int size);
 
 /// Creates the one directory `path` with default access rights; false when

@@ -137,13 +137,20 @@ bool ImageWhole() {
 }
 
 void ReleasePayload(const unsigned char* data, int size) {
-  // Only whole pages inside the range: the bytes around it may be in use.
-  // They are unchanged pages of the executable, so dropping them loses
-  // nothing.
+  // The payloads are read in order: what lies before the end of these bytes
+  // since the last release has been read too (names and sizes between
+  // entries, entries not written), and goes with them. They are unchanged
+  // pages of the executable, so dropping them loses nothing, and they come
+  // back from the file if read again.
+  static uintptr_t kept_from = 0;
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  uintptr_t start = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + static_cast<uintptr_t>(size > 0 ? size : 0)) & ~(page - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+  uintptr_t start = reinterpret_cast<uintptr_t>(data);
+  if (kept_from == 0 || kept_from > start) kept_from = start & ~(page - 1);
+  uintptr_t end = (start + static_cast<uintptr_t>(size > 0 ? size : 0)) & ~(page - 1);
+  // A megabyte at a time: each release costs the system a round of work.
+  if (end <= kept_from || end - kept_from < (1u << 20)) return;
+  madvise(reinterpret_cast<void*>(kept_from), end - kept_from, MADV_DONTNEED);
+  kept_from = end;
 }
 
 }  // namespace host

@@ -277,23 +277,6 @@ int UnnamedFileBudget() {
 }
 int g_unnamed_open = 0;
 
-// The payload is read once, in order: the pages it has passed need not stay
-// in this process, so memory stays flat however large the file set. They are
-// unchanged pages of the executable: dropping them loses nothing.
-void ReleasePassed(const unsigned char* data, int size) {
-  // Where the pages not yet released begin: the names and sizes between
-  // entries, and entries not written, are passed too.
-  static uintptr_t kept_from = 0;
-  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  uintptr_t start = reinterpret_cast<uintptr_t>(data);
-  if (kept_from == 0 || kept_from > start) kept_from = start & ~(page - 1);
-  uintptr_t end = (start + static_cast<uintptr_t>(size > 0 ? size : 0)) & ~(page - 1);
-  // A megabyte at a time: each release costs the system a round of work.
-  if (end <= kept_from || end - kept_from < (1u << 20)) return;
-  madvise(reinterpret_cast<void*>(kept_from), end - kept_from, MADV_DONTNEED);
-  kept_from = end;
-}
-
 // Whether `a` and `b` hold the same `size` bytes, compared a block of words
 // at a time: a C library's own comparison may go byte by byte, which costs
 // a second run over large files more than reading them.
@@ -381,7 +364,7 @@ bool HoldsAlready(const char* path, const unsigned char* data, int size) {
     same = n > 0 && n <= size - at && SameBytes(chunk, data + at, static_cast<size_t>(n));
     if (!same) break;
     // The payload read so far need not stay in memory, as when it is written.
-    ReleasePassed(data + at, static_cast<int>(n));
+    ReleasePayload(data + at, static_cast<int>(n));
     at += static_cast<int>(n);
   }
   close(fd);
@@ -414,7 +397,7 @@ bool Interrupted() { return SignalHeld(); }
 bool Holds(const char* path, const unsigned char* data, int size) {
   DiskPath p = Resolve(path);
   if (p.unsure || !HoldsAlready(p.full, data, size)) return false;
-  ReleasePassed(data, size);
+  ReleasePayload(data, size);
   return true;
 }
 
@@ -461,7 +444,7 @@ Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bo
   for (int done = 0; ok && done < size;) {
     int chunk = size - done < (1 << 20) ? size - done : (1 << 20);
     ok = WriteFully(fd, data + done, static_cast<size_t>(chunk));
-    ReleasePassed(data + done, chunk);
+    ReleasePayload(data + done, chunk);
     done += chunk;
   }
   int error = ok ? 0 : errno;
