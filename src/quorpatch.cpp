@@ -269,8 +269,8 @@ int PlaceBatch() {
   for (int i = 0; i < batch.pending_count; ++i) {
     const Pending& p = batch.pending[i];
     Change outcome = p.change >= 0           ? batch.changes[p.change].outcome
-                           : p.change == kFoundNew ? kAlreadyNew
-                                                   : kUnchanged;
+                     : p.change == kFoundNew ? kAlreadyNew
+                                             : kUnchanged;
     // The run is ending: only what was done is told.
     if (outcome == kInterrupted) continue;
     bool ok = outcome != kUnchanged;
