@@ -16,21 +16,6 @@ const int kWindowMax = 1 << 20;
 unsigned char g_before[kWindowMax];
 unsigned char g_chunk[1 << 16];
 
-// What stood in the way of holding the map, as the player is told it.
-Update Refusal(const host::Held& held) {
-  if (held.kind != host::kCannotTell) return kUpdateNoFile;
-  switch (held.why) {
-    case host::kWhyHeld:
-      return kUpdateInUse;
-    case host::kWhyDenied:
-      return kUpdateReadOnly;
-    case host::kWhyNone:
-    case host::kWhyFailed:
-      break;
-  }
-  return kUpdateNoFile;
-}
-
 // A read of the held map that failed, as the player is told it: a part of
 // the file another program locked cannot be read, and a file that cannot be
 // read cannot be saved either.
@@ -95,13 +80,27 @@ void PutBackWhole(const char* path, const char* backup) {
 
 }  // namespace
 
+Update MapRefusal(host::Kind kind, host::Why why) {
+  if (kind != host::kCannotTell) return kUpdateNoFile;
+  switch (why) {
+    case host::kWhyHeld:
+      return kUpdateInUse;
+    case host::kWhyDenied:
+      return kUpdateReadOnly;
+    case host::kWhyNone:
+    case host::kWhyFailed:
+      break;
+  }
+  return kUpdateNoFile;
+}
+
 Update UpdateMap(const char* path, const char* backup, long long offset, const unsigned char* data, int size,
                  const Expected* expected) {
   if (offset < 0 || size < 0 || size > kWindowMax || (size > 0 && data == nullptr)) return kUpdateTooShort;
   // Held from the checks to the write, no one else writing meanwhile.
   host::Held held;
   host::HoldFile(path, false, &held);
-  if (held.kind != host::kFile) return Refusal(held);
+  if (held.kind != host::kFile) return MapRefusal(held.kind, held.why);
   // Every check before the backup: a map that is not corrected keeps its
   // older backup as it was.
   Update result = Check(held, offset, data, size, expected);

@@ -6,6 +6,8 @@
 #ifndef ZQ_MAP_UPDATE_H
 #define ZQ_MAP_UPDATE_H
 
+#include "platform/platform.h"
+
 namespace zq {
 
 /// The file a correction was made for, as the patch maker's build recorded
@@ -28,6 +30,10 @@ enum Update {
   kUpdateNoBackup,      // its backup could not be made: untouched, older backup kept
   kUpdateFailed,        // a write failed: put back as it was
 };
+
+/// What a map that is not a regular file to be held (`kind`: missing, a
+/// folder, a link to nothing, or what cannot be told, and `why`) is told as.
+Update MapRefusal(host::Kind kind, host::Why why);
 
 /// Checks the existing file `path` (a regular file, open to writing, long
 /// enough, and when `expected` is given, that file or that file corrected),

@@ -49,11 +49,8 @@ Update RecordMap(const char* target, const unsigned char* block, int size, bool*
     if (look.kind == host::kFile && memcmp(g_window, block, static_cast<size_t>(size)) == 0) return kUpdated;
   }
   host::LookAt(target, kCorrectionOffset, g_window, size, &look);
-  if (look.kind == host::kCannotTell)
-    return look.why == host::kWhyHeld ? kUpdateInUse
-           : look.why == host::kWhyDenied ? kUpdateReadOnly
-                                          : kUpdateNoFile;
-  if (look.size < 0) return kUpdateNoFile;  // no file, a folder, a link to nothing
+  // No file, a folder, a link to nothing, or what cannot be told.
+  if (look.kind == host::kCannotTell || look.size < 0) return MapRefusal(look.kind, look.why);
   RecordEntry entry = {};
   entry.name = target;
   entry.name_length = static_cast<int>(strlen(target));
