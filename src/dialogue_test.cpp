@@ -52,12 +52,12 @@ TEST_F(DialogueTest, ConfirmedRunCorrectsThenWaitsForYesThenExtracts) {
   EXPECT_EQ(fake::effects,
             Effects({"drop", "key",                                  // apply?
                      "record",                                       // what the map holds
-                     "hold " + target, "settle " + target,           // its backup
+                     "hold " + target,                               // its backup
                      "copy " + target + " -> " + target + ".bak.copy.zq-part",
                      "place " + target + ".bak.copy.zq-part -> " + target + ".bak", "flush",
                      "update " + target + " @9260772 3", "let go " + target,  // the correction
                      "drop", "key", "key", "key", "key", "key",      // n, N, x, Enter, o
-                     "record", "settle a.txt", "new a.txt", "flush", "place a.txt", "flush",  // the extraction
+                     "record", "new a.txt", "flush", "place a.txt", "flush",  // the extraction
                      "drop", "key"}));                               // the closing key
 }
 

@@ -5,6 +5,7 @@
 #include "leftovers.h"
 #include "misc.h"
 #include "names.h"
+#include "settling.h"
 
 namespace zq {
 
@@ -28,7 +29,7 @@ void MakeFolders(const char* path) {
 Pending Prepare(Replacement& r, int i) {
   MakeFolders(r.path);
   // What a stopped run left beside it is settled before the file is.
-  if (!host::SettleLeftovers(r.path, r.backup)) return kNotReady;
+  if (!SettleLeftovers(r.path, r.backup)) return kNotReady;
   host::Look look = r.found;
   if (!r.looked) host::LookAt(r.path, 0, nullptr, 0, &look, true);
   bool replacing = false;

@@ -39,7 +39,8 @@ class FileChangeTest : public testing::Test {
   static std::vector<std::string> Leftovers() {
     std::vector<std::string> left;
     for (const auto& [name, node] : fake::files)
-      if (name.size() > 8 && name.compare(name.size() - 8, 8, ".zq-part") == 0) left.push_back(name);
+      if (!node.directory && name.size() > 8 && name.compare(name.size() - 8, 8, ".zq-part") == 0)
+        left.push_back(name);
     return left;
   }
 
@@ -53,9 +54,8 @@ TEST_F(FileChangeTest, EverythingIsOnDiskBeforeAnyFileChanges) {
   EXPECT_EQ(files_[0].outcome, zq::kChangedNoBackup);
   EXPECT_EQ(files_[1].outcome, zq::kChangedWithBackup);
   EXPECT_EQ(files_[2].outcome, zq::kChangedNoBackup);
-  EXPECT_EQ(fake::effects, Effects({"mkdir d", "settle d\\new.txt", "new d\\new.txt", "mkdir d", "settle d\\old.txt",
-                                    "new d\\old.txt", "save d\\old.txt -> d\\old.txt.bak", "mkdir d",
-                                    "settle d\\again.txt", "new d\\again.txt", "flush", "place d\\new.txt",
+  EXPECT_EQ(fake::effects, Effects({"mkdir d", "new d\\new.txt", "mkdir d", "new d\\old.txt", "save d\\old.txt -> d\\old.txt.bak", "mkdir d",
+                                    "new d\\again.txt", "flush", "place d\\new.txt",
                                     "place d\\old.txt", "place d\\old.txt.bak.ready.zq-part -> d\\old.txt.bak",
                                     "place d\\again.txt"}));
   EXPECT_EQ(At("d\\old.txt.bak"), "installed");
@@ -79,7 +79,7 @@ TEST_F(FileChangeTest, OnlyARegularFileOrALinkShowingOneIsReplaced) {
       {"a link to nothing", [] { fake::files["d\\old.txt"].link = fake::files["d\\old.txt"].nowhere = true; },
        zq::kUnchanged},
       {"already new", [] { fake::files["d\\old.txt"].data = "replaced"; }, zq::kAlreadyNew},
-      {"leftovers that stay", [] { fake::unsettled.insert("d\\old.txt"); }, zq::kUnchanged},
+      {"leftovers that stay", [] { fake::AddDirectory("d\\old.txt.zq-part"); }, zq::kUnchanged},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -145,7 +145,7 @@ TEST_F(FileChangeTest, AFailureAtAnyStepLosesNothingAndIsToldAsItIs) {
       break;
     }
   }
-  EXPECT_GE(step, 10) << "every step was tried";
+  EXPECT_GE(step, 7) << "every step was tried";
 }
 
 // A file absent when the caller looked never replaces one that appeared
@@ -184,9 +184,9 @@ TEST_F(FileChangeTest, AnOldContentThatCannotBecomeTheBackup) {
 
   SetUp();
   fake::failing_places.insert("d\\old.txt.bak");
-  // The move back: after three settlings, three writes, one save, the
-  // flush and two placings (the failed move to the backup counts none).
-  fake::failing_step = 10;
+  // The move back: after three writes, one save, the flush and two
+  // placings (the failed move to the backup counts none).
+  fake::failing_step = 7;
   Run();
   EXPECT_EQ(files_[1].outcome, zq::kChangedNoBackup);
   EXPECT_EQ(At("d\\old.txt"), "replaced");

@@ -49,6 +49,9 @@ enum LeftoverKind {
 struct LeftoverName {
   LeftoverKind kind;
   int file_length;
+  bool cut;  // it may be a name cut to fit (see LeafBeside), the file's name
+             // and suffixes before ours then not all in it: only the
+             // settling of its own file, which forms it, can tell whose it is
 };
 
 /// Reads the name `name` (UTF-8, `length` bytes) found in a folder, its
@@ -66,16 +69,19 @@ enum Settling {
 /// the same bytes as its file (false when the file is missing).
 Settling SettleLeftover(LeftoverKind kind, bool file_part_beside, bool same_as_file);
 
-/// The kinds of one file's leftovers in the order they are settled. A
-/// backup part goes before the file part that marks it unfinished: a run
-/// stopped in between leaves the file part, which still says so, never the
-/// backup part alone, which would say the file was replaced.
-const int kLeftoverKinds = 3;
-extern const LeftoverKind kSettlingOrder[kLeftoverKinds];
+/// The longest name, in bytes, of every disk either system writes to.
+const int kLongestName = 255;
 
-/// The suffix that follows the file's name (kFilePart) or the backup's
-/// (kBackupPart, kKeptOriginal) in a leftover of that kind.
-const char* LeftoverSuffix(LeftoverKind kind);
+/// Writes to `out` (`out_size` bytes, terminator included) the name beside
+/// the name `leaf` (`length` bytes, UTF-8) with `suffix`, one of ours: the
+/// two joined, or, where that would be longer than kLongestName, the name
+/// cut (never inside a character) and marked with a digest of all of its
+/// spellings, so that the neighbour of any name a disk holds fits beside
+/// it, and every program on either system forms the same one. Returns its
+/// length, or -1 when it does not fit.
+int LeafBeside(const char* leaf, int length, const char* suffix, char* out, int out_size);
+/// The same for the last name of `path` ('\' separators): the path beside it.
+bool PathBeside(const char* path, const char* suffix, char* out, int out_size);
 
 }  // namespace zq
 

@@ -5,6 +5,7 @@
 #include "digest.h"
 #include "leftovers.h"
 #include "platform/platform.h"
+#include "settling.h"
 
 namespace zq {
 
@@ -59,7 +60,7 @@ Update Check(const host::Held& held, long long offset, const unsigned char* data
 // step, on disk before the map changes. An older backup is given up only for
 // a complete one.
 bool SaveBackup(const char* path, const char* backup) {
-  if (!host::SettleLeftovers(path, backup)) return false;
+  if (!SettleLeftovers(path, backup)) return false;
   if (host::CopyHeld(backup, kCopySuffix, 0, nullptr, 0) != host::kWhyNone) return false;
   if (host::Place(backup, kCopySuffix, backup) != host::kWhyNone) {
     host::RemoveOwn(backup, kCopySuffix);

@@ -164,7 +164,7 @@ TEST_F(MapUpdateTest, AMapSharingItsContentIsCorrectedAsACopy) {
   fake::files[kMap].link = true;
   EXPECT_EQ(Run(), zq::kUpdated);
   const std::string map = kMap, part = map + ".zq-part", saving = std::string(kBackup) + ".copy.zq-part";
-  EXPECT_EQ(fake::effects, Effects({"hold " + map, "settle " + map, "copy " + map + " -> " + saving,
+  EXPECT_EQ(fake::effects, Effects({"hold " + map, "copy " + map + " -> " + saving,
                                     "place " + saving + " -> " + kBackup, "flush", "copy " + map + " -> " + part + " @5 4",
                                     "let go " + map, "place " + part + " -> " + map, "flush"}));
   EXPECT_EQ(fake::files[kMap].data, corrected_);
@@ -174,7 +174,7 @@ TEST_F(MapUpdateTest, AMapSharingItsContentIsCorrectedAsACopy) {
 // What a stopped run left beside the map is settled before the backup is
 // made; where it cannot be, nothing changes.
 TEST_F(MapUpdateTest, LeftoversThatCannotBeSettledKeepTheMapAsItIs) {
-  fake::unsettled.insert(kMap);
+  fake::AddDirectory(std::string(kMap) + ".zq-part");  // something of the player's under our name
   EXPECT_EQ(Run(), zq::kUpdateNoBackup);
   EXPECT_EQ(fake::files[kMap].data, original_);
   EXPECT_EQ(fake::files[kBackup].data, "older backup");

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "record.h"
 #include "resources.h"
+#include "settling.h"
 
 namespace zq {
 
@@ -227,7 +228,7 @@ void RecordBatch() {
         // Already new (a second run, or the player's own copy): left alone,
         // and not read again to be compared, once what a stopped run left
         // beside it is settled (its old content becomes its backup).
-        found_new[i] = host::SettleLeftovers(change.path, change.backup);
+        found_new[i] = SettleLeftovers(change.path, change.backup);
         // An earlier run's entry of it stands: it says what the player had.
         recorded[i] = FindInRecord(entry.name, entry.name_length) != nullptr;
         if (recorded[i]) continue;

@@ -44,13 +44,10 @@ TEST_F(QuorpatchTest, WritesEachEntryWithItsDirectoriesAndBackup) {
                                "mkdir game",
                                "mkdir game\\new dir",
                                "mkdir game\\new dir\\deep er",
-                               "settle game\\new dir\\deep er\\f.txt",
                                "new game\\new dir\\deep er\\f.txt",
                                "mkdir game",
-                               "settle game\\old.txt",
                                "new game\\old.txt",
                                "save game\\old.txt -> game\\old.txt.bak",
-                               "settle top.txt",
                                "new top.txt",
                                "flush",
                                "place game\\new dir\\deep er\\f.txt",
@@ -165,7 +162,7 @@ TEST_F(QuorpatchTest, RefusesNamesThatLeaveTheWorkingDirectory) {
     SetUp();
     std::string out = Run(Archive({{name, "evil"}, {"good.txt", "fine"}}));
     EXPECT_EQ(out, "S{14 2}{16 " + name.substr(0, 2047) + "}{15 good.txt}{17 1 2}") << name;
-    EXPECT_EQ(fake::effects, Effects({"record", "settle good.txt", "new good.txt", "flush", "place good.txt", "flush"})) << name;
+    EXPECT_EQ(fake::effects, Effects({"record", "new good.txt", "flush", "place good.txt", "flush"})) << name;
     EXPECT_EQ(fake::files["good.txt"].data, "fine");
   }
   SetUp();
@@ -221,9 +218,9 @@ TEST_F(QuorpatchTest, AnEntryThatCannotBeWrittenIsSkippedAndTheRestGoOn) {
     std::string out = Run(Archive({{"d\\x", "new"}, {"y", "why"}}));
     EXPECT_EQ(out, "S{14 2}{16 d\\x}{15 y}{17 1 2}") << c.what;
     Effects expected = {"record"};
-    if (!left_out) expected.insert(expected.end(), {"mkdir d", "settle d\\x"});
+    if (!left_out) expected.push_back("mkdir d");
     expected.insert(expected.end(), c.effects.begin(), c.effects.end());
-    for (const char* e : {"settle y", "new y", "flush"}) expected.push_back(e);
+    for (const char* e : {"new y", "flush"}) expected.push_back(e);
     if (c.what == unplaced) expected.push_back("remove d\\x.bak.ready.zq-part");
     for (const char* e : {"place y", "flush"}) expected.push_back(e);
     EXPECT_EQ(fake::effects, expected) << c.what;
@@ -249,7 +246,7 @@ TEST_F(QuorpatchTest, AFileThatAlreadyHoldsItsDataIsLeftAlone) {
   // Found new before the disk is asked to change anything: what a stopped
   // run left beside it is settled, and nothing else is done for it, not
   // even its folder.
-  EXPECT_EQ(fake::effects, Effects({"settle d\\same", "record", "mkdir d", "settle d\\other", "new d\\other",
+  EXPECT_EQ(fake::effects, Effects({"record", "mkdir d", "new d\\other",
                                     "save d\\other -> d\\other.bak", "flush", "place d\\other",
                                     "place d\\other.bak.ready.zq-part -> d\\other.bak", "flush"}));
   EXPECT_EQ(fake::files["d\\same.bak"].data, "the player's");

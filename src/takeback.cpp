@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "record.h"
 #include "resources.h"
+#include "settling.h"
 #include "takeback_record.h"
 #include "wynpatch.h"
 
@@ -110,7 +111,7 @@ struct PatchWrote {
 };
 
 Verdict TakeBackName(const char* name, const char* backup, const PatchWrote& w) {
-  if (!host::SettleLeftovers(name, backup)) return kFailed;
+  if (!SettleLeftovers(name, backup)) return kFailed;
   const RecordEntry* record = FindInRecord(name, static_cast<int>(strlen(name)));
   host::Look file;
   host::LookAt(name, w.offset, g_window, w.block_size, &file);

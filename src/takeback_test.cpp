@@ -116,7 +116,7 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
   fake::unreadable["denied.txt"] = zq::host::kWhyDenied;
   fake::failing_places.insert("stuck.txt");
   fake::files["linked since.txt"].link = true;  // shows the patch's content
-  fake::unsettled.insert("unsettled.txt");      // a stopped run's leftovers stay beside it
+  fake::AddDirectory("unsettled.txt.zq-part");  // a folder under our name stays, and so does its file
   fake::unreadable["backup held.txt.bak"] = zq::host::kWhyHeld;
   // A take-back program that knows a name this patch run never wrote.
   archive.push_back({"not recorded.txt", "new"});

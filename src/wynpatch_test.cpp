@@ -43,7 +43,7 @@ TEST_F(WynpatchTest, WritesTheBlockAtTheOffsetAfterTheBackup) {
   // report.
   const std::string target = kTarget, part = std::string(kTargetBackup) + ".copy.zq-part";
   EXPECT_EQ(fake::effects,
-            Effects({"record", "hold " + target, "settle " + target, "copy " + target + " -> " + part,
+            Effects({"record", "hold " + target, "copy " + target + " -> " + part,
                      "place " + part + " -> " + kTargetBackup, "flush", "update " + target + " @9260772 18",
                      "let go " + target}));
   std::string expected = original_;
@@ -198,7 +198,7 @@ TEST_F(WynpatchTest, PutsTheTargetBackWhenTheWriteFails) {
     if (rewrite_fails)
       fake::failing_writes.insert(kTarget);
     else
-      fake::failing_step = 6;  // the write itself, after the hold, the read, the settling, the copy, its placing and the flush
+      fake::failing_step = 5;  // the write itself, after the hold, the read, the copy, its placing and the flush
     std::string out;
     EXPECT_FALSE(Run(&out));
     EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{16 Quorlam\\maps\\sp_dax_3.bsp}");

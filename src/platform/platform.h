@@ -131,13 +131,22 @@ Why RemoveOwn(const char* name, const char* suffix);
 /// disk could not confirm it.
 bool FlushChanges();
 
-/// Settles what stopped runs, of either system, left beside the file `path`
-/// and its backup `backup` (null when this run made that backup, which then
-/// stays as it is; leftovers.h decides what each leftover means);
-/// false when anything of ours stays there or cannot be told. Outside a
-/// batch and a held file, an interruption that came since the last change
-/// ends the run here, first.
-bool SettleLeftovers(const char* path, const char* backup);
+/// Outside a batch and a held file, an interruption that came since the
+/// last change ends the run here.
+void HonourInterruption();
+/// Writes to `out` (`out_size` bytes) the `n`th (from 0) name on disk that
+/// equals `path`'s last name ignoring letter case, an exact spelling first,
+/// as `path` with that spelling for its last name: 1 when there may be one
+/// (the caller looks), 0 past the last (at once where the host knows there
+/// is none), -1 when the names there cannot be told.
+int SpellingOf(const char* path, int n, char* out, int out_size);
+/// Hands over, one a call, the path of a name ending in kPartSuffix that the
+/// host's folder listings met since the last call; false when none is left.
+bool LeftoverMet(char* out, int out_size);
+/// Whether the regular file `path` (never through a link) holds the bytes
+/// `other` holds (through one): 1, 0 (also when `other` is missing), or -1
+/// when that cannot be told.
+int SameAs(const char* path, const char* other);
 
 /// Moves the regular file `from` over `path` in one step (what `path` held
 /// is gone), when both are still regular files inside the game folder and

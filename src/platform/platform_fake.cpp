@@ -1,6 +1,7 @@
 #include "platform/platform_fake.h"
 
 #include <string.h>
+#include <strings.h>
 
 #include "digest.h"
 #include "leftovers.h"
@@ -22,7 +23,7 @@ std::set<std::string> failing_copies;
 std::set<std::string> failing_places;
 bool failing_flush = false;
 std::map<std::string, zq::host::Why> unreadable;
-std::set<std::string> unsettled;
+std::vector<std::string> met;
 bool files_never_grow = false;
 int failing_step = -1;
 int steps = 0;
@@ -72,7 +73,7 @@ void Reset() {
   failing_places.clear();
   failing_flush = false;
   unreadable.clear();
-  unsettled.clear();
+  met.clear();
   files_never_grow = false;
   failing_step = -1;
   steps = 0;
@@ -340,9 +341,39 @@ void LookAt(const char* path, long long window_offset, unsigned char* window, in
   zq::DigestEnd(out->digest);
 }
 
-bool SettleLeftovers(const char* path, const char*) {
-  effects.push_back(std::string("settle ") + path);
-  return !fake::unsettled.count(path) && !StepFails();
+void HonourInterruption() {}
+
+int SpellingOf(const char* path, int n, char* out, int out_size) {
+  // The fake disk ignores letter case in ASCII: the exact spelling first,
+  // then the others in order.
+  std::string wanted = path, folder = fake::Parent(wanted);
+  std::vector<std::string> spellings;
+  if (files.count(wanted)) spellings.push_back(wanted);
+  for (const auto& entry : files)
+    if (entry.first != wanted && fake::Parent(entry.first) == folder && entry.first.size() == wanted.size() &&
+        strcasecmp(entry.first.c_str(), path) == 0)
+      spellings.push_back(entry.first);
+  if (n >= static_cast<int>(spellings.size())) return 0;
+  const std::string& spelt = spellings[static_cast<size_t>(n)];
+  if (static_cast<int>(spelt.size()) >= out_size) return -1;
+  memcpy(out, spelt.c_str(), spelt.size() + 1);
+  return 1;
+}
+
+bool LeftoverMet(char* out, int out_size) {
+  if (fake::met.empty()) return false;
+  std::string next = fake::met.front();
+  fake::met.erase(fake::met.begin());
+  if (static_cast<int>(next.size()) >= out_size) return false;
+  memcpy(out, next.c_str(), next.size() + 1);
+  return true;
+}
+
+int SameAs(const char* path, const char* other) {
+  if (fake::unreadable.count(path) || fake::unreadable.count(other)) return -1;
+  if (!IsFile(path) || files[path].link) return -1;
+  if (!IsFile(other)) return 0;
+  return files[path].data == files[other].data ? 1 : 0;
 }
 
 Why MoveOver(const char* from, const char* path) {

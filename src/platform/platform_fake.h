@@ -35,7 +35,6 @@ extern std::map<std::string, Node> files;
 ///   "copy x -> y"          the held x copied to the new file y (with
 ///                          " @5 3": 3 bytes at offset 5 in place of its own)
 ///   "place y -> x"         the program's own y moved to x, replacing it
-///   "settle x"             what stopped runs left beside x settled
 ///   "put back x <- x.bak"  x's backup made the file again (the backup gone)
 ///   "remove x"             x removed: the patch had added it
 ///   "record"               the record of what the patch did written, on disk
@@ -63,15 +62,15 @@ extern std::set<std::string> failing_copies;
 extern std::set<std::string> failing_places;
 /// Whether flushes fail: the disk cannot confirm what was written.
 extern bool failing_flush;
-/// Paths whose looks and reads cannot tell, and why; paths whose leftovers
-/// cannot be settled.
+/// Paths whose looks and reads cannot tell, and why.
 extern std::map<std::string, zq::host::Why> unreadable;
-extern std::set<std::string> unsettled;
+/// Paths of ours that LeftoverMet hands out, as a host's listings met them.
+extern std::vector<std::string> met;
 /// Whether an existing file cannot be made longer where it lies (as on
 /// fusefat): a durable write past its end fails.
 extern bool files_never_grow;
 
-/// The fallible step of a file's change (SettleLeftovers, WriteNew, KeepOld,
+/// The fallible step of a file's change (WriteNew, KeepOld,
 /// FlushBatch, PlaceNew, HoldFile, ReadHeld, WriteHeld, CopyHeld, Place,
 /// RemoveOwn, FlushChanges), counted from 0 in `steps`, that fails; -1 for
 /// none.

@@ -218,37 +218,20 @@ struct PathText {
   char text[kDiskPathSize];
 };
 
-// Writes to `out` the name beside the name `leaf` in `dir` with `suffix`
-// (ending in kPartSuffix, so it is never a game file); false when the
-// system could not name it. A name too long for that is shortened, with a
-// digest of it, so the neighbour fits wherever the name itself fits.
+// Writes to `out` the path of the name beside the name `leaf` in `dir`
+// with `suffix` (ending in kPartSuffix, so it is never a game file), as
+// every program forms it (leftovers.h); false when the system could not
+// name it.
 bool Beside(const char* dir, const char* leaf, const char* suffix, PathText* out) {
-  const size_t kLongestLeaf = 255;
-  size_t dir_length = strlen(dir), leaf_length = strlen(leaf), suffix_length = strlen(suffix);
-  size_t keep = leaf_length;
-  char tag[18] = "";
-  if (leaf_length + suffix_length > kLongestLeaf) {
-    unsigned long long h = 14695981039346656037ull;
-    for (size_t i = 0; i < leaf_length; ++i) h = (h ^ static_cast<unsigned char>(leaf[i])) * 1099511628211ull;
-    tag[0] = '~';
-    for (int i = 16; i >= 1; --i, h >>= 4) tag[i] = "0123456789abcdef"[h & 15];
-    keep = kLongestLeaf - suffix_length - 17;
-    while (keep > 0 && (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80) --keep;
-  }
-  size_t tag_length = strlen(tag);
-  if (dir_length + 1 + keep + tag_length + suffix_length >= sizeof out->text) return false;
+  size_t dir_length = strlen(dir);
+  if (dir_length + 1 >= sizeof out->text) return false;
   char* p = out->text;
   if (dir_length > 0) {
     memcpy(p, dir, dir_length);
     p += dir_length;
     if (!(dir_length == 1 && dir[0] == '/')) *p++ = '/';
   }
-  memcpy(p, leaf, keep);
-  p += keep;
-  memcpy(p, tag, tag_length);
-  p += tag_length;
-  memcpy(p, suffix, suffix_length + 1);
-  return true;
+  return LeafBeside(leaf, static_cast<int>(strlen(leaf)), suffix, p, static_cast<int>(out->text + sizeof out->text - p)) >= 0;
 }
 
 // Whether a file made with O_TMPFILE can be given a name (through /proc).
@@ -752,89 +735,16 @@ bool FlushChanges() {
   return ok;
 }
 
-namespace {
-
-// Whether anything stands at one of the spellings of `leaf` in `dir`: 1, 0,
-// or -1 when that cannot be told.
-int Stands(const char* dir, const char* leaf) {
-  static DiskPath found;
-  if (KnownAbsentIn(dir, leaf)) return 0;
-  for (int n = 0; SpellingOf(dir, leaf, n, &found); ++n) {
-    struct stat st;
-    if (lstat(found.full, &st) == 0) return 1;
-    if (errno != ENOENT) return -1;
-  }
-  return 0;
-}
-
-// Whether the regular file `left` holds what `file` holds: 1, 0 (a file
-// missing is held by nothing), or -1 when that cannot be told.
-int SameAsFile(const char* left, const struct stat& kept, const DiskPath& file) {
-  struct stat st;
+int SameAs(const char* path, const char* other) {
+  DiskPath left = Resolve(path);
+  DiskPath file = Resolve(other);
+  if (left.unsure || file.unsure) return -1;
+  struct stat kept, st;
+  if (lstat(left.full, &kept) != 0 || !S_ISREG(kept.st_mode)) return -1;
   if (stat(file.full, &st) != 0) return errno == ENOENT ? 0 : -1;
   if (st.st_ino == kept.st_ino && st.st_dev == kept.st_dev) return 1;
-  return SameContent(left, file.full);
+  return SameContent(left.full, file.full);
 }
-
-// See SettleLeftoversOf. With `place` false nothing becomes a backup, and
-// what would stays for the run that handles its file.
-bool Settle(const DiskPath& file, const DiskPath* backup, bool place) {
-  static PathText name, file_part;
-  static DiskPath found;
-  if (!Beside("", file.leaf, kPartSuffix, &file_part)) return false;
-  for (LeftoverKind kind : kSettlingOrder) {
-    const char* leaf = kind == kFilePart ? file.leaf : backup != nullptr ? backup->leaf : nullptr;
-    if (leaf == nullptr || !Beside("", leaf, LeftoverSuffix(kind), &name)) continue;
-    // Most files have none: the folder's listing says so without the disk.
-    if (KnownAbsentIn(file.dir, name.text)) continue;
-    for (int n = 0; SpellingOf(file.dir, name.text, n, &found); ++n) {
-      struct stat st;
-      if (lstat(found.full, &st) != 0) {
-        if (errno == ENOENT) continue;
-        return false;
-      }
-      // Something of the player's under our name stays, and so does the file.
-      if (!S_ISREG(st.st_mode)) return false;
-      int beside = Stands(file.dir, file_part.text);
-      if (beside < 0) return false;
-      Settling settling = SettleLeftover(kind, beside == 1, false);
-      if (settling == kMakeBackup) {
-        int same = SameAsFile(found.full, st, file);
-        if (same < 0) return false;
-        settling = SettleLeftover(kind, beside == 1, same == 1);
-      }
-      // Each change reaches the disk with the run's, at its next flush.
-      if (!NoteDiskChanged(file.dir)) return false;
-      if (settling == kRemoveLeftover) {
-        if (unlink(found.full) != 0 && errno != ENOENT) return false;
-        continue;
-      }
-      if (!place || rename(found.full, backup->full) != 0) return false;
-      NoteCreatedIn(backup->dir, backup->leaf, backup->full, false);
-      // A second link of the backup takes the move as done and stays.
-      if (lstat(found.full, &st) == 0 && unlink(found.full) != 0) return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
-void RecoverLeftovers() {
-  static DiskPath left, file, backup;
-  static char leaf[kDiskNameSize + sizeof kBackupSuffix];
-  while (TakeLeftover(&left)) {
-    LeftoverName read = ReadLeftoverName(left.leaf, static_cast<int>(strlen(left.leaf)));
-    memcpy(leaf, left.leaf, static_cast<size_t>(read.file_length));
-    leaf[read.file_length] = '\0';
-    if (!SpellingOf(left.dir, leaf, 0, &file)) continue;
-    memcpy(leaf + read.file_length, kBackupSuffix, sizeof kBackupSuffix);
-    if (!SpellingOf(left.dir, leaf, 0, &backup)) continue;
-    Settle(file, &backup, false);
-  }
-}
-
-bool SettleLeftoversOf(const DiskPath& file, const DiskPath* backup) { return Settle(file, backup, true); }
 
 bool FlushedBeforeNextChange(const char* dir) {
   Disk* disk = DiskOf(dir);

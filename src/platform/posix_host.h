@@ -86,17 +86,6 @@ bool SpellingOf(const char* dir, const char* leaf, int n, DiskPath* out);
 /// until it sets one; null when no memory is left.
 unsigned* DirectoryNote(const char* dir);
 
-/// Removes what earlier runs left unfinished among the names listings met
-/// (leftovers.h decides what is); a complete copy of a file's old content
-/// waits for its file to be settled.
-void RecoverLeftovers();
-/// Settles what earlier runs, of either host, left beside the file `file`
-/// (in any letter case) as leftovers.h decides, in its order: a complete
-/// copy of its old content becomes the backup `backup` (null: this run made
-/// it already) unless the file holds the same; the rest goes. False when
-/// anything of ours stays there, or cannot be told: the file is then left
-/// as it is.
-bool SettleLeftoversOf(const DiskPath& file, const DiskPath* backup);
 /// Notes that what was just written in folder `dir` ("" for the working
 /// directory) must be on its disk before the next change: ReplaceFiles and
 /// FlushChanges flush it first (the one flush they make already, where it

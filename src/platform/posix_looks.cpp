@@ -142,14 +142,38 @@ void LookAt(const char* path, long long window_offset, unsigned char* window, in
   close(fd);
 }
 
-bool SettleLeftovers(const char* path, const char* backup) {
-  HonourHeldSignal();
-  static DiskPath file, saved;
-  file = Resolve(path);
-  if (backup != nullptr) saved = Resolve(backup);
-  if (file.unsure || (backup != nullptr && saved.unsure)) return false;
-  RecoverLeftovers();
-  return SettleLeftoversOf(file, backup != nullptr ? &saved : nullptr);
+void HonourInterruption() { HonourHeldSignal(); }
+
+int SpellingOf(const char* path, int n, char* out, int out_size) {
+  DiskPath where = Resolve(path);
+  if (where.unsure) return -1;
+  const char* cut = strrchr(path, '\\');
+  const char* leaf = cut != nullptr ? cut + 1 : path;
+  // Most files have none: the folder's listing says so without the disk.
+  static DiskPath found;
+  if (KnownAbsentIn(where.dir, leaf) || !SpellingOf(where.dir, leaf, n, &found)) return 0;
+  size_t dir_length = static_cast<size_t>(leaf - path), length = strlen(found.leaf);
+  if (dir_length + length >= static_cast<size_t>(out_size)) return -1;
+  memcpy(out, path, dir_length);
+  memcpy(out + dir_length, found.leaf, length + 1);
+  return 1;
+}
+
+bool LeftoverMet(char* out, int out_size) {
+  static DiskPath left;
+  while (TakeLeftover(&left)) {
+    size_t dir_length = strlen(left.dir), length = strlen(left.leaf);
+    // Only names the program could have given: inside the game folder, no
+    // backslash in them.
+    if (left.dir[0] == '/' || strchr(left.dir, '\\') != nullptr || strchr(left.leaf, '\\') != nullptr ||
+        dir_length + 1 + length >= static_cast<size_t>(out_size))
+      continue;
+    for (size_t i = 0; i < dir_length; ++i) out[i] = left.dir[i] == '/' ? '\\' : left.dir[i];
+    if (dir_length > 0) out[dir_length++] = '\\';
+    memcpy(out + dir_length, left.leaf, length + 1);
+    return true;
+  }
+  return false;
 }
 
 Why MoveOver(const char* from, const char* path) {

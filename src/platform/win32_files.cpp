@@ -8,7 +8,8 @@
 // moment (a virus scanner, the indexer) is tried again for about two
 // seconds; until something of the player's has changed, an interruption
 // (Ctrl-C, a closed console) cuts that wait short. What stopped runs of
-// either system left beside a file is settled as leftovers.h decides.
+// either system left beside a file is settled by leftovers.cpp, through
+// the looks, comparisons, moves and removals the host gives.
 #include <string.h>
 #include <wchar.h>
 #include <windows.h>
@@ -78,19 +79,6 @@ bool SameContent(HANDLE file, long long length, const unsigned char* data, int s
   return true;
 }
 
-// Puts `part` in place of the older backup, in one step, whatever the older
-// one's attributes; on failure the older backup is exactly as it was.
-bool PlaceBackup(const wchar_t* part) {
-  DWORD older = GetFileAttributesW(g_backup);
-  DWORD writable = older & ~FILE_ATTRIBUTE_READONLY;
-  bool cleared = older != INVALID_FILE_ATTRIBUTES &&
-                 (older & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == FILE_ATTRIBUTE_READONLY &&
-                 SetFileAttributesW(g_backup, writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL);
-  if (Move(part, g_backup, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, kToTheEnd)) return true;
-  if (cleared) SetFileAttributesW(g_backup, older);
-  return false;
-}
-
 // Whether the files at `a` and `b` hold the same bytes: 1, 0 (also when
 // `b` is missing), or -1 when that cannot be told (a read failed).
 int SameFiles(const wchar_t* a, const wchar_t* b) {
@@ -120,36 +108,32 @@ int SameFiles(const wchar_t* a, const wchar_t* b) {
 
 }  // namespace
 
-// Finishes or undoes what a stopped run of either host left beside the file
-// (see above), as leftovers.h decides and in its order; false when that
-// cannot be done, and the file must then be left alone.
-bool SettleLeftovers() {
-  bool file_part = Exists(g_file_part);
-  for (LeftoverKind kind : kSettlingOrder) {
-    const wchar_t* part = kind == kFilePart ? g_file_part : kind == kBackupPart ? g_backup_part : g_kept;
-    if (part[0] == L'\0' || !Exists(part)) continue;
-    // Only a file of its own is ever moved or removed: a link at our name
-    // stays, and so does its file (Wine would move or remove what it leads
-    // to).
-    if (CheckFile(part, false) != kWhyNone) return false;
-    Settling settling = SettleLeftover(kind, file_part, false);
-    if (settling == kMakeBackup) {
-      // Whether it holds just what its file holds, or cannot be told: then
-      // both stay, so an older backup is never given up for a copy of it.
-      int same = SameFiles(part, g_file);
-      if (same < 0) return false;
-      settling = SettleLeftover(kind, file_part, same == 1);
-    }
-    if (settling == kMakeBackup ? !PlaceBackup(part) : !Remove(part)) return false;
-  }
-  return g_copy[0] == L'\0' || !Exists(g_copy) || Remove(g_copy);
-}
-
-bool SettleLeftovers(const char* path, const char* backup) {
+void HonourInterruption() {
   // Within a batch, or with a file held, an interruption waits until what
   // changed is told.
   if (!g_in_batch && g_held == INVALID_HANDLE_VALUE) EndIfInterrupted();
-  return FindNames(path, backup) && SettleLeftovers();
+}
+
+int SpellingOf(const char* path, int n, char* out, int out_size) {
+  // Windows finds a name in any letter case itself: one spelling at most.
+  static wchar_t looked[kLongPath];
+  if (n > 0 || !LongPath(path, looked)) return n > 0 ? 0 : -1;
+  if (GetFileAttributesW(looked) == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    return IsMissing(error) ? 0 : -1;
+  }
+  size_t length = strlen(path);
+  if (length >= static_cast<size_t>(out_size)) return -1;
+  memcpy(out, path, length + 1);
+  return 1;
+}
+
+bool LeftoverMet(char*, int) { return false; }  // no folder is listed
+
+int SameAs(const char* path, const char* other) {
+  static wchar_t left[kLongPath], file[kLongPath];
+  if (!LongPath(path, left) || !LongPath(other, file)) return -1;
+  return SameFiles(left, file);
 }
 
 namespace {
@@ -189,7 +173,7 @@ Patience Now() { return g_touched ? kToTheEnd : kUntilInterrupted; }
 
 // The long form of the program's own name `name` and `suffix`, in g_own.
 bool OwnName(const char* name, const char* suffix) {
-  return LongPath(name, g_destination) && NeighbourPath(g_destination, suffix, g_own);
+  return BesidePath(name, suffix, g_own);
 }
 
 }  // namespace
@@ -325,7 +309,7 @@ bool BeginBatch(int) {
 bool Interrupted() { return Ending(); }
 
 bool Holds(const char* path, const unsigned char* data, int size) {
-  if (!FindNames(path, nullptr)) return false;
+  if (!FindNames(path)) return false;
   HANDLE file = Open(g_file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, kUntilInterrupted);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER length;
@@ -336,7 +320,7 @@ bool Holds(const char* path, const unsigned char* data, int size) {
 }
 
 Why WriteNew(int, const char* path, const unsigned char* data, int size, bool replacing) {
-  if (size < 0 || (size > 0 && data == nullptr) || !FindNames(path, nullptr)) return kWhyFailed;
+  if (size < 0 || (size > 0 && data == nullptr) || !FindNames(path)) return kWhyFailed;
   DWORD kept = 0;
   if (replacing) {
     DWORD attributes = GetFileAttributesW(g_file);
@@ -351,8 +335,8 @@ Why WriteNew(int, const char* path, const unsigned char* data, int size, bool re
 }
 
 Why KeepOld(const char* path, bool, const char* name, const char* copying, const char* kept) {
-  if (!LongPath(path, g_file) || !LongPath(name, g_backup) || !NeighbourPath(g_backup, copying, g_copy) ||
-      !NeighbourPath(g_backup, kept, g_kept) || !BackupNameFree())
+  if (!LongPath(path, g_file) || !LongPath(name, g_backup) || !BesidePath(name, copying, g_copy) ||
+      !BesidePath(name, kept, g_kept) || !BackupNameFree())
     return kWhyFailed;
   // Read with no one writing meanwhile: the backup is what was checked.
   HANDLE file = Open(g_file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, kUntilInterrupted);
@@ -375,7 +359,7 @@ bool FlushBatch() {
 }
 
 Why PlaceNew(int, const char* path, bool replacing) {
-  if (!FindNames(path, nullptr)) return kWhyFailed;
+  if (!FindNames(path)) return kWhyFailed;
   // A file that was not there is never replaced: one that appeared since
   // stays as it is.
   DWORD flags = MOVEFILE_WRITE_THROUGH | (replacing ? MOVEFILE_REPLACE_EXISTING : 0);
@@ -383,7 +367,7 @@ Why PlaceNew(int, const char* path, bool replacing) {
 }
 
 void DropNew(int, const char* path) {
-  if (FindNames(path, nullptr)) Remove(g_file_part);
+  if (FindNames(path)) Remove(g_file_part);
 }
 
 void EndBatch() { g_in_batch = false; }

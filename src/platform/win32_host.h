@@ -37,17 +37,17 @@ const int kLongestName = 255;
 
 /// The long form (\\?\ and the full path) of the UTF-8 path `path` into `out`.
 bool LongPath(const char* path, wchar_t* out);
-/// The name beside `path` with `suffix` (one of leftovers.h's), cut to what
-/// the disk allows with a digest of the whole name in its place.
-bool NeighbourPath(const wchar_t* path, const char* suffix, wchar_t* out);
+/// The long form of the name beside the UTF-8 path `path` with `suffix`
+/// (one of leftovers.h's), as every program forms it.
+bool BesidePath(const char* path, const char* suffix, wchar_t* out);
 
-/// The long forms of a file, its backup and their parts, and of the Linux
-/// host's kept copy and copy on its way (FindNames fills them).
-extern wchar_t g_file[kLongPath], g_file_part[kLongPath], g_backup[kLongPath], g_backup_part[kLongPath];
+/// The long forms of a file and its new content's part (FindNames fills
+/// them), and of a backup and the names beside it.
+extern wchar_t g_file[kLongPath], g_file_part[kLongPath], g_backup[kLongPath];
 extern wchar_t g_kept[kLongPath], g_copy[kLongPath];
-/// Fills the names above for `path` and `backup` (none of the backup's when
-/// null); false when a name cannot be formed.
-bool FindNames(const char* path, const char* backup);
+/// Fills g_file and g_file_part for `path`; false when a name cannot be
+/// formed.
+bool FindNames(const char* path);
 
 bool IsMissing(DWORD error);
 /// What stood in the way, as the system's error `error` says.
@@ -107,12 +107,6 @@ bool SeekTo(HANDLE handle, long long offset);
 
 /// What a file is read or copied through, a chunk at a time.
 extern unsigned char g_chunk[1 << 16];
-
-// ---- Files (win32_files.cpp) ----
-
-/// Finishes or undoes what a stopped run of either host left beside the
-/// file FindNames found, as leftovers.h decides; false when something stays.
-bool SettleLeftovers();
 
 }  // namespace host
 }  // namespace zq

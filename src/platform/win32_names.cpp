@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "leftovers.h"
+#include "names.h"
 #include "platform/platform.h"
 #include "platform/win32_host.h"
 
@@ -39,47 +40,15 @@ bool LongPath(const char* path, wchar_t* out) {
   return true;
 }
 
-// The name beside `path` with `suffix` (one of leftovers.h's): `path` and
-// the suffix. Where that would make a name longer than the disk allows, the
-// name is cut and a digest of the whole name keeps it apart from its
-// neighbours', so a file whose backup name fits can be replaced.
-bool NeighbourPath(const wchar_t* path, const char* suffix, wchar_t* out) {
-  size_t length = wcslen(path);
-  const wchar_t* slash = wcsrchr(path, L'\\');
-  size_t name_start = slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
-  size_t name_length = length - name_start;
-  size_t suffix_length = strlen(suffix);
-  size_t keep = name_length;
-  wchar_t tag[18] = L"";
-  if (name_length + suffix_length > static_cast<size_t>(kLongestName)) {
-    unsigned long long h = 14695981039346656037ull;
-    for (size_t k = name_start; k < length; ++k) h = (h ^ path[k]) * 1099511628211ull;
-    tag[0] = L'~';
-    for (int k = 0; k < 16; ++k) tag[1 + k] = L"0123456789abcdef"[(h >> (60 - 4 * k)) & 15];
-    tag[17] = L'\0';
-    keep = kLongestName - suffix_length - 17;
-    // Never half a character.
-    if (path[name_start + keep - 1] >= 0xD800 && path[name_start + keep - 1] < 0xDC00) --keep;
-  }
-  size_t tag_length = wcslen(tag);
-  if (name_start + keep + tag_length + suffix_length >= static_cast<size_t>(kLongPath)) return false;
-  wmemmove(out, path, name_start + keep);
-  wmemcpy(out + name_start + keep, tag, tag_length);
-  for (size_t i = 0; i <= suffix_length; ++i)
-    out[name_start + keep + tag_length + i] = static_cast<unsigned char>(suffix[i]);
-  return true;
+bool BesidePath(const char* path, const char* suffix, wchar_t* out) {
+  static char beside[kUtf8PathSize + 32];
+  return PathBeside(path, suffix, beside, sizeof beside) && LongPath(beside, out);
 }
 
-wchar_t g_file[kLongPath], g_file_part[kLongPath], g_backup[kLongPath], g_backup_part[kLongPath];
+wchar_t g_file[kLongPath], g_file_part[kLongPath], g_backup[kLongPath];
 wchar_t g_kept[kLongPath], g_copy[kLongPath];
 
-bool FindNames(const char* path, const char* backup) {
-  g_backup[0] = g_backup_part[0] = g_kept[0] = g_copy[0] = L'\0';
-  return LongPath(path, g_file) && NeighbourPath(g_file, kPartSuffix, g_file_part) &&
-         (backup == nullptr ||
-          (LongPath(backup, g_backup) && NeighbourPath(g_backup, kPartSuffix, g_backup_part) &&
-           NeighbourPath(g_backup, kKeptSuffix, g_kept) && NeighbourPath(g_backup, kCopySuffix, g_copy)));
-}
+bool FindNames(const char* path) { return LongPath(path, g_file) && BesidePath(path, kPartSuffix, g_file_part); }
 
 bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;

@@ -1,0 +1,115 @@
+#include "settling.h"
+
+#include <string.h>
+
+#include "leftovers.h"
+#include "misc.h"
+#include "names.h"
+#include "platform/platform.h"
+
+namespace zq {
+
+namespace {
+
+// Room for a path beside any path a file of the archive has.
+const int kBesideSize = kUtf8PathSize + 32;
+
+// Whether anything stands at a spelling of `path`: 1, 0, or -1 when that
+// cannot be told.
+int Stands(const char* path) {
+  static char spelt[kBesideSize];
+  for (int n = 0;; ++n) {
+    int found = host::SpellingOf(path, n, spelt, sizeof spelt);
+    if (found <= 0) return found;
+    host::Look look;
+    host::LookAt(spelt, 0, nullptr, 0, &look, true);
+    if (look.kind == host::kCannotTell) return -1;
+    if (look.kind != host::kNothing) return 1;
+  }
+}
+
+// The names of ours beside a file, in the order they are settled. A backup
+// part goes before the file part that marks it unfinished: a run stopped in
+// between leaves the file part, which still says so, never the backup part
+// alone, which would say the file was replaced.
+struct Neighbour {
+  bool of_backup;  // beside the backup's name, else the file's
+  const char* suffix;
+  LeftoverKind kind;
+};
+const Neighbour kNeighbours[] = {
+    {true, kPartSuffix, kBackupPart},
+    {true, kKeptSuffix, kKeptOriginal},
+    {false, kPartSuffix, kFilePart},
+    {true, kCopySuffix, kFilePart},
+};
+
+// See SettleLeftovers. With `place` false nothing becomes a backup, and
+// what would stays for the run that handles its file.
+bool Settle(const char* path, const char* backup, bool place) {
+  static char file_part[kBesideSize], name[kBesideSize], spelt[kBesideSize];
+  if (!PathBeside(path, kPartSuffix, file_part, sizeof file_part)) return false;
+  for (const Neighbour& neighbour : kNeighbours) {
+    const char* owner = neighbour.of_backup ? backup : path;
+    if (owner == nullptr) continue;
+    if (!PathBeside(owner, neighbour.suffix, name, sizeof name)) return false;
+    // A spelling just settled is asked for again: a host whose list still
+    // has it finds nothing there, and one whose list dropped it names the
+    // next. Only a host that misreports could keep it coming.
+    for (int n = 0, rounds = 0;; ++n, ++rounds) {
+      int found = rounds < 64 ? host::SpellingOf(name, n, spelt, sizeof spelt) : -1;
+      if (found < 0) return false;
+      if (found == 0) break;
+      host::Look look;
+      host::LookAt(spelt, 0, nullptr, 0, &look, true);
+      if (look.kind == host::kNothing) continue;
+      // Something of the player's under our name stays, and so does the
+      // file; so does a name that cannot be told.
+      if (look.kind != host::kFile) return false;
+      int beside = Stands(file_part);
+      if (beside < 0) return false;
+      Settling settling = SettleLeftover(neighbour.kind, beside == 1, false);
+      if (settling == kMakeBackup) {
+        // Whether it holds just what its file holds, or cannot be told:
+        // then both stay, so an older backup is never given up for a copy
+        // of it.
+        int same = host::SameAs(spelt, path);
+        if (same < 0) return false;
+        settling = SettleLeftover(neighbour.kind, beside == 1, same == 1);
+      }
+      if (settling == kRemoveLeftover ? host::RemoveFile(spelt) != host::kWhyNone
+                                      : !place || host::Place(spelt, "", backup) != host::kWhyNone)
+        return false;
+      --n;
+    }
+  }
+  return true;
+}
+
+// Settles, short of making a backup, what the host's listings met: the
+// leftovers of files this run does not handle too (an unfinished new file
+// whose run stopped before it was recorded).
+void SettleMet() {
+  static char met[kBesideSize], file[kBesideSize], saved[kBesideSize];
+  while (host::LeftoverMet(met, sizeof met)) {
+    int length = static_cast<int>(strlen(met));
+    const char* cut = strrchr(met, '\\');
+    int dir_length = cut != nullptr ? static_cast<int>(cut - met) + 1 : 0;
+    LeftoverName read = ReadLeftoverName(met, length);
+    // A name cut to fit tells its file only to that file's own settling.
+    if (read.kind == kNotLeftover || read.cut || read.file_length <= dir_length) continue;
+    memcpy(file, met, static_cast<size_t>(read.file_length));
+    file[read.file_length] = '\0';
+    if (BackupName(file, saved, sizeof saved)) Settle(file, saved, false);
+  }
+}
+
+}  // namespace
+
+bool SettleLeftovers(const char* path, const char* backup) {
+  host::HonourInterruption();
+  SettleMet();
+  return Settle(path, backup, true);
+}
+
+}  // namespace zq
