@@ -73,6 +73,19 @@ TEST(Settling, EachLeftoverIsFinishedOrUndoneAsItsStateSays) {
          fake::AddFile("d\\f.TXT.zq-part", "half");
        },
        true, "older", {}},
+      {"two spellings of a new content, the folder listed once",
+       [] {
+         fake::AddFile("d\\F.txt.zq-part", "half");
+         fake::AddFile("d\\f.TXT.zq-part", "half");
+         fake::listings_kept = true;
+       },
+       true, "older", {}},
+      {"an earlier copy beside a folder at its new content's name",
+       [] {
+         fake::AddFile("d\\f.txt.bak.zq-part", "game");
+         fake::AddDirectory("d\\f.txt.zq-part");
+       },
+       false, "older", {"d\\f.txt.zq-part"}},
       {"a folder of the player's under our name", [] { fake::AddDirectory("d\\f.txt.bak.ready.zq-part"); }, false,
        "older", {"d\\f.txt.bak.ready.zq-part"}},
       {"a link under our name",

@@ -304,6 +304,32 @@ TEST_F(Injected, KilledAsItSettlesAStoppedRunsPartsTheTakeBackLosesNothing) {
   }
 }
 
+// A name as long as a disk takes has the names beside it cut to fit, which
+// no folder's listing can read back to their file: killed between the
+// moves of such a file, a run keeps its old content under a cut name, and
+// the next run, whatever it meets first in that folder, makes it the
+// backup.
+TEST_F(Injected, KilledBetweenTheMovesOfAFileWithALongNameTheNextRunKeepsItsOriginal) {
+  const std::string long250 = "odd/" + std::string(246, 'a') + ".txt";
+  for (int when = 1; when <= 8; ++when) {
+    TempDir dir;
+    WriteFile(dir / kTarget, target_);
+    MakeDirectories(dir / "odd");
+    WriteFile(dir / "odd/target.txt", "OLD target");
+    WriteFile(dir / long250, "old 250");
+    RunPatcher(strace_, dir.path(), "oo", false,
+               {"-f", "-o", "/dev/null", "-e", "inject=rename:signal=SIGKILL:when=" + std::to_string(when),
+                ZQ_PROGRAM_ODD});
+    RunResult again = RunPatcher("/usr/bin/timeout", dir.path(), "oo", false, {"-k", "5", "30", ZQ_PROGRAM_ODD});
+    EXPECT_EQ(again.status, 0) << when;
+    EXPECT_EQ(ReadFile(dir / long250), "250") << when;
+    EXPECT_EQ(OrNone(dir / (long250 + ".bak")), "old 250") << when;
+    EXPECT_EQ(ReadFile(dir / "odd/target.txt"), "new target") << when;
+    EXPECT_EQ(OrNone(dir / "odd/target.txt.bak"), "OLD target") << when;
+    EXPECT_EQ(Leftovers(dir.path()), "") << when;
+  }
+}
+
 // Killed while it copies a file's old content (the map's backup, or a
 // file's where the disk has no links), a run leaves the copy cut short; a
 // power cut may even keep the copy's name and lose the new content's beside

@@ -24,6 +24,8 @@ std::set<std::string> failing_places;
 bool failing_flush = false;
 std::map<std::string, zq::host::Why> unreadable;
 std::vector<std::string> met;
+bool listings_kept = false;
+std::set<std::string> listed;
 bool files_never_grow = false;
 int failing_step = -1;
 int steps = 0;
@@ -74,6 +76,8 @@ void Reset() {
   failing_flush = false;
   unreadable.clear();
   met.clear();
+  listings_kept = false;
+  listed.clear();
   files_never_grow = false;
   failing_step = -1;
   steps = 0;
@@ -347,12 +351,22 @@ int SpellingOf(const char* path, int n, char* out, int out_size) {
   // The fake disk ignores letter case in ASCII: the exact spelling first,
   // then the others in order.
   std::string wanted = path, folder = fake::Parent(wanted);
+  auto spells = [&](const std::string& name) {
+    return name != wanted && fake::Parent(name) == folder && name.size() == wanted.size() &&
+           strcasecmp(name.c_str(), path) == 0;
+  };
   std::vector<std::string> spellings;
   if (files.count(wanted)) spellings.push_back(wanted);
   for (const auto& entry : files)
-    if (entry.first != wanted && fake::Parent(entry.first) == folder && entry.first.size() == wanted.size() &&
-        strcasecmp(entry.first.c_str(), path) == 0)
-      spellings.push_back(entry.first);
+    if (spells(entry.first)) spellings.push_back(entry.first);
+  if (fake::listings_kept) {
+    // As a host that read the folder once: what it listed stays listed.
+    for (const std::string& name : spellings) fake::listed.insert(name);
+    spellings.clear();
+    if (fake::listed.count(wanted)) spellings.push_back(wanted);
+    for (const std::string& name : fake::listed)
+      if (spells(name)) spellings.push_back(name);
+  }
   if (n >= static_cast<int>(spellings.size())) return 0;
   const std::string& spelt = spellings[static_cast<size_t>(n)];
   if (static_cast<int>(spelt.size()) >= out_size) return -1;
