@@ -53,11 +53,10 @@ bool Settle(const char* path, const char* backup, bool place) {
     const char* owner = neighbour.of_backup ? backup : path;
     if (owner == nullptr) continue;
     if (!PathBeside(owner, neighbour.suffix, name, sizeof name)) return false;
-    // A spelling just settled is asked for again: a host whose list still
-    // has it finds nothing there, and one whose list dropped it names the
-    // next. Only a host that misreports could keep it coming.
-    for (int n = 0, rounds = 0;; ++n, ++rounds) {
-      int found = rounds < 64 ? host::SpellingOf(name, n, spelt, sizeof spelt) : -1;
+    // The spellings stay in place as they are settled; a host that names
+    // more than a folder can hold is not believed.
+    for (int n = 0;; ++n) {
+      int found = n < 64 ? host::SpellingOf(name, n, spelt, sizeof spelt) : -1;
       if (found < 0) return false;
       if (found == 0) break;
       host::Look look;
@@ -80,7 +79,6 @@ bool Settle(const char* path, const char* backup, bool place) {
       if (settling == kRemoveLeftover ? host::RemoveFile(spelt) != host::kWhyNone
                                       : !place || host::Place(spelt, "", backup) != host::kWhyNone)
         return false;
-      --n;
     }
   }
   return true;

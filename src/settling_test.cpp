@@ -73,11 +73,10 @@ TEST(Settling, EachLeftoverIsFinishedOrUndoneAsItsStateSays) {
          fake::AddFile("d\\f.TXT.zq-part", "half");
        },
        true, "older", {}},
-      {"two spellings of a new content, the folder listed once",
+      {"a spelling listed once and gone since, another beside",
        [] {
-         fake::AddFile("d\\F.txt.zq-part", "half");
+         fake::listed.insert("d\\F.txt.zq-part");
          fake::AddFile("d\\f.TXT.zq-part", "half");
-         fake::listings_kept = true;
        },
        true, "older", {}},
       {"an earlier copy beside a folder at its new content's name",

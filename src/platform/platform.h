@@ -135,10 +135,11 @@ bool FlushChanges();
 /// last change ends the run here.
 void HonourInterruption();
 /// Writes to `out` (`out_size` bytes) the `n`th (from 0) name on disk that
-/// equals `path`'s last name ignoring letter case, an exact spelling first,
-/// as `path` with that spelling for its last name: 1 when there may be one
+/// equals `path`'s last name ignoring letter case, as `path` with that
+/// spelling for its last name: 1 when there may be one
 /// (the caller looks), 0 past the last (at once where the host knows there
-/// is none), -1 when the names there cannot be told.
+/// is none), -1 when the names there cannot be told. The `n`th stays the
+/// `n`th for the rest of the run, a name gone since included.
 int SpellingOf(const char* path, int n, char* out, int out_size);
 /// Hands over, one a call, the path of a name ending in kPartSuffix that the
 /// host's folder listings met since the last call; false when none is left.

@@ -24,7 +24,6 @@ std::set<std::string> failing_places;
 bool failing_flush = false;
 std::map<std::string, zq::host::Why> unreadable;
 std::vector<std::string> met;
-bool listings_kept = false;
 std::set<std::string> listed;
 bool files_never_grow = false;
 int failing_step = -1;
@@ -76,7 +75,6 @@ void Reset() {
   failing_flush = false;
   unreadable.clear();
   met.clear();
-  listings_kept = false;
   listed.clear();
   files_never_grow = false;
   failing_step = -1;
@@ -359,14 +357,12 @@ int SpellingOf(const char* path, int n, char* out, int out_size) {
   if (files.count(wanted)) spellings.push_back(wanted);
   for (const auto& entry : files)
     if (spells(entry.first)) spellings.push_back(entry.first);
-  if (fake::listings_kept) {
-    // As a host that read the folder once: what it listed stays listed.
-    for (const std::string& name : spellings) fake::listed.insert(name);
-    spellings.clear();
-    if (fake::listed.count(wanted)) spellings.push_back(wanted);
-    for (const std::string& name : fake::listed)
-      if (spells(name)) spellings.push_back(name);
-  }
+  // As a host that reads a folder once: what it listed stays listed.
+  for (const std::string& name : spellings) fake::listed.insert(name);
+  spellings.clear();
+  if (fake::listed.count(wanted)) spellings.push_back(wanted);
+  for (const std::string& name : fake::listed)
+    if (spells(name)) spellings.push_back(name);
   if (n >= static_cast<int>(spellings.size())) return 0;
   const std::string& spelt = spellings[static_cast<size_t>(n)];
   if (static_cast<int>(spelt.size()) >= out_size) return -1;

@@ -66,9 +66,8 @@ extern bool failing_flush;
 extern std::map<std::string, zq::host::Why> unreadable;
 /// Paths of ours that LeftoverMet hands out, as a host's listings met them.
 extern std::vector<std::string> met;
-/// Whether SpellingOf keeps handing out a name it once found, after it is
-/// gone, as a host that lists a folder once does.
-extern bool listings_kept;
+/// The names SpellingOf has handed out: it keeps handing them out, gone
+/// or not, as a host that lists a folder once does.
 extern std::set<std::string> listed;
 /// Whether an existing file cannot be made longer where it lies (as on
 /// fusefat): a durable write past its end fails.

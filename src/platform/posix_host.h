@@ -78,10 +78,6 @@ bool KnownAbsentIn(const char* dir, const char* leaf);
 /// Hands over, one a call, the names of ours (leftovers.h) that listings met
 /// since: what earlier runs left. False when none is left.
 bool TakeLeftover(DiskPath* out);
-/// The `n`th (from 0) name in the directory `dir` equal to `leaf` ignoring
-/// case, as its listing spells it; the 0th is `leaf` itself when the listing
-/// has none, or the directory is not listed. False past the last.
-bool SpellingOf(const char* dir, const char* leaf, int n, DiskPath* out);
 /// A number the files host keeps for the directory `dir` (its disk), 0
 /// until it sets one; null when no memory is left.
 unsigned* DirectoryNote(const char* dir);

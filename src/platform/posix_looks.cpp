@@ -144,21 +144,6 @@ void LookAt(const char* path, long long window_offset, unsigned char* window, in
 
 void HonourInterruption() { HonourHeldSignal(); }
 
-int SpellingOf(const char* path, int n, char* out, int out_size) {
-  DiskPath where = Resolve(path);
-  if (where.unsure) return -1;
-  const char* cut = strrchr(path, '\\');
-  const char* leaf = cut != nullptr ? cut + 1 : path;
-  // Most files have none: the folder's listing says so without the disk.
-  static DiskPath found;
-  if (KnownAbsentIn(where.dir, leaf) || !SpellingOf(where.dir, leaf, n, &found)) return 0;
-  size_t dir_length = static_cast<size_t>(leaf - path), length = strlen(found.leaf);
-  if (dir_length + length >= static_cast<size_t>(out_size)) return -1;
-  memcpy(out, path, dir_length);
-  memcpy(out + dir_length, found.leaf, length + 1);
-  return 1;
-}
-
 bool LeftoverMet(char* out, int out_size) {
   static DiskPath left;
   while (TakeLeftover(&left)) {

@@ -536,27 +536,30 @@ bool TakeLeftover(DiskPath* out) {
   }
 }
 
-bool SpellingOf(const char* dir, const char* leaf, int n, DiskPath* out) {
-  size_t dir_length = strlen(dir), length = strlen(leaf);
-  const char* name = leaf;
-  unsigned d = FindDirectory(dir, dir_length, false);
+int SpellingOf(const char* path, int n, char* out, int out_size) {
+  g_met_unlisted = false;
+  const char* cut = strrchr(path, '\\');
+  const char* leaf = cut != nullptr ? cut + 1 : path;
+  unsigned d = cut == nullptr ? WorkingDirectory()
+               : cut == path  ? RootDirectory()
+                              : ResolveDir(path, static_cast<size_t>(cut - path));
+  if (d == kNone || g_met_unlisted) return -1;
+  // One scan of the directory answers every name in it.
+  if (!DirectoryAt(d).listed) LoadListing(d);
+  if (!DirectoryAt(d).listed) return -1;
+  size_t length = strlen(leaf);
   char folded[kDiskNameSize];
-  unsigned i = kNone;
-  if (d != kNone && DirectoryAt(d).listed && FoldName(leaf, length, folded))
-    i = FindFolded(d, folded, length, Hash(d, folded, length));
-  if (i == kNone) {
-    if (n > 0) return false;
-  } else {
-    for (; n > 0 && i != kNone; --n) i = NameAt(i).next - 1;
-    if (i == kNone) return false;
-    name = TextAt(NameAt(i).text);
-  }
-  if (dir_length >= static_cast<size_t>(kDiskPathSize) || length >= static_cast<size_t>(kDiskNameSize)) return false;
-  out->unsure = false;
-  memcpy(out->dir, dir, dir_length + 1);
-  memcpy(out->leaf, name, length);
-  out->leaf[length] = '\0';
-  return Join(dir, dir_length, name, length, out->full);
+  if (!FoldName(leaf, length, folded)) return 0;  // no name on disk is so long
+  // The listing keeps every name it found, gone since or not, in its place.
+  unsigned i = FindFolded(d, folded, length, Hash(d, folded, length));
+  for (; n > 0 && i != kNone; --n) i = NameAt(i).next - 1;
+  if (i == kNone) return 0;
+  size_t dir_length = static_cast<size_t>(leaf - path);
+  if (dir_length + length >= static_cast<size_t>(out_size)) return -1;
+  memcpy(out, path, dir_length);
+  memcpy(out + dir_length, TextAt(NameAt(i).text), length);
+  out[dir_length + length] = '\0';
+  return 1;
 }
 
 unsigned* DirectoryNote(const char* dir) {
