@@ -8,7 +8,7 @@
 // moment (a virus scanner, the indexer) is tried again for about two
 // seconds; until something of the player's has changed, an interruption
 // (Ctrl-C, a closed console) cuts that wait short. What stopped runs of
-// either system left beside a file is settled by leftovers.cpp, through
+// either system left beside a file is settled by settling.cpp, through
 // the looks, comparisons, moves and removals the host gives.
 #include <string.h>
 #include <wchar.h>
