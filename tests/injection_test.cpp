@@ -674,4 +674,33 @@ TEST_F(Injected, AKillAtAnyStepOfThePatchIsTakenBackWhole) {
   }
 }
 
+// Something of the player's at a name of ours (a pipe, links to a file
+// outside the game): no program opens it, moves it or goes through it, and
+// its file is left as it is and told so; the rest is done.
+TEST_F(Injected, OddThingsAtOurNamesBesideAFileLeaveItAndLoseNothing) {
+  for (const char* program : {ZQ_TAKEBACK, ZQ_PROGRAM}) {
+    TempDir dir;
+    Lay(dir);
+    RunPatcher(ZQ_PROGRAM, dir.path(), "oo");
+    std::string a = dir / files_[0].relative, b = dir / files_[6].relative, c = dir / files_[33].relative;
+    ASSERT_EQ(mkfifo((a + ".bak.ready.zq-part").c_str(), 0644), 0);
+    WriteFile(dir / "outside.txt", "outside");
+    ASSERT_EQ(symlink((dir / "outside.txt").c_str(), (b + ".zq-part").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "outside.txt").c_str(), (c + ".bak.ready.zq-part").c_str()), 0);
+    RunResult r = RunPatcher("/usr/bin/timeout", dir.path(), "oo", false, {"-k", "5", "30", program});
+    EXPECT_NE(r.status, 124) << program;
+    EXPECT_NE(r.output.find(program == std::string(ZQ_TAKEBACK) ? Msg(38, "zq_patch_readme_fr.txt") : Msg(16, "zq_patch_readme_fr.txt")), std::string::npos)
+        << program << "\n" << r.output;
+    EXPECT_EQ(ReadFile(dir / "outside.txt"), "outside");
+    struct stat st;
+    EXPECT_TRUE(lstat((a + ".bak.ready.zq-part").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(lstat((b + ".zq-part").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    EXPECT_TRUE(lstat((c + ".bak.ready.zq-part").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    for (size_t i : kOriginals) {
+      std::string f = dir / files_[i].relative;
+      EXPECT_TRUE(OrNone(f) == Original(i) || OrNone(f + ".bak") == Original(i)) << program << " " << i;
+    }
+  }
+}
+
 }  // namespace
