@@ -144,23 +144,6 @@ void LookAt(const char* path, long long window_offset, unsigned char* window, in
 
 void HonourInterruption() { HonourHeldSignal(); }
 
-bool LeftoverMet(char* out, int out_size) {
-  static DiskPath left;
-  while (TakeLeftover(&left)) {
-    size_t dir_length = strlen(left.dir), length = strlen(left.leaf);
-    // Only names the program could have given: inside the game folder, no
-    // backslash in them.
-    if (left.dir[0] == '/' || strchr(left.dir, '\\') != nullptr || strchr(left.leaf, '\\') != nullptr ||
-        dir_length + 1 + length >= static_cast<size_t>(out_size))
-      continue;
-    for (size_t i = 0; i < dir_length; ++i) out[i] = left.dir[i] == '/' ? '\\' : left.dir[i];
-    if (dir_length > 0) out[dir_length++] = '\\';
-    memcpy(out + dir_length, left.leaf, length + 1);
-    return true;
-  }
-  return false;
-}
-
 Why MoveOver(const char* from, const char* path) {
   DiskPath source = Resolve(from);
   DiskPath target = Resolve(path);
