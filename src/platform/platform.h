@@ -196,7 +196,8 @@ Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bo
 /// `name` + `kept`, complete before it takes that name: a second link where
 /// the disk has them, unless `path` is a link (`link`: what it shows is
 /// kept), else a copy written as `name` + `copying` first; on disk at the
-/// next FlushBatch. Fails when a folder stands at `name`.
+/// next FlushBatch. Fails when a folder stands at `name`, or anything at
+/// `name` + `kept` (it is the settling's to deal with).
 Why KeepOld(const char* path, bool link, const char* name, const char* copying, const char* kept);
 /// Puts everything written since BeginBatch on disk, on every disk it went
 /// to; false when any of them cannot confirm it (nothing may then change).

@@ -462,13 +462,6 @@ Why KeepOld(const char* path, bool link, const char* name, const char* copying, 
   if (disk->can_link && !link) {
     int linked = linkat(AT_FDCWD, target.full, AT_FDCWD, ready.text, 0);
     int why = linked == 0 ? 0 : errno;  // before any other call can change it
-    if (why == EEXIST) {
-      // Put there since its file's leftovers were settled: given up only
-      // when it holds nothing but the file's content.
-      if (SameContent(ready.text, target.full) != 1 || unlink(ready.text) != 0) return kWhyFailed;
-      linked = linkat(AT_FDCWD, target.full, AT_FDCWD, ready.text, 0);
-      why = linked == 0 ? 0 : errno;
-    }
     if (linked == 0) return kWhyNone;
     if (why == ENOENT || why == ENOTDIR || why == EEXIST) return WhyOf(why);
     // No links here after all: a copy.
