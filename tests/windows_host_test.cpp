@@ -648,6 +648,28 @@ TEST_F(WindowsHost, ALinkAtANameIsReplacedItself) {
   EXPECT_EQ(Read(kTheirs), kTheirContent);
 }
 
+// A map reached through a link to the game folder has no other name: it is
+// corrected where it lies, the folder's link followed.
+TEST_F(WindowsHost, AMapInALinkedGameFolderIsCorrectedWhereItLies) {
+  if (!LayGame()) GTEST_SKIP() << "no symbolic links here";
+  ASSERT_TRUE(WriteOk("game\\own.bsp", "0123456789"));
+  auto file_id = [&] {
+    HANDLE h = CreateFileW(Long("game\\own.bsp").c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    bool known = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return known ? (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0ull;
+  };
+  unsigned long long before = file_id();
+  ASSERT_NE(before, 0ull);
+  const unsigned char block[] = {'X', 'Y', 'Z'};
+  EXPECT_EQ(zq::UpdateMap("linked\\own.bsp", "linked\\own.bsp.bak", 5, block, 3, nullptr), zq::kUpdated);
+  EXPECT_EQ(Read("game\\own.bsp"), "01234XYZ89");
+  EXPECT_EQ(Read("game\\own.bsp.bak"), "0123456789");
+  EXPECT_EQ(file_id(), before);
+}
+
 // A map whose content has a second name is corrected as a copy that takes
 // the map's name, so the other name keeps what it holds. When the copy
 // cannot take the name (another program holds the content, letting it be

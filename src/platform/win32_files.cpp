@@ -150,17 +150,13 @@ bool BackupNameFree() {
 
 // Whether the file open as `file`, found at `path` with `attributes`, has
 // its content under another name too: the name is a link, the content has
-// other links, or its final path is not the one asked for (Wine shows a
-// Unix symbolic link as a plain file). A path the system spells otherwise
-// (a short name) only costs a copy.
+// other links, or it lies elsewhere than at its name in its folder (Wine
+// shows a Unix symbolic link as a plain file). Where that cannot be told,
+// it only costs a copy.
 bool SharesContent(HANDLE file, const wchar_t* path, DWORD attributes) {
-  static wchar_t final_path[kLongPath];
   BY_HANDLE_FILE_INFORMATION info;
-  if (!IsPlainFile(path, attributes) || !GetFileInformationByHandle(file, &info) || info.nNumberOfLinks > 1)
-    return true;
-  DWORD length = GetFinalPathNameByHandleW(file, final_path, kLongPath, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  return length == 0 || length >= static_cast<DWORD>(kLongPath) ||
-         CompareStringOrdinal(final_path, -1, path, -1, TRUE) != CSTR_EQUAL;
+  return !IsPlainFile(path, attributes) || !GetFileInformationByHandle(file, &info) || info.nNumberOfLinks > 1 ||
+         !AtItsName(file, path);
 }
 
 // The names in hand for the file held for its change.

@@ -56,6 +56,9 @@ Why WhyOf(DWORD error);
 /// nor a name whose file lies elsewhere), and when `writable`, not
 /// read-only; kWhyNone when it is (win32_looks.cpp).
 Why CheckFile(const wchar_t* path, bool writable);
+/// Whether the file open as `handle` lies at `path` itself, its folder's
+/// own name and its own (false also when that cannot be told).
+bool AtItsName(HANDLE handle, const wchar_t* path);
 bool Exists(const wchar_t* path);
 /// Whether something with these attributes holds its own content: not a
 /// folder, a device, a link or a mount point.

@@ -243,6 +243,8 @@ bool SameAscii(const wchar_t* name, const char* ascii, size_t length) {
 
 }  // namespace
 
+bool AtItsName(HANDLE handle, const wchar_t* path) { return PlaceOf(handle, path) == kAtItsName; }
+
 Why CheckFile(const wchar_t* path, bool writable) {
   Look look;
   DWORD attributes;
