@@ -98,18 +98,16 @@ TEST_F(HostNames, WhatEarlierRunsLeftIsHandedOverOnceAsTheFolderIsListed) {
   WriteFile(dir_ / "Dossier/a.bak.ready.zq-part", "");
   WriteFile(dir_ / "Dossier/b.ZQ-PART", "");  // the archive's spelling, from Windows
   WriteFile(dir_ / "Dossier/c.txt", "");
-  DiskPath left;
-  EXPECT_FALSE(zq::host::TakeLeftover(&left));  // nothing listed yet
+  char left[600];
+  EXPECT_FALSE(zq::host::LeftoverMet(left, sizeof left));  // nothing listed yet
   zq::host::Resolve("dossier\\c.txt");
   std::string found;
-  while (zq::host::TakeLeftover(&left)) {
-    EXPECT_STREQ(left.dir, "Dossier");
-    EXPECT_EQ(std::string(left.full), "Dossier/" + std::string(left.leaf));
-    found += std::string(left.leaf) + " ";
-  }
-  EXPECT_TRUE(found == "a.bak.ready.zq-part b.ZQ-PART " || found == "b.ZQ-PART a.bak.ready.zq-part ") << found;
+  while (zq::host::LeftoverMet(left, sizeof left)) found += std::string(left) + " ";
+  EXPECT_TRUE(found == "Dossier\\a.bak.ready.zq-part Dossier\\b.ZQ-PART " ||
+              found == "Dossier\\b.ZQ-PART Dossier\\a.bak.ready.zq-part ")
+      << found;
   zq::host::Resolve("dossier\\d.txt");
-  EXPECT_FALSE(zq::host::TakeLeftover(&left));
+  EXPECT_FALSE(zq::host::LeftoverMet(left, sizeof left));
 }
 
 TEST_F(HostNames, APathTheSystemCannotNameIsNeverTakenAsKnown) {

@@ -74,10 +74,6 @@ void NoteCreated(const DiskPath& path, bool is_directory);
 void NoteCreatedIn(const char* dir, const char* leaf, const char* full, bool is_directory);
 /// True when the name is known not to exist without asking the disk.
 bool KnownAbsent(const DiskPath& path);
-bool KnownAbsentIn(const char* dir, const char* leaf);
-/// Hands over, one a call, the names of ours (leftovers.h) that listings met
-/// since: what earlier runs left. False when none is left.
-bool TakeLeftover(DiskPath* out);
 /// A number the files host keeps for the directory `dir` (its disk), 0
 /// until it sets one; null when no memory is left.
 unsigned* DirectoryNote(const char* dir);

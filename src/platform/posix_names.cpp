@@ -510,7 +510,7 @@ void NoteCreated(const DiskPath& path, bool is_directory) {
 // True when the directory's listing is at hand and has no such name: the
 // file does not exist, and nothing need ask the disk. Whatever is done on
 // that belief never replaces a file (see PlaceNew).
-bool KnownAbsentIn(const char* dir, const char* leaf) {
+static bool KnownAbsentIn(const char* dir, const char* leaf) {
   unsigned d = FindDirectory(dir, strlen(dir), false);
   if (d == kNone || !DirectoryAt(d).listed) return false;
   size_t length = strlen(leaf);
@@ -520,21 +520,6 @@ bool KnownAbsentIn(const char* dir, const char* leaf) {
 }
 
 bool KnownAbsent(const DiskPath& path) { return KnownAbsentIn(path.dir, path.leaf); }
-
-bool TakeLeftover(DiskPath* out) {
-  for (;;) {
-    if (g_leftovers_taken + sizeof(Leftover) > g_leftovers.used) {
-      Reset(&g_leftovers);
-      g_leftovers_taken = 0;
-      return false;
-    }
-    const Leftover& left = *reinterpret_cast<const Leftover*>(g_leftovers.base + g_leftovers_taken);
-    g_leftovers_taken += sizeof(Leftover);
-    const char* leaf = TextAt(left.text);
-    out->unsure = false;
-    if (Fill(out, left.dir, leaf, strlen(leaf))) return true;
-  }
-}
 
 int SpellingOf(const char* path, int n, char* out, int out_size) {
   g_met_unlisted = false;
@@ -563,19 +548,25 @@ int SpellingOf(const char* path, int n, char* out, int out_size) {
 }
 
 bool LeftoverMet(char* out, int out_size) {
-  static DiskPath left;
-  while (TakeLeftover(&left)) {
-    size_t dir_length = strlen(left.dir), length = strlen(left.leaf);
+  while (g_leftovers_taken + sizeof(Leftover) <= g_leftovers.used) {
+    const Leftover& left = *reinterpret_cast<const Leftover*>(g_leftovers.base + g_leftovers_taken);
+    g_leftovers_taken += sizeof(Leftover);
+    const Directory& d = DirectoryAt(left.dir);
+    const char* dir = TextAt(d.path);
+    const char* leaf = TextAt(left.text);
+    size_t dir_length = d.length, length = strlen(leaf);
     // Only names the program could have given: inside the game folder, no
     // backslash in them.
-    if (left.dir[0] == '/' || strchr(left.dir, '\\') != nullptr || strchr(left.leaf, '\\') != nullptr ||
-        dir_length + 1 + length >= static_cast<size_t>(out_size))
+    if ((dir_length > 0 && dir[0] == '/') || memchr(dir, '\\', dir_length) != nullptr ||
+        strchr(leaf, '\\') != nullptr || dir_length + 1 + length >= static_cast<size_t>(out_size))
       continue;
-    for (size_t i = 0; i < dir_length; ++i) out[i] = left.dir[i] == '/' ? '\\' : left.dir[i];
+    for (size_t i = 0; i < dir_length; ++i) out[i] = dir[i] == '/' ? '\\' : dir[i];
     if (dir_length > 0) out[dir_length++] = '\\';
-    memcpy(out + dir_length, left.leaf, length + 1);
+    memcpy(out + dir_length, leaf, length + 1);
     return true;
   }
+  Reset(&g_leftovers);
+  g_leftovers_taken = 0;
   return false;
 }
 

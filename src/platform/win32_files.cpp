@@ -26,6 +26,10 @@ namespace host {
 
 namespace {
 
+// A backup, and the kept copy of its file's old content and that copy on
+// its way, as KeepOld names them.
+wchar_t g_backup[kLongPath], g_kept[kLongPath], g_copy[kLongPath];
+
 // Whether a batch is in hand: an interruption waits until it ends.
 bool g_in_batch = false;
 // The file held for its change (HoldFile); an interruption waits for it too.

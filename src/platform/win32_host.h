@@ -42,9 +42,8 @@ bool LongPath(const char* path, wchar_t* out);
 bool BesidePath(const char* path, const char* suffix, wchar_t* out);
 
 /// The long forms of a file and its new content's part (FindNames fills
-/// them), and of a backup and the names beside it.
-extern wchar_t g_file[kLongPath], g_file_part[kLongPath], g_backup[kLongPath];
-extern wchar_t g_kept[kLongPath], g_copy[kLongPath];
+/// them).
+extern wchar_t g_file[kLongPath], g_file_part[kLongPath];
 /// Fills g_file and g_file_part for `path`; false when a name cannot be
 /// formed.
 bool FindNames(const char* path);

@@ -45,8 +45,7 @@ bool BesidePath(const char* path, const char* suffix, wchar_t* out) {
   return PathBeside(path, suffix, beside, sizeof beside) && LongPath(beside, out);
 }
 
-wchar_t g_file[kLongPath], g_file_part[kLongPath], g_backup[kLongPath];
-wchar_t g_kept[kLongPath], g_copy[kLongPath];
+wchar_t g_file[kLongPath], g_file_part[kLongPath];
 
 bool FindNames(const char* path) { return LongPath(path, g_file) && BesidePath(path, kPartSuffix, g_file_part); }
 
