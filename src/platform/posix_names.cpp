@@ -165,7 +165,9 @@ struct Directory {
   unsigned note;  // for the files host
   bool listed;    // its names are at hand, kept up to date with what this run creates
   bool exists;    // known to exist, so asking for it again costs nothing
-  char spare[2];
+  bool forgot;    // its names were given up after this run wrote in it: a
+                  // listing again would meet the run's own parts as leftovers
+  char spare[1];
 };
 static_assert(sizeof(Directory) % 8 == 0, "records lie back to back");
 
@@ -338,7 +340,7 @@ void LoadListing(unsigned dir) {
       const Entries* e = reinterpret_cast<const Entries*>(chunk + at);
       size_t length = strlen(e->name);
       whole = AddName(dir, e->name, length);
-      if (whole && IsLeftover(e->name, length)) {
+      if (whole && !DirectoryAt(dir).forgot && IsLeftover(e->name, length)) {
         Leftover* left = static_cast<Leftover*>(Take(&g_leftovers, sizeof(Leftover)));
         whole = left != nullptr;
         if (whole) {
@@ -493,6 +495,7 @@ void NoteCreatedIn(const char* dir, const char* leaf, const char* full, bool is_
   if (d != kNone && DirectoryAt(d).listed && !AddName(d, leaf, strlen(leaf))) {
     // No memory to note it: the folder's names are no longer known.
     DirectoryAt(d).listed = false;
+    DirectoryAt(d).forgot = true;
   }
   if (is_directory) {
     unsigned made = FindDirectory(full, strlen(full), true);
