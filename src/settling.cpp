@@ -14,18 +14,28 @@ namespace {
 // Room for a path beside any path a file of the archive has.
 const int kBesideSize = kUtf8PathSize + 32;
 
+// Finds, from spelling `*n` of `path` on, the next one where something
+// stands, and what (`*look`, in `spelt`): 1, 0 past the last, or -1 when
+// the spellings cannot be told. The spellings stay in place as they are
+// settled; a host that names more than a folder can hold is not believed.
+int NextStanding(const char* path, int* n, char* spelt, host::Look* look) {
+  for (; *n < 64; ++*n) {
+    int found = host::SpellingOf(path, *n, spelt, kBesideSize);
+    if (found <= 0) return found;
+    host::LookAt(spelt, 0, nullptr, 0, look, true);
+    if (look->kind != host::kNothing) return 1;
+  }
+  return -1;
+}
+
 // Whether anything stands at a spelling of `path`: 1, 0, or -1 when that
 // cannot be told.
 int Stands(const char* path) {
   static char spelt[kBesideSize];
-  for (int n = 0;; ++n) {
-    int found = host::SpellingOf(path, n, spelt, sizeof spelt);
-    if (found <= 0) return found;
-    host::Look look;
-    host::LookAt(spelt, 0, nullptr, 0, &look, true);
-    if (look.kind == host::kCannotTell) return -1;
-    if (look.kind != host::kNothing) return 1;
-  }
+  int n = 0;
+  host::Look look;
+  int found = NextStanding(path, &n, spelt, &look);
+  return found > 0 && look.kind == host::kCannotTell ? -1 : found;
 }
 
 // The names of ours beside a file, in the order they are settled. A backup
@@ -53,15 +63,11 @@ bool Settle(const char* path, const char* backup, bool place) {
     const char* owner = neighbour.of_backup ? backup : path;
     if (owner == nullptr) continue;
     if (!PathBeside(owner, neighbour.suffix, name, sizeof name)) return false;
-    // The spellings stay in place as they are settled; a host that names
-    // more than a folder can hold is not believed.
+    host::Look look;
     for (int n = 0;; ++n) {
-      int found = n < 64 ? host::SpellingOf(name, n, spelt, sizeof spelt) : -1;
+      int found = NextStanding(name, &n, spelt, &look);
       if (found < 0) return false;
       if (found == 0) break;
-      host::Look look;
-      host::LookAt(spelt, 0, nullptr, 0, &look, true);
-      if (look.kind == host::kNothing) continue;
       // Something of the player's under our name stays, and so does the
       // file; so does a name that cannot be told.
       if (look.kind != host::kFile) return false;
