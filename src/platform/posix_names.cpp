@@ -464,21 +464,23 @@ bool Fill(DiskPath* out, unsigned dir, const char* leaf, size_t leaf_length) {
   return Join(out->dir, d.length, leaf, leaf_length, out->full);
 }
 
+// The directory on disk that holds `path` ('\\' separators), kNone when it
+// cannot be named; `*leaf` receives where its last name begins.
+unsigned FolderOf(const char* path, const char** leaf) {
+  g_met_unlisted = false;
+  const char* cut = strrchr(path, '\\');
+  *leaf = cut != nullptr ? cut + 1 : path;
+  if (cut == nullptr) return WorkingDirectory();
+  return cut == path ? RootDirectory() : ResolveDir(path, static_cast<size_t>(cut - path));
+}
+
 }  // namespace
 
 DiskPath Resolve(const char* path) {
   DiskPath out;
   out.dir[0] = out.leaf[0] = out.full[0] = '\0';
-  g_met_unlisted = false;
-  const char* cut = strrchr(path, '\\');
-  const char* leaf = path;
-  unsigned dir;
-  if (cut == nullptr) {
-    dir = WorkingDirectory();
-  } else {
-    dir = cut == path ? RootDirectory() : ResolveDir(path, static_cast<size_t>(cut - path));
-    leaf = cut + 1;
-  }
+  const char* leaf;
+  unsigned dir = FolderOf(path, &leaf);
   bool named = dir != kNone;
   if (named) {
     const char* name;
@@ -525,12 +527,8 @@ static bool KnownAbsentIn(const char* dir, const char* leaf) {
 bool KnownAbsent(const DiskPath& path) { return KnownAbsentIn(path.dir, path.leaf); }
 
 int SpellingOf(const char* path, int n, char* out, int out_size) {
-  g_met_unlisted = false;
-  const char* cut = strrchr(path, '\\');
-  const char* leaf = cut != nullptr ? cut + 1 : path;
-  unsigned d = cut == nullptr ? WorkingDirectory()
-               : cut == path  ? RootDirectory()
-                              : ResolveDir(path, static_cast<size_t>(cut - path));
+  const char* leaf;
+  unsigned d = FolderOf(path, &leaf);
   if (d == kNone || g_met_unlisted) return -1;
   // One scan of the directory answers every name in it.
   if (!DirectoryAt(d).listed) LoadListing(d);
