@@ -57,7 +57,8 @@ TEST_F(DialogueTest, ConfirmedRunCorrectsThenWaitsForYesThenExtracts) {
                      "place " + target + ".bak.copy.zq-part -> " + target + ".bak", "flush",
                      "update " + target + " @9260772 3", "let go " + target,  // the correction
                      "drop", "key", "key", "key", "key", "key",      // n, N, x, Enter, o
-                     "record", "new a.txt", "flush", "place a.txt", "flush",  // the extraction
+                     "record", "record",                             // the batch's entries, the record's end
+                     "new a.txt", "flush", "place a.txt", "flush",   // the extraction
                      "drop", "key"}));                               // the closing key
 }
 

@@ -72,6 +72,10 @@ RecordState ReadRecord(int* why);
 /// there already; null when the record has none.
 const RecordEntry* FindInRecord(const char* name, int length);
 
+/// The `n`th (from 0) entry the record read holds for `name` (letter case
+/// ignored), in the order written; null past the last.
+const RecordEntry* RecordEntryOf(const char* name, int length, int n);
+
 /// Adds an entry to the segment in hand; false when it has no room left
 /// (commit it, then add again).
 bool AddToRecord(const RecordEntry& entry);

@@ -83,23 +83,77 @@ TEST_F(RecordTest, ASegmentCutShortIsWrittenOver) {
   EXPECT_EQ(zq::FindInRecord("b.txt", 5), nullptr);
   Commit({Entry(zq::kBeforeFile, "c.txt", 3, 'c')});
   // The header, then a's segment and c's, each as long: b's is gone.
-  EXPECT_EQ(fake::files[kRecord].data.size(), 2 * whole - 32);
+  EXPECT_EQ(fake::files[kRecord].data.size(), 2 * whole - 64);
   ASSERT_EQ(Read(), zq::kRecordFound);
   EXPECT_NE(zq::FindInRecord("a.txt", 5), nullptr);
   EXPECT_NE(zq::FindInRecord("c.txt", 5), nullptr);
-  // A segment whole in length whose bytes changed is no segment either.
-  fake::files[kRecord].data[whole + 16] ^= 1;  // c's size
-  ASSERT_EQ(Read(), zq::kRecordFound);
-  EXPECT_NE(zq::FindInRecord("a.txt", 5), nullptr);
-  EXPECT_EQ(zq::FindInRecord("c.txt", 5), nullptr);
+}
+
+// Every byte of a real record changed in turn, and the record cut at every
+// length: one damaged byte loses nothing; a cut within the segment added
+// last is a stop while adding it (what came before stands); any other cut
+// is damage, and a damaged record is never used.
+TEST_F(RecordTest, OneDamagedByteLosesNothingAndOnlyATornTailIsLeftOut) {
+  Read();
+  Commit({Entry(zq::kBeforeFile, "a.txt", 1, 'a'), Entry(zq::kBeforeNothing, "dir\\b.txt", 0, 0)});
+  size_t first = fake::files[kRecord].data.size();
+  Commit({Entry(zq::kBeforePatchContent, "c.txt", 3, 'c')});
+  size_t second = fake::files[kRecord].data.size();
+  Commit({Entry(zq::kBeforeFile, "d.txt", 4, 'd')});
+  const std::string good = fake::files[kRecord].data;
+  auto found = [] {
+    std::string names;
+    for (const char* name : {"a.txt", "dir\\b.txt", "c.txt", "d.txt"})
+      if (zq::FindInRecord(name, static_cast<int>(strlen(name))) != nullptr) names += name[0];
+    return names;
+  };
+  for (size_t at = 0; at < good.size(); ++at) {
+    for (int bit : {0x01, 0x80}) {
+      fake::files[kRecord].data = good;
+      fake::files[kRecord].data[at] = static_cast<char>(fake::files[kRecord].data[at] ^ bit);
+      zq::RecordState state = Read();
+      // The header's magic, version and identity say whose record it is.
+      if ((at < 12 || (at >= 16 && at < 32))) {
+        EXPECT_EQ(state, zq::kRecordDamaged) << "byte " << at;
+        continue;
+      }
+      ASSERT_EQ(state, zq::kRecordFound) << "byte " << at;
+      EXPECT_EQ(found(), "adcd") << "byte " << at;
+    }
+  }
+  for (size_t length = 0; length < good.size(); ++length) {
+    fake::files[kRecord].data = good.substr(0, length);
+    zq::RecordState state = Read();
+    if (length < 64) {
+      EXPECT_EQ(state, zq::kRecordEmpty) << "cut at " << length;
+    } else if (length < second) {
+      EXPECT_EQ(state, zq::kRecordDamaged) << "cut at " << length;
+    } else {
+      ASSERT_EQ(state, zq::kRecordFound) << "cut at " << length;
+      EXPECT_EQ(found(), "adc") << "cut at " << length;
+    }
+  }
+  // Both copies of a segment damaged: it is lost, and so is the record.
+  fake::files[kRecord].data = good;
+  size_t copy = (second - first) / 2;
+  fake::files[kRecord].data[first + 20] ^= 1;
+  fake::files[kRecord].data[first + copy + 20] ^= 1;
+  EXPECT_EQ(Read(), zq::kRecordDamaged);
+  // A damaged record is never added to.
+  ASSERT_TRUE(zq::AddToRecord(Entry(zq::kBeforeFile, "e.txt", 1, 'e')));
+  EXPECT_FALSE(zq::CommitRecord());
+  EXPECT_EQ(fake::files[kRecord].data.size(), good.size());
 }
 
 // What is not a record of this patch is refused whole; a record whose
-// first write was cut short is as none, and written over.
+// first write was cut short is as none, and written over. A record of an
+// earlier program (one copy of each segment) is read and added to as it is.
 TEST_F(RecordTest, WhatIsNotThisPatchsRecord) {
   Read();
   Commit({Entry(zq::kBeforeFile, "a.txt", 1, 'a')});
   const std::string good = fake::files[kRecord].data;
+  std::string earlier = good.substr(0, 32);
+  earlier[8] = 1;  // version 1
   struct Case {
     const char* what;
     std::string content;
@@ -108,15 +162,35 @@ TEST_F(RecordTest, WhatIsNotThisPatchsRecord) {
       {"another patch's identity", good.substr(0, 16) + std::string(1, '\x01') + good.substr(17),
        zq::kRecordDamaged},
       {"another format", "NOTARECORD" + good.substr(10), zq::kRecordDamaged},
-      {"a whole segment that holds no entries", good.substr(0, 32) + Segment("\x09\x09"), zq::kRecordDamaged},
-      {"a segment whose digest fails: cut short", good.substr(0, 32) + Segment("\x09\x09").substr(0, 25),
-       zq::kRecordFound},
+      {"another version", good.substr(0, 8) + std::string(1, '\x07') + good.substr(9), zq::kRecordDamaged},
       {"a header cut short", good.substr(0, 20), zq::kRecordEmpty},
+      {"a header's first bytes written as zeros", std::string(40, '\0'), zq::kRecordEmpty},
+      {"not even a header", "ZQRECORD and then not a record at all", zq::kRecordDamaged},
+      {"an earlier record", earlier + Segment(std::string("\x01\x01\x00", 3) + "e" + std::string(40, 'x')),
+       zq::kRecordFound},
+      {"an earlier record, a whole segment that holds no entries", earlier + Segment("\x09\x09"), zq::kRecordDamaged},
+      {"an earlier record, its last segment cut short", earlier + Segment("\x09\x09").substr(0, 25),
+       zq::kRecordFound},
+      {"an earlier record, a whole segment whose digest fails",
+       earlier + Segment("\x09\x09").substr(0, 10) + "!" + Segment("\x09\x09").substr(11), zq::kRecordDamaged},
   };
   for (const Case& c : cases) {
     fake::files[kRecord].data = c.content;
     EXPECT_EQ(Read(), c.state) << c.what;
   }
+  // Added to as an earlier program wrote it: one more plain segment.
+  fake::files[kRecord].data = earlier + Segment(std::string("\x01\x01\x00", 3) + "e" + std::string(40, 'x'));
+  ASSERT_EQ(Read(), zq::kRecordFound);
+  Commit({Entry(zq::kBeforeFile, "f.txt", 1, 'f')});
+  std::string body = std::string("\x02\x05\x00", 3) + "f.txt" + std::string(8, '\0') + std::string(32, '\0');
+  body[8] = 1;
+  memset(&body[16], 'f', 16);
+  EXPECT_EQ(fake::files[kRecord].data,
+            earlier + Segment(std::string("\x01\x01\x00", 3) + "e" + std::string(40, 'x')) + Segment(body));
+  ASSERT_EQ(Read(), zq::kRecordFound);
+  EXPECT_NE(zq::FindInRecord("e", 1), nullptr);
+  EXPECT_NE(zq::FindInRecord("f.txt", 5), nullptr);
+
   fake::files[kRecord].data = good.substr(0, 20);
   Read();
   Commit({Entry(zq::kBeforeFile, "b.txt", 1, 'b')});
@@ -129,6 +203,33 @@ TEST_F(RecordTest, WhatIsNotThisPatchsRecord) {
   EXPECT_EQ(why, zq::host::kWhyHeld);
   ASSERT_TRUE(zq::AddToRecord(Entry(zq::kBeforeFile, "c.txt", 1, 'c')));
   EXPECT_FALSE(zq::CommitRecord());
+}
+
+// A record whose content has other names (a second installation made with
+// hard links) or that is marked read-only is never written where it lies:
+// it is written anew beside itself and takes its name.
+TEST_F(RecordTest, ALinkedOrReadOnlyRecordIsWrittenAnew) {
+  for (bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only" : "linked");
+    fake::Reset();
+    Read();
+    Commit({Entry(zq::kBeforeFile, "a.txt", 1, 'a')});
+    if (read_only)
+      fake::files[kRecord].read_only = true;
+    else
+      fake::files[kRecord].links = 2;
+    fake::effects.clear();
+    Commit({Entry(zq::kBeforeFile, "b.txt", 2, 'b')});
+    std::string part = std::string(kRecord) + ".zq-part";
+    std::vector<std::string> expected = {"record"};
+    if (read_only) expected.push_back(std::string("writable ") + kRecord);
+    expected.push_back(std::string("put back ") + kRecord + " <- " + part);
+    expected.push_back("flush");
+    EXPECT_EQ(fake::effects, expected);
+    ASSERT_EQ(Read(), zq::kRecordFound);
+    EXPECT_NE(zq::FindInRecord("a.txt", 5), nullptr);
+    EXPECT_NE(zq::FindInRecord("b.txt", 5), nullptr);
+  }
 }
 
 // A disk that cannot make a file longer where it lies gets the record

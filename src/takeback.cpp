@@ -24,6 +24,7 @@ enum Verdict {
   kPutBack,           // the player's file is back from its backup
   kRemoved,           // the patch had made it: gone
   kAsBefore,          // nothing to do: as the player had it
+  kStray,             // as the player had it, beside a backup of the patch's that could not go
   kChangedSince,      // not what the patch left there: left
   kBackupNotFitting,  // what the patch left, but its backup is gone or changed: left
   kNotRecorded,       // the record does not name it: left
@@ -55,6 +56,7 @@ bool Report(Verdict verdict, const char* shown) {
       SayText(kMsgRemovedNew, shown);
       return true;
     case kAsBefore:
+    case kStray:
       SayText(kMsgAsBefore, shown);
       return true;
     case kChangedSince:
@@ -110,13 +112,44 @@ struct PatchWrote {
   long long offset;
 };
 
+// The name holds what the player had: its backup, when it holds what the
+// record says stood at the name before some run of the patch changed it
+// (made by the patch, whichever run), is the patch's own, and goes.
+Verdict DropOwnBackup(const char* name, const char* backup, const PatchWrote& w) {
+  host::Look saved;
+  host::LookAt(backup, w.offset, g_window, w.block_size, &saved);
+  if (saved.kind == host::kNothing) return kAsBefore;
+  if (saved.kind == host::kCannotTell) return FromWhy(saved.why);
+  if (saved.kind != host::kFile) return kAsBefore;
+  int length = static_cast<int>(strlen(name));
+  bool own = false;
+  for (int n = 0; !own; ++n) {
+    const RecordEntry* e = RecordEntryOf(name, length, n);
+    if (e == nullptr) break;
+    own = e->before == kBeforeFile && Holds(saved, e->size, e->digest) &&
+          (w.block == nullptr || WindowHas(g_window, w.block_size, e->window_digest));
+  }
+  if (!own) return kAsBefore;
+  return host::RemoveFile(backup) == host::kWhyNone ? kAsBefore : kStray;
+}
+
 Verdict TakeBackName(const char* name, const char* backup, const PatchWrote& w) {
   if (!SettleLeftovers(name, backup)) return kFailed;
   const RecordEntry* record = FindInRecord(name, static_cast<int>(strlen(name)));
   host::Look file;
   host::LookAt(name, w.offset, g_window, w.block_size, &file);
   if (file.kind == host::kCannotTell) return FromWhy(file.why);
-  if (record == nullptr) return file.kind == host::kNothing ? kAsBefore : kNotRecorded;
+  if (record == nullptr) {
+    // The record covers every change before it is made: a name it does not
+    // name was never changed, unless it holds what the patch writes, which
+    // tells of entries the record has lost (it is then left, and so is the
+    // record).
+    bool patch_content = w.block == nullptr
+                             ? Holds(file, w.size, w.digest)
+                             : file.kind == host::kFile &&
+                                   memcmp(g_window, w.block, static_cast<size_t>(w.block_size)) == 0;
+    return patch_content ? kNotRecorded : kAsBefore;
+  }
   switch (record->before) {
     case kBeforePatchContent:
       // The player's own content before the patch: theirs to keep.
@@ -130,9 +163,10 @@ Verdict TakeBackName(const char* name, const char* backup, const PatchWrote& w) 
       break;
   }
   // What the player had is there already: the patch never got to it, or
-  // an earlier take-back put it back.
+  // an earlier take-back put it back. A backup the patch made of it (a
+  // run stopped before the change it was made for) goes.
   bool window_as_before = w.block == nullptr || WindowHas(g_window, w.block_size, record->window_digest);
-  if (Holds(file, record->size, record->digest) && window_as_before) return kAsBefore;
+  if (Holds(file, record->size, record->digest) && window_as_before) return DropOwnBackup(name, backup, w);
   bool patched = w.block == nullptr
                      ? Holds(file, w.size, w.digest)
                      : Holds(file, record->size, record->digest) &&
@@ -167,7 +201,7 @@ bool TakeBackEntry(const Entry& e, bool* settled) {
   Verdict verdict = TakeBackName(name, backup, w);
   MakeShowable(name);
   bool as_before = Report(verdict, name);
-  if (!as_before && verdict != kNotRecorded) *settled = false;
+  if (!as_before || verdict == kStray) *settled = false;
   return as_before;
 }
 
@@ -196,7 +230,12 @@ bool CannotStart() {
       SayTextOr(kMsgRecordDamaged, kMsgTakeBackCancelled, name);
       return true;
     case kRecordUnreadable:
-      Report(FromWhy(why), name);
+      // A record that cannot be read whole is as good as damaged; one the
+      // game or the account keeps closed says what to do.
+      if (why == host::kWhyFailed)
+        SayTextOr(kMsgRecordDamaged, kMsgTakeBackCancelled, name);
+      else
+        Report(FromWhy(why), name);
       return true;
   }
   return true;
@@ -237,7 +276,7 @@ void take_back_patch() {
     Verdict verdict = TakeBackName(map, map_backup, w);
     bool back = Report(verdict, map);
     as_before += back;
-    if (!back && verdict != kNotRecorded) settled = false;
+    if (!back || verdict == kStray) settled = false;
   }
   // As in the patch: the totals are the player's word that it is all on
   // disk. Only then has the record served: a later take-back finds nothing

@@ -3,6 +3,7 @@
 #include "dialogue.h"
 #include "digest.h"
 #include "quorpatch.h"
+#include "record.h"
 #include "takeback_record.h"
 #include "test_util.h"
 #include "wynpatch.h"
@@ -161,6 +162,66 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
   EXPECT_EQ(fake::files["added.txt.bak"].data, "another tool's backup");
   EXPECT_EQ(fake::files["already mine.txt"].data, "new");
   EXPECT_EQ(fake::files["already mine.txt.bak"].data, "an older file of the player's");
+}
+
+// A run stopped before it reached every name, then the take-back: each
+// name it never reached counts as before, and a backup the patch made
+// whose change never came (or came and was undone by a game update since)
+// goes, so nothing of the patch's stays and the record goes too.
+TEST_F(TakeBackTest, WhatAStoppedRunNeverChangedCountsAsBeforeAndLeavesNothingOfThePatchs) {
+  struct Case {
+    const char* what;
+    void (*stop)(const std::string& original);
+    const char* says;
+  } cases[] = {
+      {"stopped at the second question", [](const std::string&) {},
+       "S{33 3}{36 a.txt}{36 b.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{39 3 3}"},
+      {"stopped after the map's backup, before its block",
+       [](const std::string& original) { fake::files[kMap].data = original; },
+       "S{33 3}{36 a.txt}{36 b.txt}{36 Quorlam\\maps\\sp_dax_3.bsp}{39 3 3}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    fake::AddFile(kMap, original_);
+    fake::AddFile("a.txt", "players");
+    fake::AddFile("b.txt", "players");
+    fake::AddFile("b.txt.bak", "another tool's");
+    auto before = Tree();
+    Files archive = {{"a.txt", "new"}, {"b.txt", "new"}};
+    fake::payloads[101] = zq_test::Archive(archive);
+    fake::payloads[103] = Record(archive);
+    ASSERT_TRUE(zq::apply_wynpatch());
+    c.stop(original_);
+    EXPECT_EQ(Run(), c.says);
+    auto expected = before;
+    EXPECT_TRUE(Tree() == expected);
+  }
+
+  // A second run after a game update, stopped once it recorded what the
+  // update left and before it changed anything: the update's content is
+  // what the player had, and the first run's backup is the patch's own.
+  SetUp();
+  fake::AddFile(kMap, original_);
+  fake::AddFile("a.txt", "players");
+  fake::AddFile("b.txt", "players");
+  Patch({{"a.txt", "new"}, {"b.txt", "new"}});
+  fake::files["a.txt"].data = "upd";
+  zq::RecordEntry update = {};
+  update.before = zq::kBeforeFile;
+  update.name = "a.txt";
+  update.name_length = 5;
+  update.size = 3;
+  zq::DigestBegin();
+  zq::DigestAdd("upd", 3);
+  zq::DigestEnd(update.digest);
+  int why = 0;
+  zq::ReadRecord(&why);
+  ASSERT_TRUE(zq::AddToRecord(update));
+  ASSERT_TRUE(zq::CommitRecord());
+  EXPECT_EQ(Run(), "S{33 3}{36 a.txt}{34 b.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{39 3 3}");
+  std::map<std::string, std::string> expected = {{"a.txt", "upd"}, {"b.txt", "players"}, {kMap, original_}};
+  EXPECT_TRUE(Tree() == expected);
 }
 
 // After a patch, the player deletes every backup: the take-back removes

@@ -29,6 +29,11 @@ Update RecordMap(const char* target, const unsigned char* block, int size, bool*
     case kRecordMissing:
     case kRecordEmpty:
       break;
+    case kRecordUnreadable:
+      if (why == host::kWhyHeld) return kUpdateInUse;
+      if (why != host::kWhyFailed) return kUpdateNoBackup;
+      // A record that cannot be read whole is as good as damaged.
+      [[fallthrough]];
     case kRecordDamaged: {
       char name[kRecordNameSize];
       RecordName(name);
@@ -36,8 +41,6 @@ Update RecordMap(const char* target, const unsigned char* block, int size, bool*
       *told = true;
       return kUpdateFailed;
     }
-    case kRecordUnreadable:
-      return why == host::kWhyHeld ? kUpdateInUse : kUpdateNoBackup;
   }
   if (size > kWindowMax) return kUpdateNoBackup;
   host::Look look;

@@ -21,21 +21,6 @@ namespace {
 using namespace zq_e2e;
 
 std::string OrNone(const std::string& path) { return Exists(path) ? ReadFile(path) : "<none>"; }
-// The name of the record the patch keeps in `dir`, or "" when there is none.
-std::string RecordIn(const std::string& dir) {
-  for (const std::string& p : ListTree(dir))
-    if (p == kRecordShown) {
-      std::string found;
-      DIR* d = opendir(dir.c_str());
-      for (struct dirent* e; d != nullptr && (e = readdir(d)) != nullptr;)
-        if (strncmp(e->d_name, "zelQuorlamPatch-", 16) == 0) found = e->d_name;
-      if (d != nullptr) closedir(d);
-      return found;
-    }
-  return "";
-}
-
-
 bool SameStorage(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 && sa.st_ino == sb.st_ino &&
@@ -484,19 +469,20 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
   }
   EXPECT_GT(looks, 30);
 
-  // The record cannot be read: nothing is taken back, and that is told.
+  // The record cannot be read: nothing is taken back, and that is told (a
+  // record the disk cannot read is as good as damaged).
   for (const char* error : {"EIO", "EACCES"}) {
     TempDir dir;
     RunPatcher("/bin/cp", "/", "", false, {"-al", patched.path() + "/.", dir.path()});
     std::string record;
     for (const std::string& p : ListTree(dir.path()))
-      if (p == kRecordShown) record = RecordIn(dir.path());
+      if (p == kRecordShown) record = RecordFileIn(dir.path());
     ASSERT_NE(record, "");
     auto tree = ReadTree(dir.path());
     RunResult r = RunPatcher(strace_, dir.path(), "o", false,
                              {"-f", "-o", "/dev/null", "-P", record, "-e",
                               "inject=lstat,stat,newfstatat,statx:error=" + std::string(error), ZQ_TAKEBACK});
-    EXPECT_EQ(r.output, kTakeBackOpening + Msg(std::string(error) == "EIO" ? 38 : 44, record) + kSeparator + Msg(5));
+    EXPECT_EQ(r.output, kTakeBackOpening + Msg(std::string(error) == "EIO" ? 26 : 44, record) + kSeparator + Msg(5));
     EXPECT_TRUE(ReadTree(dir.path()) == tree) << error;
   }
 
@@ -637,11 +623,11 @@ TEST_F(Injected, ANameThatCannotBeReadIsLeftAndTold) {
     EXPECT_NE(r.output.find(Msg(39, "34", "35")), std::string::npos) << r.output;
     EXPECT_EQ(ReadFile(dir / f.relative), f.content);
     EXPECT_EQ(ReadFile(dir / (f.relative + ".bak")), Original(kOriginals[0]));
-    EXPECT_NE(RecordIn(dir.path()), "");
+    EXPECT_NE(RecordFileIn(dir.path()), "");
     r = RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
     EXPECT_NE(r.output.find(Msg(34, f.name)), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(Msg(39, "35", "35")), std::string::npos) << r.output;
-    EXPECT_EQ(RecordIn(dir.path()), "");
+    EXPECT_EQ(RecordFileIn(dir.path()), "");
   }
 }
 
@@ -660,7 +646,7 @@ TEST_F(Injected, AKillAtAnyStepOfThePatchIsTakenBackWhole) {
                   "inject=" + std::string(call) + ":signal=SIGKILL:when=" + std::to_string(n), ZQ_PROGRAM});
       CheckNothingLost(dir, "", what);
       RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
-      if (!RecordIn(dir.path()).empty()) RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
+      if (!RecordFileIn(dir.path()).empty()) RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
       EXPECT_EQ(ReadFile(dir / kTarget), target_);
       for (size_t i = 0; i < files_.size(); ++i) {
         bool original = i == kOriginals[0] || i == kOriginals[1] || i == kOriginals[2];

@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -271,6 +272,15 @@ std::map<std::string, std::string> ReadTree(const std::string& dir) {
     tree[Shown(p)] = S_ISDIR(st.st_mode) ? "<folder>" : S_ISREG(st.st_mode) ? ReadFile(full) : "<other>";
   }
   return tree;
+}
+
+std::string RecordFileIn(const std::string& dir) {
+  std::string found;
+  DIR* d = opendir(dir.c_str());
+  for (struct dirent* e; d != nullptr && (e = readdir(d)) != nullptr;)
+    if (strncmp(e->d_name, "zelQuorlamPatch-", 16) == 0) found = e->d_name;
+  if (d != nullptr) closedir(d);
+  return found;
 }
 
 }  // namespace zq_e2e

@@ -88,6 +88,8 @@ const char kRecordShown[] = "<record>";
 std::vector<std::string> ListTree(const std::string& dir);
 /// The path of strace, or "" when it is not installed.
 std::string FindStrace();
+/// The name of the record a patch keeps in `dir`, or "" when there is none.
+std::string RecordFileIn(const std::string& dir);
 
 /// Every file below `dir` with its content, by relative path (a record as
 /// ListTree shows it); a folder with "<folder>", anything else with "<other>".

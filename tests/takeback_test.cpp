@@ -119,6 +119,87 @@ TEST_F(TakeBackRun, OnlyWhatThePatchRecordedIsUndone) {
   EXPECT_TRUE(now == before);
 }
 
+// The record is used only when whole: one damaged byte loses nothing, a
+// record cut short of what it covers or read short (a disk that stops
+// answering) changes nothing in either program, and stays.
+TEST_F(TakeBackRun, TheRecordIsUsedOnlyWhenWhole) {
+  const std::map<std::string, std::string> before = Files(dir_.path());
+  Patch();
+  const std::string name = RecordFileIn(dir_.path());
+  ASSERT_NE(name, "");
+  std::string damaged = ReadFile(dir_ / name);
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x20);
+  WriteFile(dir_ / name, damaged);
+  EXPECT_EQ(RunPatcher(ZQ_TAKEBACK, dir_.path(), "o").output, AllPutBack());
+  EXPECT_TRUE(Files(dir_.path()) == before);
+
+  Patch();
+  const std::string again = ReadFile(dir_ / name);
+  const auto patched_again = Files(dir_.path());
+  std::string strace = FindStrace();
+  struct Case {
+    const char* what;
+    std::string content;
+    bool short_read;
+  } cases[] = {
+      {"cut within its first segment", again.substr(0, 100), false},
+      {"read short", again, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.short_read && strace.empty()) continue;
+    WriteFile(dir_ / name, c.content);
+    auto laid = Files(dir_.path());
+    for (const char* program : {ZQ_TAKEBACK, ZQ_PROGRAM}) {
+      std::vector<std::string> args = {program};
+      if (c.short_read) args = {"-f", "-o", "/dev/null", "-P", name, "-e", "inject=pread64:retval=0", program};
+      RunResult r = RunPatcher(c.short_read ? strace : program, dir_.path(), "oo", false, c.short_read ? args
+                                                                                                : std::vector<std::string>{});
+      EXPECT_NE(r.output.find(Msg(26, name)), std::string::npos) << program << "\n" << r.output;
+      EXPECT_TRUE(Files(dir_.path()) == laid) << program;
+    }
+    WriteFile(dir_ / name, again);
+  }
+  EXPECT_TRUE(Files(dir_.path()) == patched_again);
+  EXPECT_EQ(RunPatcher(ZQ_TAKEBACK, dir_.path(), "o").output, AllPutBack());
+  EXPECT_TRUE(Files(dir_.path()) == before);
+}
+
+// A record whose content has another name (an installation copied with
+// hard links) or that is marked read-only is written anew beside itself and
+// takes its name: the other name's record stays as it was.
+TEST_F(TakeBackRun, ALinkedOrReadOnlyRecordIsNeverWrittenThrough) {
+  const std::map<std::string, std::string> before = Files(dir_.path());
+  Patch();
+  const std::string name = RecordFileIn(dir_.path());
+  ASSERT_NE(name, "");
+  TempDir other;
+  const std::string shared = other / "record";
+  ASSERT_EQ(link((dir_ / name).c_str(), shared.c_str()), 0);
+  const std::string record = ReadFile(shared);
+  // Game updates since: each next run saves the updated file and records it.
+  const StandIn& updated = files_[kOriginals[0]];
+  WriteFile(dir_ / updated.relative, "updated by the game");
+  ASSERT_NE(RunPatcher(ZQ_PROGRAM, dir_.path(), "oo").output.find(Msg(17, "34", "34")), std::string::npos);
+  EXPECT_EQ(ReadFile(shared), record);
+  EXPECT_NE(ReadFile(dir_ / name), record);
+  struct stat st;
+  ASSERT_EQ(stat((dir_ / name).c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
+  ASSERT_EQ(chmod((dir_ / name).c_str(), 0444), 0);
+  ino_t read_only = st.st_ino;
+  WriteFile(dir_ / updated.relative, "updated by the game again");
+  ASSERT_NE(RunPatcher(ZQ_PROGRAM, dir_.path(), "oo").output.find(Msg(17, "34", "34")), std::string::npos);
+  ASSERT_EQ(stat((dir_ / name).c_str(), &st), 0);
+  EXPECT_NE(st.st_ino, read_only);
+  RunResult r = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
+  EXPECT_NE(r.output.find(Msg(39, "35", "35")), std::string::npos) << r.output;
+  auto expected = before;
+  expected[updated.relative] = "updated by the game again";
+  EXPECT_TRUE(Files(dir_.path()) == expected);
+  EXPECT_EQ(RecordFileIn(dir_.path()), "");
+}
+
 // Run anywhere but in the game's folder, or as another patch's take-back
 // program, it finds no record of this patch there: nothing changes, and it
 // says so.

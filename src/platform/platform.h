@@ -165,12 +165,25 @@ Why RemoveFile(const char* path);
 long long ReadWhole(const char* path, unsigned char* out, long long size, Look* look);
 
 /// Writes `size` bytes at `offset` of the regular file `path` (made when
-/// missing, never through a link), cut off right after them where the disk
-/// can shorten a file; on disk, its name too, before it returns, or, when
-/// `before_next_change`, before the next ReplaceFiles changes a file (where
-/// the flush it makes serves it too).
+/// missing, never through a link), cut off right after them, unless not
+/// `cut`, where the disk can shorten a file; on disk, its name too, before
+/// it returns, or, when `before_next_change`, before the next ReplaceFiles
+/// changes a file (where the flush it makes serves it too).
 Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size,
-                 bool before_next_change = false);
+                 bool before_next_change = false, bool cut = true);
+
+/// What stands at a name, looked at without following a link.
+struct Standing {
+  Kind kind;       // kFile, kLink, kOther, kNothing, or kCannotTell (`why`)
+  Why why;
+  int links;       // for kFile: the names its content has, this one included
+  bool read_only;  // for kFile: marked read-only (no write permission at all)
+};
+/// Tells what stands at `path`, never following a link, reading nothing.
+void StandingOf(const char* path, Standing* out);
+/// Takes the read-only mark off the regular file `path` (never through a
+/// link), so that it can be replaced or removed where the system refuses that.
+Why MakeWritable(const char* path);
 
 /// Whether the working directory holds a name that begins with `prefix` and
 /// ends with `suffix`, letter case ignored.

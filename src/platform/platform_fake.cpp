@@ -411,15 +411,44 @@ long long ReadWhole(const char* path, unsigned char* out, long long size, Look* 
   return static_cast<long long>(data.size());
 }
 
-Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size, bool) {
+Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size, bool, bool cut) {
   if (failing_writes.count(path) || IsDirectory(path) || (files.count(path) && files[path].link)) return kWhyFailed;
   if (files.count(path) && files[path].read_only) return kWhyDenied;
   if (fake::files_never_grow && files.count(path) && offset + size > static_cast<long long>(files[path].data.size()))
     return kWhyFailed;
   effects.push_back("record");
   std::string& content = files[path].data;
-  content.resize(static_cast<size_t>(offset));
-  content.append(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+  size_t end = static_cast<size_t>(offset + size);
+  if (cut || content.size() < end) content.resize(end);
+  content.replace(static_cast<size_t>(offset), static_cast<size_t>(size), reinterpret_cast<const char*>(data),
+                  static_cast<size_t>(size));
+  return kWhyNone;
+}
+
+void StandingOf(const char* path, Standing* out) {
+  out->why = kWhyNone;
+  out->links = 0;
+  out->read_only = false;
+  if (fake::unreadable.count(path)) {
+    out->kind = kCannotTell;
+    out->why = fake::unreadable[path];
+  } else if (!files.count(path)) {
+    out->kind = kNothing;
+  } else if (files[path].link) {
+    out->kind = kLink;
+  } else if (files[path].directory) {
+    out->kind = kOther;
+  } else {
+    out->kind = kFile;
+    out->links = files[path].links;
+    out->read_only = files[path].read_only;
+  }
+}
+
+Why MakeWritable(const char* path) {
+  if (!IsFile(path) || files[path].link) return kWhyFailed;
+  effects.push_back(std::string("writable ") + path);
+  files[path].read_only = false;
   return kWhyNone;
 }
 

@@ -194,12 +194,57 @@ long long ReadWhole(const char* path, unsigned char* out, long long size, Look* 
     if (n == 0) break;
     got += n;
   }
+  // A read that ends before the length the look found (a disk that stops
+  // answering) has not read the file.
+  if (got >= 0 && got != look->size) {
+    CannotTell(look, EIO);
+    got = -1;
+  }
   close(fd);
   return got;
 }
 
+void StandingOf(const char* path, Standing* out) {
+  out->kind = kNothing;
+  out->why = kWhyNone;
+  out->links = 0;
+  out->read_only = false;
+  DiskPath p = Resolve(path);
+  struct stat st;
+  if (p.unsure) {
+    out->kind = kCannotTell;
+    out->why = kWhyFailed;
+  } else if (lstat(p.full, &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) {
+      out->kind = kCannotTell;
+      out->why = WhyOf(errno);
+    }
+  } else if (S_ISLNK(st.st_mode)) {
+    out->kind = kLink;
+  } else if (!S_ISREG(st.st_mode)) {
+    out->kind = kOther;
+  } else {
+    out->kind = kFile;
+    out->links = static_cast<int>(st.st_nlink);
+    out->read_only = (st.st_mode & 0222) == 0;
+  }
+}
+
+Why MakeWritable(const char* path) {
+  DiskPath p = Resolve(path);
+  if (p.unsure) return kWhyFailed;
+  int fd = OpenToRead(p.full, false);
+  if (fd < 0) return WhyOf(errno);
+  struct stat st;
+  Why why = kWhyFailed;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    why = fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0 ? kWhyNone : WhyOf(errno);
+  close(fd);
+  return why;
+}
+
 Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size,
-                 bool before_next_change) {
+                 bool before_next_change, bool cut) {
   DiskPath p = Resolve(path);
   if (p.unsure) return kWhyFailed;
   // Open for reading too: fusefat refuses writes through a descriptor open
@@ -220,7 +265,7 @@ Why WriteDurably(const char* path, long long offset, const unsigned char* data, 
   // What lay beyond (a write cut short) is cut off where the disk can: a
   // reader stops at the first segment that is not whole anyway, and some
   // FUSE disks (fusefat) cannot shorten a file.
-  if (ok && st.st_size > offset + size) (void)!ftruncate(fd, static_cast<off_t>(offset + size));
+  if (ok && cut && st.st_size > offset + size) (void)!ftruncate(fd, static_cast<off_t>(offset + size));
   // Where the next change flushes the whole disk first, that flush serves.
   bool later = ok && before_next_change && FlushedBeforeNextChange(p.dir);
   ok = ok && (later || fsync(fd) == 0);

@@ -324,18 +324,28 @@ Why MoveOver(const char* from, const char* path) {
   return why;
 }
 
+// Opens the regular file `path` as it stands, for `access` with its
+// attributes read into `*attributes`; INVALID_HANDLE_VALUE, `*why` saying
+// why, for anything else at the name.
+HANDLE OpenFileAsItStands(const char* path, DWORD access, DWORD* attributes, Why* why) {
+  *why = kWhyFailed;
+  if (!LongPath(path, g_path)) return INVALID_HANDLE_VALUE;
+  Look look;
+  HANDLE file = OpenAsItStands(g_path, access | FILE_READ_ATTRIBUTES, OPEN_EXISTING, &look, attributes);
+  if (file != INVALID_HANDLE_VALUE && look.kind == kFile) return file;
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (look.kind == kCannotTell) *why = look.why;
+  return INVALID_HANDLE_VALUE;
+}
+
 Why RemoveFile(const char* path) {
-  if (!LongPath(path, g_path)) return kWhyFailed;
   // Removed through the very handle checked, so what goes is that file and
   // not what a name put there since leads to.
-  Look look;
   DWORD attributes;
-  HANDLE file = OpenAsItStands(g_path, DELETE | FILE_READ_ATTRIBUTES, OPEN_EXISTING, &look, &attributes);
-  if (file == INVALID_HANDLE_VALUE || look.kind != kFile) {
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    return look.kind == kCannotTell ? look.why : kWhyFailed;
-  }
-  Why why = RemoveOnClose(file) ? kWhyNone : WhyOf(GetLastError());
+  Why why;
+  HANDLE file = OpenFileAsItStands(path, DELETE, &attributes, &why);
+  if (file == INVALID_HANDLE_VALUE) return why;
+  why = RemoveOnClose(file) ? kWhyNone : WhyOf(GetLastError());
   CloseHandle(file);
   return why;
 }
@@ -360,9 +370,12 @@ long long ReadWhole(const char* path, unsigned char* out, long long size, Look* 
     look->why = WhyOf(GetLastError());
     return -1;
   }
+  // A read that ends before the file's length (a disk that stops
+  // answering) has not read the file.
+  LARGE_INTEGER length;
   long long total = 0;
-  bool longer = false, ok = true;
-  for (;;) {
+  bool longer = false, ok = GetFileSizeEx(file, &length) != 0;
+  for (; ok;) {
     DWORD got = 0;
     if (total == size) {
       // One byte more tells a file that does not fit.
@@ -382,13 +395,59 @@ long long ReadWhole(const char* path, unsigned char* out, long long size, Look* 
     look->why = WhyOf(GetLastError());
     if (look->why == kWhyDenied) look->why = kWhyFailed;
   }
+  if (ok && !longer && total != length.QuadPart) {
+    ok = false;
+    look->kind = kCannotTell;
+    look->why = kWhyFailed;
+  }
   CloseHandle(file);
   if (!ok || longer) return -1;
   look->size = total;
   return total;
 }
 
-Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size, bool) {
+void StandingOf(const char* path, Standing* out) {
+  out->links = 0;
+  out->read_only = false;
+  if (!LongPath(path, g_path)) {
+    out->kind = kCannotTell;
+    out->why = kWhyFailed;
+    return;
+  }
+  Look look;
+  DWORD attributes = 0;
+  HANDLE file = OpenAsItStands(g_path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, &look, &attributes);
+  out->kind = look.kind;
+  out->why = look.why;
+  if (file == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (look.kind == kFile) {
+    if (GetFileInformationByHandle(file, &info)) {
+      out->links = static_cast<int>(info.nNumberOfLinks);
+      out->read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    } else {
+      out->kind = kCannotTell;
+      out->why = WhyOf(GetLastError());
+    }
+  }
+  CloseHandle(file);
+}
+
+Why MakeWritable(const char* path) {
+  DWORD attributes;
+  Why why;
+  HANDLE file = OpenFileAsItStands(path, FILE_WRITE_ATTRIBUTES, &attributes, &why);
+  if (file == INVALID_HANDLE_VALUE) return why;
+  // Times left as they are (zero), the other attributes kept.
+  FILE_BASIC_INFO basic = {};
+  DWORD left = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  basic.FileAttributes = left == 0 ? FILE_ATTRIBUTE_NORMAL : left;
+  why = SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) ? kWhyNone : WhyOf(GetLastError());
+  CloseHandle(file);
+  return why;
+}
+
+Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size, bool, bool cut) {
   if (offset < 0 || size < 0 || (size > 0 && data == nullptr) || !LongPath(path, g_path)) return kWhyFailed;
   // Under Wine, a Unix link that leads nowhere is not seen, and the open
   // follows it and makes the file where it leads: what was made there, still
@@ -405,7 +464,7 @@ Why WriteDurably(const char* path, long long offset, const unsigned char* data, 
     return kWhyFailed;
   }
   Why why = kWhyNone;
-  if (!SeekTo(file, offset) || !WriteFully(file, data, static_cast<size_t>(size)) || !SetEndOfFile(file))
+  if (!SeekTo(file, offset) || !WriteFully(file, data, static_cast<size_t>(size)) || (cut && !SetEndOfFile(file)))
     why = WhyOf(GetLastError());
   if (why == kWhyNone && !Flushed(file)) why = kWhyFailed;
   CloseHandle(file);
