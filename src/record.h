@@ -8,12 +8,21 @@
 // patches keep two records and a take-back program of another patch finds
 // none of its own. The file is a header, then segments, each added and on
 // disk before the changes it describes:
-//   header   "ZQRECORD", version (4 bytes), 4 zero bytes, the identity (16)
-//   segment  "ZQSG", body length (4), body, digest of the body (16)
+//   header   "ZQRECORD", version (4), 4 zero bytes, the identity (16), then
+//            the extent twice: where the record ended before its latest
+//            segment (4), where it ends (4), the first 8 bytes of the
+//            digest of those 8
+//   segment  two copies in a row, each "ZQSG", body length (4), the
+//            segment's number from 0 (4), the first 4 bytes of the digest of
+//            those 12, body, digest of the head and body (16)
 //   entry    before (1), name length (2), name (UTF-8, '\' separators),
 //            size (8), digest (16), window digest (16)
-// A segment cut short by a stop is no segment: the record ends before it,
-// and the next run writes over it. Integers are little-endian.
+// The extent is written in place once the segment is: a record that holds,
+// as far as its segments hold, less than where its extent says the latest
+// segment began is damaged; a segment cut short beyond that is a stop while
+// adding it, which the next run writes over. Version 1 records (no extent,
+// each segment once, "ZQSG", body length, body, digest) are still read and
+// added to. Integers are little-endian.
 #ifndef ZQ_RECORD_H
 #define ZQ_RECORD_H
 
