@@ -83,8 +83,17 @@ Change Place(const Replacement& r, Pending pending, int i) {
     host::DropNew(i, r.path);
     return kUnchanged;
   }
+  // What stood at the backup's name (not the patch's own) goes aside
+  // first, kept, while the file is still as it was: a stop after it leaves
+  // the file old and what stood there under its kept name, both recorded.
+  bool aside = r.backup != nullptr && r.kept != nullptr;
+  if (aside && host::MoveAside(r.backup, r.kept) != host::kWhyNone) {
+    Discard(r, pending, i);
+    return kUnchanged;
+  }
   if (host::PlaceNew(i, r.path, true) != host::kWhyNone) {
     Discard(r, pending, i);
+    if (aside) host::MoveAside(r.kept, r.backup);
     return kUnchanged;
   }
   if (r.backup == nullptr) return kChangedNoBackup;  // this run made it
@@ -92,7 +101,10 @@ Change Place(const Replacement& r, Pending pending, int i) {
   // The file back as it was, its older backup kept. Should that fail too,
   // the file is new and its old content waits beside the backup's name,
   // where the next run makes it the backup.
-  if (host::Place(r.backup, kKeptSuffix, r.path) == host::kWhyNone) return kUnchanged;
+  if (host::Place(r.backup, kKeptSuffix, r.path) == host::kWhyNone) {
+    if (aside) host::MoveAside(r.kept, r.backup);
+    return kUnchanged;
+  }
   return kChangedNoBackup;
 }
 

@@ -23,6 +23,8 @@ struct Replacement {
   const char* path;
   const char* backup;  // where the old content goes: `path` + ".bak"; null
                        // when this run already saved it, so that backup stays
+  const char* kept;    // where what stands at `backup` goes first, kept (not
+                       // the patch's own backup): null when nothing is to be kept
   const unsigned char* data;
   int size;
   Change outcome;  // set by ReplaceFiles

@@ -59,11 +59,17 @@ Update Check(const host::Held& held, long long offset, const unsigned char* data
 // first, then a complete copy beside the backup's name that takes it in one
 // step, on disk before the map changes. An older backup is given up only for
 // a complete one.
-bool SaveBackup(const char* path, const char* backup) {
+bool SaveBackup(const char* path, const char* backup, const char* kept) {
   if (!SettleLeftovers(path, backup)) return false;
   if (host::CopyHeld(backup, kCopySuffix, 0, nullptr, 0) != host::kWhyNone) return false;
-  if (host::Place(backup, kCopySuffix, backup) != host::kWhyNone) {
+  // What stood at the backup's name, not the patch's own, is kept aside
+  // first; the copy is complete by then.
+  bool aside = kept != nullptr;
+  if ((aside && host::MoveAside(backup, kept) != host::kWhyNone) ||
+      host::Place(backup, kCopySuffix, backup) != host::kWhyNone) {
     host::RemoveOwn(backup, kCopySuffix);
+    if (aside) host::MoveAside(kept, backup);
+    host::FlushChanges();
     return false;
   }
   return host::FlushChanges();
@@ -96,7 +102,7 @@ Update MapRefusal(host::Kind kind, host::Why why) {
 }
 
 Update UpdateMap(const char* path, const char* backup, long long offset, const unsigned char* data, int size,
-                 const Expected* expected) {
+                 const Expected* expected, const char* kept) {
   if (offset < 0 || size < 0 || size > kWindowMax || (size > 0 && data == nullptr)) return kUpdateTooShort;
   // Held from the checks to the write, no one else writing meanwhile.
   host::Held held;
@@ -105,7 +111,7 @@ Update UpdateMap(const char* path, const char* backup, long long offset, const u
   // Every check before the backup: a map that is not corrected keeps its
   // older backup as it was.
   Update result = Check(held, offset, data, size, expected);
-  if (result == kUpdated && !SaveBackup(path, backup)) result = kUpdateNoBackup;
+  if (result == kUpdated && !SaveBackup(path, backup, kept)) result = kUpdateNoBackup;
   if (result != kUpdated) {
     host::LetGo();
     return result;

@@ -40,9 +40,11 @@ Update MapRefusal(host::Kind kind, host::Why why);
 /// then saves it as `backup` (replacing an older one in one step, on disk)
 /// and writes the `size` bytes of `data` at `offset`, on disk before it
 /// returns, never making the file longer. A file whose bytes at `offset`
-/// already are the block is left alone, and so is its backup.
+/// already are the block is left alone, and so is its backup. With `kept`,
+/// what stands at `backup` (not the patch's own) is moved there first, and
+/// back should the backup not take its place.
 Update UpdateMap(const char* path, const char* backup, long long offset, const unsigned char* data, int size,
-                 const Expected* expected);
+                 const Expected* expected, const char* kept = nullptr);
 
 }  // namespace zq
 

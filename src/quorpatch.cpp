@@ -23,7 +23,7 @@ const long long kBatchBytes = 6 << 20;
 // The UTF-8 names of one batch: each entry keeps its path, its backup name
 // and, when they differ, the path as shown.
 const int kPoolSize = 1 << 20;
-const int kRoomForOneEntry = 3 * (kUtf8PathSize + 4);
+const int kRoomForOneEntry = 4 * (kUtf8PathSize + 32);
 
 // What a pending entry's change is when it has none in the batch.
 const int kRefused = -1;   // refused before the disk, or not covered by the record
@@ -193,6 +193,39 @@ bool DigestIs(const unsigned char* data, int size, const unsigned char* digest) 
   return memcmp(found, digest, kDigestSize) == 0;
 }
 
+// Adds `entry` to the record's segment in hand, which goes to disk first
+// when full (`*on_disk` false when it could not); false when it is not in.
+bool Add(const RecordEntry& entry, bool* on_disk) {
+  if (AddToRecord(entry)) return true;
+  if (!CommitRecord(nullptr, true)) *on_disk = false;
+  return AddToRecord(entry);
+}
+
+// What stands at the backup's name of a file about to be replaced: 0 when
+// there is nothing to keep (no file, or a backup the patch made itself),
+// 1 when it is to be kept (its entry in `*out`, its kept name in `kept`),
+// -1 when it cannot be kept (a link, a folder, what cannot be told or
+// named): the file is then left as it is.
+int BackupToKeep(const char* path, const char* backup, RecordEntry* out, char* kept, int kept_size) {
+  host::Look saved;
+  host::LookAt(backup, 0, nullptr, 0, &saved, true);
+  if (saved.kind == host::kNothing) return 0;
+  // A stopped run's leftovers first: the backup may be what they leave.
+  if (!SettleLeftovers(path, backup)) return -1;
+  host::LookAt(backup, 0, nullptr, 0, &saved);
+  if (saved.kind == host::kNothing) return 0;
+  if (saved.kind != host::kFile || saved.size < 0) return -1;
+  if (SavedByPatch(path, static_cast<int>(strlen(path)), saved.size, saved.digest, nullptr)) return 0;
+  if (!KeptName(backup, kept, kept_size)) return -1;
+  *out = {};
+  out->before = kBeforeBackup;
+  out->name = backup;
+  out->name_length = static_cast<int>(strlen(backup));
+  out->size = saved.size;
+  memcpy(out->digest, saved.digest, kDigestSize);
+  return 1;
+}
+
 // Notes in the record, on disk, what each file of the batch holds before it
 // changes: nothing changes that the record does not cover. A file that
 // cannot be looked at, or whose entry cannot be written, is left out of the
@@ -237,11 +270,16 @@ void RecordBatch() {
     } else {
       continue;  // a folder, a device, a link to nothing, or not known: it stays
     }
-    if (!AddToRecord(entry)) {
-      // The segment is full: it goes to disk, and a new one begins.
-      if (!CommitRecord(nullptr, true)) on_disk = false;
-      if (!AddToRecord(entry)) continue;
+    if (entry.before == kBeforeFile) {
+      // A backup that is not the patch's own (the player's, another tool's,
+      // another patch's) is never written over: it is kept beside itself.
+      static char kept[kUtf8PathSize + 64];
+      RecordEntry saved;
+      int keep = BackupToKeep(change.path, change.backup, &saved, kept, sizeof kept);
+      if (keep < 0 || (keep > 0 && !Add(saved, &on_disk))) continue;
+      if (keep > 0) change.kept = Keep(kept);
     }
+    if (!Add(entry, &on_disk)) continue;
     recorded[i] = true;
   }
   // The batch's own flush, before any of its files changes, serves it.
@@ -330,6 +368,7 @@ int AddEntry(const Entry& e, int start) {
   Replacement& change = batch.changes[p.change];
   change.path = path;
   change.backup = changed_before ? nullptr : Keep(backup);
+  change.kept = nullptr;
   change.data = e.data;
   change.size = e.size;
   change.outcome = kUnchanged;

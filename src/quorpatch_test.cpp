@@ -51,6 +51,8 @@ TEST_F(QuorpatchTest, WritesEachEntryWithItsDirectoriesAndBackup) {
                                "new top.txt",
                                "flush",
                                "place game\\new dir\\deep er\\f.txt",
+                               // The older backup is not the patch's: it is kept beside itself.
+                               "aside game\\old.txt.bak -> game\\old.txt.bak.zq-kept-0000000000000000",
                                "place game\\old.txt",
                                "place game\\old.txt.bak.ready.zq-part -> game\\old.txt.bak",
                                "place top.txt",
@@ -58,6 +60,8 @@ TEST_F(QuorpatchTest, WritesEachEntryWithItsDirectoriesAndBackup) {
                            }));
   EXPECT_EQ(fake::screen_at_flush.find("{17"), std::string::npos);
   EXPECT_NE(fake::screen_at_flush.find("{15 top.txt}"), std::string::npos);
+  EXPECT_EQ(fake::files["game\\old.txt.bak"].data, "original");
+  EXPECT_EQ(fake::files["game\\old.txt.bak.zq-kept-0000000000000000"].data, "older backup");
   EXPECT_EQ(fake::files["game\\new dir\\deep er\\f.txt"].data, "abc");
   EXPECT_EQ(fake::files["game\\old.txt"].data, "replaced");
   EXPECT_EQ(fake::files["game\\old.txt.bak"].data, "original");
@@ -192,7 +196,7 @@ TEST_F(QuorpatchTest, AnEntryThatCannotBeWrittenIsSkippedAndTheRestGoOn) {
          fake::AddFile("d\\x", "mine");
          fake::AddDirectory("d\\x.bak");
        },
-       {"new d\\x"}, "mine"},
+       {}, "mine"},
       {"write fails",
        [] {
          fake::AddFile("d\\x", "mine");
@@ -214,14 +218,19 @@ TEST_F(QuorpatchTest, AnEntryThatCannotBeWrittenIsSkippedAndTheRestGoOn) {
     c.arrange();
     bool backup_is_folder = fake::files["d\\x.bak"].directory;
     // A folder at the name is no file to record: it is left out before the disk.
-    bool left_out = fake::files.count("d\\x") && fake::files["d\\x"].directory;
+    // So is a folder at its backup's name: it could not be kept aside.
+    bool left_out = (fake::files.count("d\\x") && fake::files["d\\x"].directory) || backup_is_folder;
     std::string out = Run(Archive({{"d\\x", "new"}, {"y", "why"}}));
     EXPECT_EQ(out, "S{14 2}{16 d\\x}{15 y}{17 1 2}") << c.what;
     Effects expected = {"record"};
     if (!left_out) expected.push_back("mkdir d");
     expected.insert(expected.end(), c.effects.begin(), c.effects.end());
     for (const char* e : {"new y", "flush"}) expected.push_back(e);
-    if (c.what == unplaced) expected.push_back("remove d\\x.bak.ready.zq-part");
+    // The older backup, not the patch's, goes aside first, and comes back.
+    if (c.what == unplaced)
+      for (const char* e : {"aside d\\x.bak -> d\\x.bak.zq-kept-0000000000000000", "remove d\\x.bak.ready.zq-part",
+                            "aside d\\x.bak.zq-kept-0000000000000000 -> d\\x.bak"})
+        expected.push_back(e);
     for (const char* e : {"place y", "flush"}) expected.push_back(e);
     EXPECT_EQ(fake::effects, expected) << c.what;
     if (c.kept != nullptr) {

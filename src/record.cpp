@@ -113,7 +113,7 @@ bool IndexSegment(const unsigned char* body, long long size) {
     RecordEntry& e = g_entries[g_entry_count];
     int before = body[at];
     int length = static_cast<int>(GetLittle(body + at + 1, 2));
-    if (before < kBeforeNothing || before > kBeforePatchContent || length == 0 ||
+    if (before < kBeforeNothing || before > kBeforeBackup || length == 0 ||
         size - at < kEntryFixed + length)
       return false;
     e.before = static_cast<Before>(before);
@@ -299,17 +299,35 @@ void OwnIdentity(unsigned char out[kDigestSize]) {
     memset(out, 0, kDigestSize);
 }
 
-void RecordName(char* out) {
+namespace {
+
+// Writes the 16 hexadecimal digits of the patch identity's first 8 bytes.
+void IdentityDigits(char* out) {
   static const char kHex[] = "0123456789abcdef";
   unsigned char identity[kDigestSize];
   OwnIdentity(identity);
+  for (int i = 0; i < 8; ++i) {
+    out[2 * i] = kHex[identity[i] >> 4];
+    out[2 * i + 1] = kHex[identity[i] & 15];
+  }
+}
+
+}  // namespace
+
+void RecordName(char* out) {
   int at = static_cast<int>(sizeof kRecordPrefix - 1);
   memcpy(out, kRecordPrefix, static_cast<size_t>(at));
-  for (int i = 0; i < 8; ++i) {
-    out[at++] = kHex[identity[i] >> 4];
-    out[at++] = kHex[identity[i] & 15];
-  }
-  memcpy(out + at, kRecordSuffix, sizeof kRecordSuffix);
+  IdentityDigits(out + at);
+  memcpy(out + at + 16, kRecordSuffix, sizeof kRecordSuffix);
+}
+
+bool KeptName(const char* backup, char* out, int size) {
+  static const char kKept[] = ".zq-kept-";
+  char suffix[sizeof kKept + 16];
+  memcpy(suffix, kKept, sizeof kKept - 1);
+  IdentityDigits(suffix + sizeof kKept - 1);
+  suffix[sizeof suffix - 1] = '\0';
+  return PathBeside(backup, suffix, out, size);
 }
 
 RecordState ReadRecord(int* why) {
@@ -382,18 +400,33 @@ const RecordEntry* FindInRecord(const char* name, int length) {
   return g_slots[slot] == 0 ? nullptr : &g_entries[g_slots[slot] - 1];
 }
 
-const RecordEntry* RecordEntryOf(const char* name, int length, int n) {
+namespace {
+
+// Whether the entry says the patch replaced a file holding that content.
+bool Saved(const RecordEntry& e, long long size, const unsigned char* digest, const unsigned char* window_digest) {
+  return e.before == kBeforeFile && e.size == size && memcmp(e.digest, digest, kDigestSize) == 0 &&
+         (window_digest == nullptr || memcmp(e.window_digest, window_digest, kDigestSize) == 0);
+}
+
+}  // namespace
+
+bool SavedByPatch(const char* name, int length, long long size, const unsigned char* digest,
+                  const unsigned char* window_digest) {
   static char folded[kUtf8PathSize], other[kUtf8PathSize];
-  int size = FoldCase(name, length, folded, sizeof folded);
-  if (size < 0) return nullptr;
-  // Few names are looked up so (a backup beside a file as it was before):
-  // the entries are gone through in order.
+  const RecordEntry* latest = FindInRecord(name, length);
+  if (latest == nullptr) return false;
+  if (Saved(*latest, size, digest, window_digest)) return true;
+  // An earlier run's (a game update replaced the file since): the entries
+  // are gone through in order, which few names need.
+  int n = FoldCase(name, length, folded, sizeof folded);
+  if (n < 0) return false;
   for (int i = 0; i < g_entry_count; ++i) {
     const RecordEntry& e = g_entries[i];
+    if (!Saved(e, size, digest, window_digest)) continue;
     int m = FoldCase(e.name, e.name_length, other, sizeof other);
-    if (m == size && memcmp(other, folded, static_cast<size_t>(size)) == 0 && n-- == 0) return &e;
+    if (m == n && memcmp(other, folded, static_cast<size_t>(n)) == 0) return true;
   }
-  return nullptr;
+  return false;
 }
 
 bool AddToRecord(const RecordEntry& entry) {

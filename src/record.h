@@ -41,6 +41,8 @@ enum Before {
   kBeforeNothing = 1,       // no file: the patch made it
   kBeforeFile = 2,          // a file of `size` bytes and digest `digest`, now in its backup
   kBeforePatchContent = 3,  // already what the patch writes: the player's, left alone
+  kBeforeBackup = 4,        // under a backup's name (`name` is FILE.bak): what stood there before the
+                            // patch first replaced FILE, of `size` and `digest`, kept under KeptName
 };
 
 /// One entry. For the map, `digest` leaves out the correction's window,
@@ -71,6 +73,14 @@ void OwnIdentity(unsigned char out[kDigestSize]);
 /// This patch's record's name, terminated, in `out` (kRecordNameSize bytes).
 void RecordName(char* out);
 
+/// Writes to `out` (`size` bytes) the name beside the backup `backup` under
+/// which this patch keeps what stood there before its first change of the
+/// backup's file (another program's backup, the player's, another patch's):
+/// the backup's name and ".zq-kept-" with 16 hexadecimal digits of the
+/// patch identity, cut to fit as the names beside a file are. False when
+/// it does not fit.
+bool KeptName(const char* backup, char* out, int size);
+
 /// Reads this patch's record, to add to it (the patcher) or to look names
 /// up in it (the take-back). `*why` gets the host's reason when unreadable.
 RecordState ReadRecord(int* why);
@@ -81,9 +91,12 @@ RecordState ReadRecord(int* why);
 /// there already; null when the record has none.
 const RecordEntry* FindInRecord(const char* name, int length);
 
-/// The `n`th (from 0) entry the record read holds for `name` (letter case
-/// ignored), in the order written; null past the last.
-const RecordEntry* RecordEntryOf(const char* name, int length, int n);
+/// Whether some run of the patch found `name` (letter case ignored) holding
+/// `size` bytes of digest `digest` (and, for the map, window digest
+/// `window_digest`; null for a file) and replaced it: a backup holding that
+/// is the patch's own.
+bool SavedByPatch(const char* name, int length, long long size, const unsigned char* digest,
+                  const unsigned char* window_digest);
 
 /// Adds an entry to the segment in hand; false when it has no room left
 /// (commit it, then add again).

@@ -24,7 +24,6 @@ enum Verdict {
   kPutBack,           // the player's file is back from its backup
   kRemoved,           // the patch had made it: gone
   kAsBefore,          // nothing to do: as the player had it
-  kStray,             // as the player had it, beside a backup of the patch's that could not go
   kChangedSince,      // not what the patch left there: left
   kBackupNotFitting,  // what the patch left, but its backup is gone or changed: left
   kNotRecorded,       // the record does not name it: left
@@ -56,7 +55,6 @@ bool Report(Verdict verdict, const char* shown) {
       SayText(kMsgRemovedNew, shown);
       return true;
     case kAsBefore:
-    case kStray:
       SayText(kMsgAsBefore, shown);
       return true;
     case kChangedSince:
@@ -112,30 +110,55 @@ struct PatchWrote {
   long long offset;
 };
 
+// Puts back under `backup`, once it is free, what stood there before the
+// patch first replaced its file and was kept beside it: `done` when that
+// is done or there is nothing to do, else why not (the name is not yet as
+// before: a later run finishes it).
+Verdict RestoreKept(const char* backup, const PatchWrote& w, Verdict done) {
+  const RecordEntry* e = FindInRecord(backup, static_cast<int>(strlen(backup)));
+  char kept[kUtf8PathSize + 64];
+  if (e == nullptr || e->before != kBeforeBackup || !KeptName(backup, kept, sizeof kept)) return done;
+  host::Look look;
+  host::LookAt(kept, w.offset, g_window, w.block_size, &look);
+  // Never moved aside (the run stopped first), or put back already.
+  if (look.kind == host::kNothing) return done;
+  if (look.kind == host::kCannotTell) return FromWhy(look.why);
+  if (!Holds(look, e->size, e->digest) || (w.block != nullptr && !WindowHas(g_window, w.block_size, e->window_digest)))
+    return kFailed;
+  host::LookAt(backup, 0, nullptr, 0, &look, true);
+  if (look.kind != host::kNothing) return look.kind == host::kCannotTell ? FromWhy(look.why) : kFailed;
+  return Done(host::MoveAside(kept, backup), done);
+}
+
 // The name holds what the player had: its backup, when it holds what the
 // record says stood at the name before some run of the patch changed it
-// (made by the patch, whichever run), is the patch's own, and goes.
+// (made by the patch, whichever run), is the patch's own, and goes; then
+// what stood at the backup's name before the patch is put back.
 Verdict DropOwnBackup(const char* name, const char* backup, const PatchWrote& w) {
   host::Look saved;
   host::LookAt(backup, w.offset, g_window, w.block_size, &saved);
-  if (saved.kind == host::kNothing) return kAsBefore;
   if (saved.kind == host::kCannotTell) return FromWhy(saved.why);
-  if (saved.kind != host::kFile) return kAsBefore;
-  int length = static_cast<int>(strlen(name));
-  bool own = false;
-  for (int n = 0; !own; ++n) {
-    const RecordEntry* e = RecordEntryOf(name, length, n);
-    if (e == nullptr) break;
-    own = e->before == kBeforeFile && Holds(saved, e->size, e->digest) &&
-          (w.block == nullptr || WindowHas(g_window, w.block_size, e->window_digest));
+  if (saved.kind == host::kFile) {
+    unsigned char window_digest[kDigestSize];
+    if (w.block != nullptr) {
+      DigestBegin();
+      DigestAdd(g_window, static_cast<size_t>(w.block_size));
+      DigestEnd(window_digest);
+    }
+    if (!SavedByPatch(name, static_cast<int>(strlen(name)), saved.size, saved.digest,
+                      w.block != nullptr ? window_digest : nullptr))
+      return kAsBefore;
+    host::Why removed = host::RemoveFile(backup);
+    if (removed != host::kWhyNone) return FromWhy(removed);
   }
-  if (!own) return kAsBefore;
-  return host::RemoveFile(backup) == host::kWhyNone ? kAsBefore : kStray;
+  return RestoreKept(backup, w, kAsBefore);
 }
 
 Verdict TakeBackName(const char* name, const char* backup, const PatchWrote& w) {
   if (!SettleLeftovers(name, backup)) return kFailed;
   const RecordEntry* record = FindInRecord(name, static_cast<int>(strlen(name)));
+  // What the record keeps of a backup's name says nothing of a file there.
+  if (record != nullptr && record->before == kBeforeBackup) record = nullptr;
   host::Look file;
   host::LookAt(name, w.offset, g_window, w.block_size, &file);
   if (file.kind == host::kCannotTell) return FromWhy(file.why);
@@ -160,6 +183,7 @@ Verdict TakeBackName(const char* name, const char* backup, const PatchWrote& w) 
       return Done(host::RemoveFile(name), kRemoved);
     }
     case kBeforeFile:
+    case kBeforeBackup:
       break;
   }
   // What the player had is there already: the patch never got to it, or
@@ -178,7 +202,9 @@ Verdict TakeBackName(const char* name, const char* backup, const PatchWrote& w) 
   bool fits = Holds(saved, record->size, record->digest) &&
               (w.block == nullptr || WindowHas(g_window, w.block_size, record->window_digest));
   if (!fits) return kBackupNotFitting;
-  return Done(host::MoveOver(backup, name), kPutBack);
+  host::Why moved = host::MoveOver(backup, name);
+  if (moved != host::kWhyNone) return FromWhy(moved);
+  return RestoreKept(backup, w, kPutBack);
 }
 
 // Takes one name of the take-back record back; returns whether it is now
@@ -201,7 +227,7 @@ bool TakeBackEntry(const Entry& e, bool* settled) {
   Verdict verdict = TakeBackName(name, backup, w);
   MakeShowable(name);
   bool as_before = Report(verdict, name);
-  if (!as_before || verdict == kStray) *settled = false;
+  if (!as_before) *settled = false;
   return as_before;
 }
 
@@ -276,7 +302,7 @@ void take_back_patch() {
     Verdict verdict = TakeBackName(map, map_backup, w);
     bool back = Report(verdict, map);
     as_before += back;
-    if (!back || verdict == kStray) settled = false;
+    if (!back) settled = false;
   }
   // As in the patch: the totals are the player's word that it is all on
   // disk. Only then has the record served: a later take-back finds nothing

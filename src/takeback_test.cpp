@@ -224,6 +224,62 @@ TEST_F(TakeBackTest, WhatAStoppedRunNeverChangedCountsAsBeforeAndLeavesNothingOf
   EXPECT_TRUE(Tree() == expected);
 }
 
+// A backup that is not the patch's own (the player's, another tool's) is
+// never written over: it is kept beside itself, and the take-back puts it
+// back. Two patches stacked: the later one keeps the earlier one's backups,
+// so both taken back, in either order (the earlier one run again once the
+// later one is gone), leave the game byte for byte as it began.
+TEST_F(TakeBackTest, StackedPatchesAndThePlayersOwnBackupsLoseNothing) {
+  struct Patch {
+    char identity;
+    std::string block;
+    Files files;
+  };
+  const Patch first = {'1', "first block\n", {{"a.txt", "first's a"}, {"b.txt", "first's b"}}};
+  const Patch second = {'2', "the second patch's block\n", {{"a.txt", "second's a"}, {"c.txt", "second's c"}}};
+  auto use = [](const Patch& p) {
+    fake::payloads[100] = p.block;
+    fake::payloads[101] = zq_test::Archive(p.files);
+    fake::payloads[103] = Record(p.files);
+    fake::payloads[104] = std::string(zq::kDigestSize, p.identity) + std::string(zq::kDigestSize, '\0');
+  };
+  auto apply = [&](const Patch& p) {
+    use(p);
+    ASSERT_TRUE(zq::apply_wynpatch());
+    zq::apply_quorpatch();
+  };
+  auto take_back = [&](const Patch& p) {
+    use(p);
+    return Run();
+  };
+  for (bool later_first : {true, false}) {
+    SCOPED_TRACE(later_first ? "the later patch taken back first" : "the earlier patch taken back first");
+    SetUp();
+    fake::AddFile(kMap, original_);
+    fake::AddFile(kMapBackup, "the player's own copy of the map");
+    fake::AddFile("a.txt", "players");
+    fake::AddFile("a.txt.bak", "another tool's backup");
+    fake::AddFile("c.txt", "players c");
+    auto before = Tree();
+    apply(first);
+    EXPECT_EQ(fake::files["a.txt.bak"].data, "players");
+    apply(second);
+    EXPECT_EQ(fake::files["a.txt"].data, "second's a");
+    EXPECT_EQ(fake::files["a.txt.bak"].data, "first's a");
+    if (later_first) {
+      EXPECT_EQ(take_back(second), "S{33 3}{34 a.txt}{34 c.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{39 3 3}");
+      EXPECT_EQ(take_back(first), "S{33 3}{34 a.txt}{35 b.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{39 3 3}");
+    } else {
+      // What the later patch changed since stays, and says so; nothing
+      // either patch needs is lost.
+      EXPECT_EQ(take_back(first), "S{33 3}{37 a.txt}{35 b.txt}{37 Quorlam\\maps\\sp_dax_3.bsp}{39 1 3}");
+      EXPECT_EQ(take_back(second), "S{33 3}{34 a.txt}{34 c.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{39 3 3}");
+      EXPECT_EQ(take_back(first), "S{33 3}{34 a.txt}{36 b.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{39 3 3}");
+    }
+    EXPECT_TRUE(Tree() == before);
+  }
+}
+
 // After a patch, the player deletes every backup: the take-back removes
 // nothing, and tells each.
 TEST_F(TakeBackTest, WithoutItsBackupsNothingIsRemoved) {

@@ -22,7 +22,9 @@ unsigned char g_window[kWindowMax];
 // record must cover every change before it is made. Returns the update's
 // outcome when the map cannot change (nothing noted), else kUpdated; sets
 // `*told` when it has said why itself.
-Update RecordMap(const char* target, const unsigned char* block, int size, bool* told) {
+Update RecordMap(const char* target, const char* backup, const unsigned char* block, int size, bool* told,
+                 char* kept, int kept_size) {
+  kept[0] = '\0';
   int why = host::kWhyNone;
   switch (ReadRecord(&why)) {
     case kRecordFound:
@@ -70,10 +72,35 @@ Update RecordMap(const char* target, const unsigned char* block, int size, bool*
   DigestBegin();
   DigestAdd(g_window, static_cast<size_t>(size));
   DigestEnd(entry.window_digest);
+  // A backup that is not the patch's own (the player's, another tool's,
+  // another patch's) is never written over: it is kept beside itself.
+  RecordEntry saved = {};
+  bool keep = false;
+  if (entry.before == kBeforeFile) {
+    host::Look older;
+    host::LookAt(backup, kCorrectionOffset, g_window, size, &older);
+    if (older.kind == host::kFile && older.size >= 0) {
+      saved.before = kBeforeBackup;
+      saved.name = backup;
+      saved.name_length = static_cast<int>(strlen(backup));
+      saved.size = older.size;
+      memcpy(saved.digest, older.digest, kDigestSize);
+      DigestBegin();
+      DigestAdd(g_window, static_cast<size_t>(size));
+      DigestEnd(saved.window_digest);
+      keep = !SavedByPatch(target, entry.name_length, saved.size, saved.digest, saved.window_digest);
+      if (keep && !KeptName(backup, kept, kept_size)) return kUpdateNoBackup;
+    } else if (older.kind != host::kNothing) {
+      // A link, a folder, or what cannot be told: never written over.
+      return kUpdateNoBackup;
+    }
+  }
   // A disk that refuses the record (mounted read-only, the folder closed to
   // the account) would refuse the map's change the same way.
   int refused = host::kWhyFailed;
-  if (AddToRecord(entry) && CommitRecord(&refused)) return kUpdated;
+  if (AddToRecord(entry) && (!keep || AddToRecord(saved)) && CommitRecord(&refused))
+    return kUpdated;
+  kept[0] = '\0';
   return refused == host::kWhyDenied ? kUpdateReadOnly : kUpdateNoBackup;
 }
 
@@ -103,11 +130,12 @@ bool apply_wynpatch() {
   // block (a second run) is left alone, and so is its backup, which still
   // holds the original; it reads as corrected, the same as a first run.
   bool told = false;
-  Update outcome = RecordMap(target, block, size > 0 ? size : 0, &told);
+  static char kept[sizeof kCorrectionTarget + 64];
+  Update outcome = RecordMap(target, backup, block, size > 0 ? size : 0, &told, kept, sizeof kept);
   if (told) return false;
   if (outcome == kUpdated) {
     outcome = UpdateMap(target, backup, kCorrectionOffset, block, size > 0 ? size : 0,
-                                  known ? &expected : nullptr);
+                        known ? &expected : nullptr, kept[0] != '\0' ? kept : nullptr);
     // A map left as it was needs no record: one this run began goes again.
     if (outcome != kUpdated && outcome != kUpdateAlreadyDone && RecordBegunThisRun())
       RemoveRecord();

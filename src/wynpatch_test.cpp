@@ -42,14 +42,18 @@ TEST_F(WynpatchTest, WritesTheBlockAtTheOffsetAfterTheBackup) {
   // The backup is on disk before the file changes, and the block before the
   // report.
   const std::string target = kTarget, part = std::string(kTargetBackup) + ".copy.zq-part";
+  const std::string kept = std::string(kTargetBackup) + ".zq-kept-0000000000000000";
   EXPECT_EQ(fake::effects,
             Effects({"record", "hold " + target, "copy " + target + " -> " + part,
+                     // The older backup is not the patch's: it is kept beside itself.
+                     "aside " + std::string(kTargetBackup) + " -> " + kept,
                      "place " + part + " -> " + kTargetBackup, "flush", "update " + target + " @9260772 18",
                      "let go " + target}));
   std::string expected = original_;
   expected.replace(kOffset, block_.size(), block_);
   EXPECT_EQ(fake::files[kTarget].data, expected);
   EXPECT_EQ(fake::files[kTargetBackup].data, original_);
+  EXPECT_EQ(fake::files[kept].data, "older backup");
 }
 
 TEST_F(WynpatchTest, ReportsOneByteAndZeroBytesWithTheirOwnMessages) {

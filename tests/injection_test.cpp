@@ -187,7 +187,11 @@ TEST_F(Injected, TakingBackAfterAnyFailureLosesNothing) {
       std::string now = OrNone(dir / f.relative);
       std::string bak = OrNone(dir / (f.relative + ".bak"));
       std::string before = original ? Original(i) : "<none>";
-      EXPECT_TRUE((now == f.content && bak == (original ? before : "<none>")) || (now == before && bak == "<none>"))
+      // The older backup of the player's, kept aside by the patch, comes
+      // back once its file is as before.
+      std::string older = i == 6 ? "an older backup" : "<none>";
+      EXPECT_TRUE((now == f.content && bak == (original ? before : "<none>")) ||
+                  (now == before && (bak == "<none>" || bak == older)))
           << c.what << ": " << f.relative;
     }
     std::string map = ReadFile(dir / kTarget);
@@ -201,9 +205,12 @@ TEST_F(Injected, TakingBackAfterAnyFailureLosesNothing) {
       bool original = i == kOriginals[0] || i == kOriginals[1] || i == kOriginals[2];
       EXPECT_EQ(OrNone(dir / files_[i].relative), original ? Original(i) : "<none>") << c.what << " " << i;
     }
+    EXPECT_EQ(ReadFile(dir / (files_[6].relative + ".bak")), "an older backup") << c.what;
     for (const std::string& p : ListTree(dir.path())) {
-      EXPECT_EQ(p.find(".zq-part"), std::string::npos) << c.what << ": " << p;
-      EXPECT_FALSE(p.size() > 4 && p.compare(p.size() - 4, 4, ".bak") == 0) << c.what << ": " << p;
+      EXPECT_EQ(p.find(".zq-"), std::string::npos) << c.what << ": " << p;
+      if (p != files_[6].relative + ".bak") {
+        EXPECT_FALSE(p.size() > 4 && p.compare(p.size() - 4, 4, ".bak") == 0) << c.what << ": " << p;
+      }
     }
   }
 }
@@ -325,13 +332,12 @@ TEST_F(Injected, ACopyCutShortIsNeverTakenForABackup) {
     const char* what;
     std::vector<std::string> inject;
     const char* lost;  // a part that a power cut loses, "" for none
-    bool map_corrected;  // then taken back from its new backup
   } cases[] = {
       // The map's backup is the run's first copy (two calls: its bytes,
       // then its end).
-      {"the map's backup", {"copy_file_range:signal=SIGKILL:when=1"}, "", false},
+      {"the map's backup", {"copy_file_range:signal=SIGKILL:when=1"}, ""},
       {"a file's old content, its new content's name lost",
-       {"linkat:error=EMLINK:when=1", "copy_file_range:signal=SIGKILL:when=3"}, ".zq-part", true},
+       {"linkat:error=EMLINK:when=1", "copy_file_range:signal=SIGKILL:when=3"}, ".zq-part"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -347,8 +353,8 @@ TEST_F(Injected, ACopyCutShortIsNeverTakenForABackup) {
       ASSERT_EQ(unlink((dir / (files_[0].relative + c.lost)).c_str()), 0) << c.what;
     }
 
+    // The older backups, kept aside by the patch, come back with the rest.
     RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
-    if (c.map_corrected) before.erase(std::string(kTarget) + ".bak");
     EXPECT_TRUE(Files(dir.path()) == before) << c.what << "\n" << Leftovers(dir.path());
   }
 }
@@ -378,6 +384,8 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
   WriteFile(same + ".bak.ready.zq-part", ReadFile(same));
   std::map<std::string, std::string> before = {{kTarget, target_}};
   for (size_t i : kOriginals) before[files_[i].relative] = Original(i);
+  // The player's older backup, kept aside by the patch, comes back.
+  before[files_[6].relative + ".bak"] = "an older backup";
 
   // Runs the take-back on a copy of the patched installation (links: it
   // changes names, never contents) with the injections `inject`, and checks
@@ -418,7 +426,13 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
       std::string now = OrNone(dir / path), was = before.count(path) ? before[path] : "<none>";
       if (said <= 36) {
         ++done;
-        EXPECT_TRUE(now == was && OrNone(dir / (path + ".bak")) == "<none>") << what << ": " << name;
+        std::string older = before.count(path + ".bak") ? before[path + ".bak"] : "<none>";
+        EXPECT_TRUE(now == was && OrNone(dir / (path + ".bak")) == older) << what << ": " << name;
+      } else if (now == was) {
+        // Back from its backup, but what stood at the backup's name before
+        // the patch (kept aside) not yet: told not taken back.
+        EXPECT_TRUE(said == 38 || said == 43 || said == 44) << what << ": " << name << " " << said;
+        EXPECT_TRUE(before.count(path + ".bak")) << what << ": " << name;
       } else {
         EXPECT_EQ(now, files_[i].content) << what << ": " << name << " changed";
       }

@@ -165,6 +165,35 @@ TEST_F(TakeBackRun, TheRecordIsUsedOnlyWhenWhole) {
   EXPECT_TRUE(Files(dir_.path()) == before);
 }
 
+// Two patches stacked over a game that holds the player's own backups:
+// taken back last first, or first first and then again once the later one
+// is gone, the game ends byte for byte as it began.
+TEST_F(TakeBackRun, StackedPatchesTakenBackInEitherOrderLeaveTheGameAsItBegan) {
+  WriteFile(dir_ / (files_[kOriginals[0]].relative + ".bak"), "the player's own backup");
+  WriteFile(dir_ / (std::string(kTarget) + ".bak"), "the player's own copy of the map");
+  const std::map<std::string, std::string> before = Files(dir_.path());
+  for (bool later_first : {true, false}) {
+    SCOPED_TRACE(later_first ? "the later patch taken back first" : "the earlier patch taken back first");
+    Patch();
+    ASSERT_NE(RunPatcher(ZQ_PROGRAM_STACKED, dir_.path(), "oo").output.find(Msg(17, "4", "4")), std::string::npos);
+    EXPECT_EQ(ReadFile(dir_ / files_[kOriginals[0]].relative), "the second patch's lights");
+    if (later_first) {
+      EXPECT_NE(RunPatcher(ZQ_TAKEBACK_STACKED, dir_.path(), "o").output.find(Msg(39, "5", "5")), std::string::npos);
+      EXPECT_EQ(RunPatcher(ZQ_TAKEBACK, dir_.path(), "o").output, AllPutBack());
+    } else {
+      // What the later patch changed since stays, and says so.
+      RunResult r = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
+      EXPECT_NE(r.output.find(Msg(37, files_[kOriginals[0]].name)), std::string::npos) << r.output;
+      EXPECT_NE(r.output.find(Msg(37, kTargetPath)), std::string::npos) << r.output;
+      EXPECT_NE(RunPatcher(ZQ_TAKEBACK_STACKED, dir_.path(), "o").output.find(Msg(39, "5", "5")), std::string::npos);
+      r = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
+      EXPECT_NE(r.output.find(Msg(39, "35", "35")), std::string::npos) << r.output;
+    }
+    EXPECT_TRUE(Files(dir_.path()) == before);
+    EXPECT_EQ(RecordFileIn(dir_.path()), "");
+  }
+}
+
 // A record whose content has another name (an installation copied with
 // hard links) or that is marked read-only is written anew beside itself and
 // takes its name: the other name's record stays as it was.

@@ -209,7 +209,7 @@ class WindowsHost : public testing::Test {
   // `with_backup` false: the file was already changed by this run.
   Change Replace(const std::string& path, const std::string& content, bool with_backup = true) {
     std::string backup = path + ".bak";
-    Replacement r = {path.c_str(), with_backup ? backup.c_str() : nullptr,
+    Replacement r = {path.c_str(), with_backup ? backup.c_str() : nullptr, nullptr,
                      reinterpret_cast<const unsigned char*>(content.data()), static_cast<int>(content.size()),
                      kUnchanged, false, false, {}};
     ReplaceFiles(&r, 1);
@@ -931,7 +931,7 @@ TEST_F(WindowsHost, AnInterruptionStopsABatchAfterTheFileInHand) {
   }
   std::vector<Replacement> batch;
   for (int i = 0; i < kFiles; ++i)
-    batch.push_back({names[i].c_str(), backups[i].c_str(), reinterpret_cast<const unsigned char*>(content.data()),
+    batch.push_back({names[i].c_str(), backups[i].c_str(), nullptr, reinterpret_cast<const unsigned char*>(content.data()),
                      static_cast<int>(content.size()), kUnchanged, false, false, {}});
   ConsoleBegin();
   Interruption when = {backups[2], 0};

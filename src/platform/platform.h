@@ -155,6 +155,10 @@ int SameAs(const char* path, const char* other);
 /// until the move is done.
 Why MoveOver(const char* from, const char* path);
 
+/// Moves the regular file `from` (never a link) to the free name `to` in one
+/// step, never replacing what stands there; on disk at the next Flush.
+Why MoveAside(const char* from, const char* to);
+
 /// Removes the regular file `path` inside the game folder, never through a
 /// link; on disk at the next Flush.
 Why RemoveFile(const char* path);

@@ -395,6 +395,14 @@ Why MoveOver(const char* from, const char* path) {
   return kWhyNone;
 }
 
+Why MoveAside(const char* from, const char* to) {
+  if (!IsFile(from) || files[from].link || files.count(to) || failing_places.count(to)) return kWhyFailed;
+  effects.push_back(std::string("aside ") + from + " -> " + to);
+  files[to] = files[from];
+  files.erase(from);
+  return kWhyNone;
+}
+
 Why RemoveFile(const char* path) {
   if (!IsFile(path) || files[path].link || failing_places.count(path)) return kWhyFailed;
   effects.push_back(std::string("remove ") + path);

@@ -31,6 +31,15 @@
 namespace zq {
 namespace host {
 
+bool RenameNoReplace(const char* from, const char* to) {
+  // Called by number: not every C library has a function for it.
+  const unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+  if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kNoReplace) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  struct stat st;  // a disk that cannot promise it: look first
+  return lstat(to, &st) != 0 && errno == ENOENT && rename(from, to) == 0;
+}
+
 namespace {
 
 struct Disk {
@@ -200,17 +209,6 @@ bool CopyFileTo(const char* from, const char* part, const Disk& disk, bool flush
   bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode) && CopyTo(in, st, part, disk, flush_now);
   close(in);
   return ok;
-}
-
-// Renames `from` over `to`, which must not exist; false leaves both as they
-// were.
-bool RenameNoReplace(const char* from, const char* to) {
-  // Called by number: not every C library has a function for it.
-  const unsigned kNoReplace = 1;  // RENAME_NOREPLACE
-  if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kNoReplace) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  struct stat st;  // a disk that cannot promise it: look first
-  return lstat(to, &st) != 0 && errno == ENOENT && rename(from, to) == 0;
 }
 
 // A path the system can name.

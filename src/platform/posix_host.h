@@ -90,6 +90,9 @@ bool FlushedBeforeNextChange(const char* dir);
 bool NoteDiskChanged(const char* dir);
 /// What stood in the way, as the system's error `error` says.
 Why WhyOf(int error);
+/// Renames `from` over `to`, which must not exist; false leaves both as
+/// they were.
+bool RenameNoReplace(const char* from, const char* to);
 
 }  // namespace host
 }  // namespace zq

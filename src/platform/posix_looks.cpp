@@ -160,6 +160,21 @@ Why MoveOver(const char* from, const char* path) {
   return why;
 }
 
+Why MoveAside(const char* from, const char* to) {
+  DiskPath source = Resolve(from);
+  DiskPath target = Resolve(to);
+  if (source.unsure || target.unsure) return kWhyFailed;
+  Why why = RegularFileAt(source);
+  if (why != kWhyNone) return why;
+  HoldSignals();
+  why = kWhyFailed;
+  if (NoteDiskChanged(target.dir)) why = RenameNoReplace(source.full, target.full) ? kWhyNone : WhyOf(errno);
+  if (why == kWhyNone) NoteCreatedIn(target.dir, target.leaf, target.full, false);
+  DeferSignals();
+  ReleaseSignalsLater();
+  return why;
+}
+
 Why RemoveFile(const char* path) {
   DiskPath target = Resolve(path);
   if (target.unsure) return kWhyFailed;

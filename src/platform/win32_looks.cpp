@@ -324,6 +324,17 @@ Why MoveOver(const char* from, const char* path) {
   return why;
 }
 
+Why MoveAside(const char* from, const char* to) {
+  if (!LongPath(from, g_from) || !LongPath(to, g_path)) return kWhyFailed;
+  Why why = CheckFile(g_from, false);
+  if (why != kWhyNone) return why;
+  // Without leave to replace: a name taken since stays as it is.
+  if (Move(g_from, g_path, MOVEFILE_WRITE_THROUGH, kUntilInterrupted)) return kWhyNone;
+  why = WhyOf(GetLastError());
+  if (why == kWhyDenied && HeldOpen(g_from)) why = kWhyHeld;
+  return why;
+}
+
 // Opens the regular file `path` as it stands, for `access` with its
 // attributes read into `*attributes`; INVALID_HANDLE_VALUE, `*why` saying
 // why, for anything else at the name.
