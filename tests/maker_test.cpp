@@ -646,7 +646,7 @@ TEST_F(FourHandedOut, AFailedRunLeavesThemAndTheSettingsAsTheyWere) {
   };
   const Case cases[] = {
       {"a block that does not fit the map", "-DPATCH_CORRECTION_BLOCK=" + first_->dir / "big.bin", "",
-       "ends 103 bytes past the end of the map"},
+       "ends 100 bytes past the end of the map"},
       {"a signing that fails",
        "'-DZQ_SIGN_PKCS12=" + first_->dir / "maker.p12" + "' '-DZQ_SIGN_PASSWORD_FILE=" + first_->dir / "wrong.txt" +
            "'",
