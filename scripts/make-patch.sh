@@ -214,6 +214,12 @@ for name in "${names[@]}"; do
   esac
   printf "  %-${width}s  %-26s  %s\n" "$name" "$origin" "$shown"
 done
+# Anything else given to CMake, which both builds were given as it is.
+for arg in "$@"; do
+  name=${arg%%=*}
+  name=${name%%:*}
+  [[ " ${names[*]/#/-D} " == *" $name "* ]] || echo "  Also given now, to each build: $arg"
+done
 
 # What the file set holds, as the build packed it.
 packer=$(sed -n 's/^zq-pack=//p' "${builds[0]}/settings.txt")
