@@ -9,6 +9,7 @@
 // setting that went in and what in the file set looks wrong.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -261,6 +262,15 @@ TEST_F(BuildTest, APairIsHandedOutWholeOrNotAtAll) {
   EXPECT_NE(r.output.find("is no longer the program"), std::string::npos) << r.output;
   EXPECT_EQ(HandedOut(handout), first);
   EXPECT_FALSE(Exists(handout + ".zq-part"));
+  // Nor does a hand-out stopped between its two renames lose the programs
+  // handed out before: the next run puts them back first.
+  ASSERT_EQ(rename(handout.c_str(), (handout + ".zq-old").c_str()), 0);
+  WriteFile(handout + ".zq-part/linux/zelQuorlamPatch", "half a new hand-out");
+  r = HandOut();
+  EXPECT_NE(r.status, 0) << r.output;
+  EXPECT_EQ(HandedOut(handout), first);
+  EXPECT_FALSE(Exists(handout + ".zq-part"));
+  EXPECT_FALSE(Exists(handout + ".zq-old"));
 
   // Mended, both are handed out together.
   r = Build("-DPATCH_FILES=pair", "programs");
