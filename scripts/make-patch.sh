@@ -21,7 +21,8 @@
 # Each build keeps its settings: run it again with a setting changed, or
 # give it empty (-DPATCH_FILES=) to drop it; the Windows build takes the
 # Linux build's. Missing packages (cmake, g++, MinGW-w64, and osslsigncode
-# when ZQ_SIGN_PKCS12 is given) are installed when run as root.
+# when ZQ_SIGN_PKCS12 is given) are installed when run as root with apt-get;
+# elsewhere the run stops naming them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 linux=$root/build-patch
