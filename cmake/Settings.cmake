@@ -26,6 +26,11 @@ if(PATCH_FILES AND PATCH_ARCHIVE)
   message(FATAL_ERROR "PATCH_FILES and PATCH_ARCHIVE both give the file set; keep one (-DPATCH_ARCHIVE= or -DPATCH_FILES=)")
 endif()
 
+if(NOT ZQ_SYSTEMS MATCHES "^(both|linux|windows)$")
+  message(FATAL_ERROR "ZQ_SYSTEMS: ${ZQ_SYSTEMS} is no choice of systems; give -DZQ_SYSTEMS=both (the default), "
+                      "linux or windows")
+endif()
+
 # An empty block would have the program back up the map and change nothing
 # in it. The block is judged again whenever it changes.
 if(NOT PATCH_UNCHECKED)

@@ -4,7 +4,7 @@
 # there, so that backups happen) and runs the patcher there, as a player would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/setup.sh
+ZQ_SETUP_GOOGLETEST=1 source scripts/setup.sh
 
 # The build's own lines are kept in a log, shown when it fails; a dot a
 # second says it is still going.
@@ -12,7 +12,7 @@ echo -n "Building the patcher and its take-back program in $(pwd)/build (about a
 mkdir -p build
 log=build/sample-run.log
 ( cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-  cmake --build build -j"$(nproc)" --target handout ) >"$log" 2>&1 &
+  cmake --build build -j"$(nproc)" --target programs ) >"$log" 2>&1 &
 builder=$!
 while kill -0 "$builder" 2>/dev/null; do
   echo -n .
@@ -34,7 +34,7 @@ echo "old rock texture" > sample/Quorlam/textures/caves/rock01.tga
 # The installation as it was, to tell afterwards whether it is so again.
 rm -rf build/sample-before
 cp -a sample build/sample-before
-cp build/zelQuorlamPatch build/zelQuorlamUnpatch sample/
+cp build/staging/zelQuorlamPatch build/staging/zelQuorlamUnpatch sample/
 
 echo "Sample installation in $(pwd)/sample; running the patcher there (answer 'o' twice)."
 echo
