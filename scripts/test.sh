@@ -18,7 +18,7 @@ windows_program=""
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   cmake -S . -B build-windows --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
   cmake --build build-windows -j"$jobs"
-  windows_program=$PWD/build-windows/zelQuorlamPatch.exe
+  windows_program=$PWD/build-windows/staging/zelQuorlamPatch.exe
   if command -v wine >/dev/null; then
     # Wine now and then hangs as two of its processes start at once: a test
     # that hangs is stopped and, like any that fails, tried again.

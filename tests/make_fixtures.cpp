@@ -74,16 +74,6 @@ int main(int argc, char** argv) {
   };
   std::string odd_names = Int32(static_cast<int>(odd.size()));
   for (const auto& e : odd) odd_names += Entry(e.first, e.second);
-  // A second patch over the stand-in one: another block, some of the same
-  // names with other contents, and names of its own.
-  const std::vector<std::pair<std::string, std::string>> stacked = {
-      {"quorlam\\maps\\sp_dax_3_lights.lit", "the second patch's lights"},
-      {"quorlam\\textures\\caves\\rock01.tga", "the second patch's rock"},
-      {"quorlam\\maps\\scripts\\dax_ai.script", "the second patch's script"},
-      {"quorlam\\second\\only.txt", "only the second patch's"},
-  };
-  std::string second = Int32(static_cast<int>(stacked.size()));
-  for (const auto& e : stacked) second += Entry(e.first, e.second);
   // A map for a patcher that knows the map its block was made for: the same
   // bytes as the tests' RandomBytes(kCorrectionOffset + 4000, 77).
   std::mt19937 gen(77);
@@ -91,8 +81,7 @@ int main(int argc, char** argv) {
   for (char& c : map) c = static_cast<char>(gen() | 1);
   bool ok = Write(dir + "/map.bin", map) && Write(dir + "/hostile.bin", archive) && Write(dir + "/truncated.bin", truncated) &&
             Write(dir + "/accents.bin", accents) && Write(dir + "/odd.bin", odd_names) &&
-            Write(dir + "/block1.bin", "X") && Write(dir + "/block0.bin", "") &&
-            Write(dir + "/stacked.bin", second) && Write(dir + "/block2.bin", "the second patch's correction\n");
+            Write(dir + "/block1.bin", "X") && Write(dir + "/block0.bin", "");
   if (!ok) fprintf(stderr, "make_fixtures: cannot write to %s\n", dir.c_str());
   return ok ? 0 : 1;
 }

@@ -189,8 +189,10 @@ class WineTest : public testing::Test {
  protected:
   void SetUp() override {
     program_ = ZQ_WINDOWS_PROGRAM;
-    if (program_.empty() || !Exists(program_))
-      GTEST_SKIP() << "no Windows program built (configure with -DZQ_WINDOWS_PROGRAM=...)";
+    if (program_.empty()) GTEST_SKIP() << "no Windows program built (configure with -DZQ_WINDOWS_PROGRAM=...)";
+    // Named yet not there: the build put it elsewhere, and no Wine test may
+    // pass by being skipped.
+    if (!Exists(program_)) FAIL() << "no Windows program at " << program_;
     wine_ = FindWine();
     if (wine_.empty()) GTEST_SKIP() << "Wine is not installed";
     setenv("WINEDEBUG", "-all", 1);
@@ -624,6 +626,51 @@ TEST_F(WineTest, TakingThePatchBackLeavesTheInstallationAsItWas) {
     std::map<std::string, std::string> now = ReadTree(dir.path());
     for (auto it = now.begin(); it != now.end();) it = it->first.back() == '/' && !before.count(it->first) ? now.erase(it) : std::next(it);
     EXPECT_TRUE(now == before) << round;
+  }
+}
+
+// Two patches stacked over a game that holds the player's own backups, on
+// Windows and across systems: the later one's backups keep the earlier
+// one's, so taken back last first, or first first and then again once the
+// later one is gone, the game ends byte for byte as it began.
+TEST_F(WineTest, StackedPatchesTakenBackInEitherOrderLeaveTheGameAsItBegan) {
+  std::string take_back = Beside("zelQuorlamUnpatch.exe");
+  std::string stacked = Beside("zelQuorlamPatch_stacked.exe"), stacked_back = Beside("zelQuorlamUnpatch_stacked.exe");
+  if (take_back.empty() || stacked.empty() || stacked_back.empty())
+    GTEST_SKIP() << "no zelQuorlamUnpatch.exe or stacked patch beside the patcher";
+  for (bool later_first : {true, false}) {
+    SCOPED_TRACE(later_first ? "the later patch taken back first" : "the earlier patch taken back first");
+    TempDir dir;
+    WriteFile(dir / kTarget, RandomBytes(kOffset + 300, 26));
+    WriteFile(dir / (std::string(kTarget) + ".bak"), "the player's own copy of the map");
+    WriteFile(dir / files_[0].relative, "the game's own lights");
+    WriteFile(dir / (files_[0].relative + ".bak"), "the player's own backup");
+    std::map<std::string, std::string> before;
+    for (const auto& [path, content] : ReadTree(dir.path()))
+      if (path.back() != '/') before[path] = content;
+    // The earlier patch by the Windows program, the later by the Linux one
+    // or the Windows one in turn.
+    ASSERT_EQ(RunOnPipe(dir.path(), "oo").status, 0);
+    if (later_first)
+      ASSERT_EQ(RunPatcher(wine_, dir.path(), "oo", false, {stacked}).status, 0);
+    else
+      ASSERT_EQ(RunPatcher(ZQ_PROGRAM_STACKED, dir.path(), "oo").status, 0);
+    EXPECT_EQ(ReadFile(dir / files_[0].relative).rfind("the second patch's", 0), 0u);
+    if (later_first) {
+      EXPECT_NE(RunPatcher(wine_, dir.path(), "o", false, {stacked_back}).output.find(AsWindowsWrites(Msg(39, "5", "5"))),
+                std::string::npos);
+      EXPECT_NE(RunPatcher(wine_, dir.path(), "o", false, {take_back}).output.find(AsWindowsWrites(Msg(39, "35", "35"))),
+                std::string::npos);
+    } else {
+      RunPatcher(wine_, dir.path(), "o", false, {take_back});
+      EXPECT_NE(RunPatcher(ZQ_TAKEBACK_STACKED, dir.path(), "o").output.find(Msg(39, "5", "5")), std::string::npos);
+      EXPECT_NE(RunPatcher(wine_, dir.path(), "o", false, {take_back}).output.find(AsWindowsWrites(Msg(39, "35", "35"))),
+                std::string::npos);
+    }
+    std::map<std::string, std::string> now;
+    for (const auto& [path, content] : ReadTree(dir.path()))
+      if (path.back() != '/') now[path] = content;
+    EXPECT_TRUE(now == before);
   }
 }
 
