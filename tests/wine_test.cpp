@@ -9,6 +9,7 @@
 // the terminal in UTF-8), so the caller's must not decide what it sees.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 #include "installation.h"
 #include "messages.h"
 #include "run_util.h"
+#include "two_runs.h"
 
 namespace {
 
@@ -812,6 +814,62 @@ TEST_F(WineTest, WhatAStoppedLinuxRunLeftIsSettledByTheWindowsPrograms) {
   EXPECT_EQ(Leftovers(dir.path()), "");
   EXPECT_TRUE(Has(RunPatcher(wine_, dir.path(), "o", false, {take_back}).output, done));
   EXPECT_TRUE(files() == before) << Leftovers(dir.path());
+}
+
+// One program at a time in a game folder, whichever system runs it: the
+// Windows programs keep each other out, and a Linux and a Windows program
+// on the same folder do too (Wine takes a Windows program's lock as a POSIX
+// record lock on the Unix file, which a Linux run's lock meets). Each second
+// program says so in its own words and changes nothing, the first goes on
+// undisturbed, and neither leaves its lock file. A Windows run killed
+// outright keeps no one out: the next takes the lock.
+TEST_F(WineTest, OneProgramAtATimeInAFolderWhicheverSystemRunsIt) {
+  std::string take_back = Beside("zelQuorlamUnpatch.exe");
+  if (take_back.empty()) GTEST_SKIP() << "no zelQuorlamUnpatch.exe beside the patcher";
+  const Started windows_patcher = {"the Windows patcher", wine_, {program_}, false};
+  const Started windows_take_back = {"the Windows take-back program", wine_, {take_back}, true};
+  const Started linux_patcher = {"the Linux patcher", ZQ_PROGRAM, {}, false};
+  const Started linux_take_back = {"the Linux take-back program", ZQ_TAKEBACK, {}, true};
+  auto shown = [&](const Started& p, const std::string& text) { return p.file == wine_ ? AsWindowsWrites(text) : text; };
+  const struct {
+    const Started& first;
+    const Started& second;
+  } pairs[] = {
+      {windows_patcher, windows_patcher},   {windows_patcher, windows_take_back},
+      {windows_take_back, windows_patcher}, {windows_take_back, windows_take_back},
+      {linux_patcher, windows_patcher},     {windows_patcher, linux_patcher},
+      {linux_take_back, windows_take_back}, {windows_take_back, linux_patcher},
+  };
+  std::string target = RandomBytes(kOffset + 300, 31);
+  for (const auto& p : pairs) {
+    std::string label = p.first.what + " held, then " + p.second.what;
+    TempDir dir;
+    WriteFile(dir / kTarget, target);
+    if (p.first.take_back) {
+      ASSERT_TRUE(Has(RunPatcher(ZQ_PROGRAM, dir.path(), "oo ").output, Msg(17, "34", "34"))) << label;
+    }
+    TwoRuns runs = RunWhileHeld(p.first, p.second, dir.path());
+    EXPECT_EQ(runs.second, shown(p.second, Busy(p.second.take_back))) << label;
+    EXPECT_TRUE(runs.unchanged) << label;
+    std::string totals = p.first.take_back ? Msg(39, "35", "35") : Msg(17, "34", "34");
+    EXPECT_TRUE(Has(runs.first, shown(p.first, totals))) << label << "\n" << runs.first;
+    EXPECT_FALSE(Exists(dir / kLockFile)) << label;
+  }
+
+  for (const Started* first : {&windows_patcher, &windows_take_back}) {
+    TempDir dir;
+    WriteFile(dir / kTarget, target);
+    if (first->take_back) {
+      ASSERT_TRUE(Has(RunPatcher(ZQ_PROGRAM, dir.path(), "oo ").output, Msg(17, "34", "34")));
+    }
+    std::string seen;
+    Child held = HoldAtAKey(*first, dir.path(), &seen);
+    ASSERT_EQ(kill(held.pid, SIGKILL), 0);
+    EXPECT_EQ(Finish(held, seen).status, 128 + SIGKILL) << first->what;
+    RunResult next = RunOnPipe(dir.path(), "oo ");
+    EXPECT_TRUE(Has(next.output, AsWindowsWrites(Msg(17, "34", "34")))) << first->what << " killed\n" << next.output;
+    EXPECT_FALSE(Exists(dir / kLockFile)) << first->what;
+  }
 }
 
 // The console is closed part-way through the extraction, as Windows closes
