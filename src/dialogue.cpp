@@ -3,6 +3,7 @@
 #include "misc.h"
 #include "platform/platform.h"
 #include "quorpatch.h"
+#include "record.h"
 #include "resources.h"
 #include "seal.h"
 #include "takeback.h"
@@ -20,10 +21,6 @@ bool IsYesKey(int key, char answer) {
   int answer_code = static_cast<signed char>(answer);
   return code == answer_code || code == answer_code + 32;
 }
-
-// The one lock of a game folder, the same for every patch made with this
-// project and for both programs on both systems.
-const char kRunLockName[] = "zelQuorlamPatch.zq-lock";
 
 // The closing steps of every run: what was shown stays until a key. The
 // folder's lock, when taken, is held to the very end.
