@@ -8,6 +8,7 @@
 // Wine takes its code pages from the locale (C.UTF-8: ANSI code page 1252,
 // the terminal in UTF-8), so the caller's must not decide what it sees.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -878,6 +879,11 @@ TEST_F(WineTest, OneProgramAtATimeInAFolderWhicheverSystemRunsIt) {
 // ends once the stage has reported every file that changed: every file is
 // its original or wholly new with its original as its backup, each new one
 // is reported, and nothing is left beside them.
+//
+// The program is held mid-extraction while the interruption comes: its
+// output is a pipe of one page that the test stops reading once a chosen
+// file is reported, so the program waits in its report, a few lines further
+// on, until the event is delivered and the test reads again.
 TEST_F(WineTest, InterruptedMidwayLeavesEveryFileWholeAndReported) {
   std::string helper = Beside("zq_test_helper.exe");
   std::string bulk = Beside("zelQuorlamPatch_bulk.exe");
@@ -887,21 +893,25 @@ TEST_F(WineTest, InterruptedMidwayLeavesEveryFileWholeAndReported) {
   auto original = [](size_t i) { return "original " + std::to_string(i) + std::string(20000 + 37 * i, 'o'); };
   std::string target = RandomBytes(kOffset + 200, 19);
   for (const char* how : {"close", "ctrlc"}) {
-    size_t replaced_in_all = 0;
-    for (int delay_ms : {150, 500, 900}) {
-      std::string label = std::string(how) + " after " + std::to_string(delay_ms) + " ms";
+    // Held in the report of the first file, then of later ones: the first
+    // batch, and further on.
+    for (size_t held_after : {size_t{0}, size_t{160}, size_t{300}}) {
+      std::string label = std::string(how) + " once " + files[held_after].name + " is reported";
       TempDir dir;
       WriteFile(dir / kTarget, target);
       for (size_t i = 0; i < files.size(); ++i) WriteFile(dir / files[i].relative, original(i));
       Child patcher = Spawn(wine_, dir.path(), false, {bulk});
+      ASSERT_GE(fcntl(patcher.screen, F_SETPIPE_SZ, 4096), 0);
       std::string said;
       ASSERT_TRUE(ReadUntil(patcher, "patch? o/n", &said));
       ASSERT_EQ(write(patcher.keys, "oo", 2), 2);
-      ASSERT_TRUE(ReadUntil(patcher, "Extraction de", &said));
-      SleepMs(delay_ms);
-      RunResult sent = RunPatcher(wine_, dir.path(), "", false, {helper, how, "zelQuorlamPatch_bulk.exe"});
-      EXPECT_TRUE(Has(sent.output, std::string(how) == "close" ? "closed" : "interrupted")) << sent.output;
+      ASSERT_TRUE(ReadUntil(patcher, AsWindowsWrites(Msg(15, files[held_after].name)), &said)) << label;
+      Child sender = Spawn(wine_, dir.path(), false, {helper, how, "zelQuorlamPatch_bulk.exe"});
+      std::string sent;
+      EXPECT_TRUE(ReadUntil(sender, "delivered", &sent)) << label << ": " << sent;
       RunResult r = Finish(patcher, said);
+      sent = Finish(sender, sent).output;
+      EXPECT_TRUE(Has(sent, std::string(how) == "close" ? "closed" : "interrupted")) << sent;
       // A closed console's end by force may race the program's own end, and
       // Wine then reports either status: the totals tell a run cut short.
       if (std::string(how) == "ctrlc") {
@@ -922,10 +932,9 @@ TEST_F(WineTest, InterruptedMidwayLeavesEveryFileWholeAndReported) {
         replaced += is_new;
       }
       EXPECT_TRUE(ReadFile(dir / kTarget) == Corrected(target)) << label;
+      EXPECT_GT(replaced, held_after) << label << ": a file reported new is not";
       EXPECT_LT(replaced, files.size()) << label << ": the interruption came after the extraction";
-      replaced_in_all += replaced;
     }
-    EXPECT_GT(replaced_in_all, 0u) << how << ": every interruption came before the extraction";
   }
 }
 
