@@ -141,9 +141,10 @@ NameFault JudgeName(const char* name, int name_length) {
     start = i + 1;
   }
   // The names the programs keep for their own files: what is on its way,
-  // and the record of what the patch did.
+  // the record of what the patch did, and the folder's lock.
   if (EndsWithIgnoringCase(name, name_length, kPartSuffix) ||
-      EndsWithIgnoringCase(name, name_length, kRecordSuffix))
+      EndsWithIgnoringCase(name, name_length, kRecordSuffix) ||
+      EndsWithIgnoringCase(name, name_length, kRunLockSuffix))
     return kNamePartSuffix;
   return kNameSafe;
 }

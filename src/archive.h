@@ -63,7 +63,7 @@ enum NameFault {
   kNameBadCharacter,   // < > " | ? * or a control character
   kNameDevice,         // CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9
   kNameTrailingDotOrSpace,  // a component ending in '.' or ' '
-  kNamePartSuffix,     // kPartSuffix (leftovers.h) or kRecordSuffix (record.h): the programs' own
+  kNamePartSuffix,     // kPartSuffix (leftovers.h), kRecordSuffix or kRunLockSuffix (record.h): the programs' own
   kNameComponentTooLong,  // a folder over kLongestComponent, or a file whose backup would be
 };
 

@@ -174,6 +174,7 @@ TEST(IsSafeName, RefusesWhatWindowsCannotKeepAsSpelt) {
       {"a\\..\\..\\x", zq::kNameParent},
       {"a\\b.zq-part", zq::kNamePartSuffix},
       {"zelQuorlamPatch-0123456789abcdef.ZQ-Record", zq::kNamePartSuffix},
+      {"zelQuorlamPatch.zq-LOCK", zq::kNamePartSuffix},
   };
   for (const auto& c : cases) {
     int length = static_cast<int>(c.first.size());

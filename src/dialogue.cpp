@@ -3,6 +3,7 @@
 #include "misc.h"
 #include "platform/platform.h"
 #include "quorpatch.h"
+#include "record.h"
 #include "resources.h"
 #include "seal.h"
 #include "takeback.h"
@@ -21,13 +22,26 @@ bool IsYesKey(int key, char answer) {
   return code == answer_code || code == answer_code + 32;
 }
 
-// The closing steps of every run: what was shown stays until a key.
+// The closing steps of every run: what was shown stays until a key. The
+// folder's lock, when taken, is held to the very end.
 void Close() {
   LineBreaker();
   Say(kMsgPressAKey);
   host::DropTypeAhead();
   host::ReadKey();
+  host::RunLock(kRunLockName, false);
   host::ConsoleEnd();
+}
+
+// One run at a time in a game folder: the lock is taken before the run
+// looks at anything it may change, and held to the end. Another run holding
+// it is told with text `busy`, and this one changes nothing. A disk that
+// keeps no locks, or a folder where the lock cannot be made, leaves the run
+// to go on alone: whatever it then cannot change there, it says so itself.
+bool TakeLock(int busy) {
+  if (host::RunLock(kRunLockName, true) != host::kWhyHeld) return true;
+  SayOr(busy, 0);
+  return false;
 }
 
 // Whether the program reached the player as it was built: a copy cut short
@@ -59,7 +73,7 @@ int RunDialogue() {
   Say(kMsgApplyQuestion);
   // A key typed before a question shows does not answer it.
   host::DropTypeAhead();
-  if (!IsYesKey(host::ReadKey(), answer) || !IsSound() || !apply_wynpatch()) {
+  if (!IsYesKey(host::ReadKey(), answer) || !IsSound() || !TakeLock(kMsgBusy) || !apply_wynpatch()) {
     zq::abort();
   } else {
     Say(kMsgReadQuestion);
@@ -88,7 +102,7 @@ int RunTakeBackDialogue() {
   Say(kMsgTakeBackNotice);
   Say(kMsgTakeBackQuestion);
   host::DropTypeAhead();
-  if (IsYesKey(host::ReadKey(), answer) && IsSound()) {
+  if (IsYesKey(host::ReadKey(), answer) && IsSound() && TakeLock(kMsgTakeBackBusy)) {
     take_back_patch();
   } else {
     LineBreaker();

@@ -1,5 +1,7 @@
 #include "dialogue.h"
 
+#include <map>
+
 #include "test_util.h"
 #include "wynpatch.h"
 
@@ -40,7 +42,7 @@ TEST_F(DialogueTest, AnyOtherKeyCancelsAndEveryKeyIsAskedForAfterItsQuestion) {
 
 TEST_F(DialogueTest, YesWithoutTheTargetCancelsAfterTheSearch) {
   EXPECT_EQ(Run("o"), kOpening + "S{6 Quorlam\\maps\\sp_dax_3.bsp}{13}S{1}" + kClosing);
-  EXPECT_EQ(fake::effects, Effects({"drop", "key", "drop", "key"}));
+  EXPECT_EQ(fake::effects, Effects({"drop", "key", "lock", "drop", "key", "unlock"}));
 }
 
 TEST_F(DialogueTest, ConfirmedRunCorrectsThenWaitsForYesThenExtracts) {
@@ -51,6 +53,7 @@ TEST_F(DialogueTest, ConfirmedRunCorrectsThenWaitsForYesThenExtracts) {
   std::string target = kTarget;
   EXPECT_EQ(fake::effects,
             Effects({"drop", "key",                                  // apply?
+                     "lock",                                         // one run at a time
                      "record",                                       // what the map holds
                      "hold " + target,                               // its backup
                      "copy " + target + " -> " + target + ".bak.copy.zq-part",
@@ -59,7 +62,7 @@ TEST_F(DialogueTest, ConfirmedRunCorrectsThenWaitsForYesThenExtracts) {
                      "drop", "key", "key", "key", "key", "key",      // n, N, x, Enter, o
                      "record", "record",                             // the batch's entries, the record's end
                      "new a.txt", "flush", "place a.txt", "flush",   // the extraction
-                     "drop", "key"}));                               // the closing key
+                     "drop", "key", "unlock"}));                     // the closing key
 }
 
 TEST_F(DialogueTest, InputEndingAtEitherQuestionNeverExtracts) {
@@ -70,6 +73,62 @@ TEST_F(DialogueTest, InputEndingAtEitherQuestionNeverExtracts) {
   EXPECT_EQ(out, kOpening + "S{6 Quorlam\\maps\\sp_dax_3.bsp}{7}{9 3 9260772}{10}{11}{12}{4}S{1}" +
                      kClosing);
   EXPECT_EQ(fake::files.count("a.txt"), 0u);
+}
+
+// What the fake disk holds, by path.
+std::map<std::string, std::string> Disk() {
+  std::map<std::string, std::string> disk;
+  for (const auto& [path, node] : fake::files) disk[path] = node.directory ? "<folder>" : node.data;
+  return disk;
+}
+
+// Another run holding the folder's lock: each program says so in its own
+// text once the player said yes, changes nothing (the take-back not even
+// its record) and still ends on a key; a catalogue without that text only
+// cancels. Where the lock cannot be had for another reason (a disk that
+// keeps no locks), the run goes on alone.
+TEST_F(DialogueTest, AnotherRunInTheFolderStopsEitherProgramBeforeAnyChange) {
+  const struct {
+    const char* what;
+    bool take_back;
+    zq::host::Why lock;
+    bool text_left_out;
+    std::string shown;  // after the opening; "" when the run goes on
+  } cases[] = {
+      {"patcher, lock held", false, zq::host::kWhyHeld, false, "{27}S{1}S{5}"},
+      {"patcher, lock held, no text 27", false, zq::host::kWhyHeld, true, "S{1}S{5}"},
+      {"take-back, lock held", true, zq::host::kWhyHeld, false, "{47}S{32}S{5}"},
+      {"take-back, lock held, no text 47", true, zq::host::kWhyHeld, true, "S{32}S{5}"},
+      {"patcher, no locks on this disk", false, zq::host::kWhyFailed, false, ""},
+      {"take-back, no locks on this disk", true, zq::host::kWhyFailed, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    for (int n = 19; n <= 47; ++n) fake::texts[n] = "{" + std::to_string(n) + "}";
+    if (c.text_left_out) fake::texts.erase(c.take_back ? 47 : 27);
+    LayTarget();
+    // The take-back is asked to undo a patch that is in place.
+    if (c.take_back) Run("oo ");
+    const auto before = Disk();
+    fake::effects.clear();
+    fake::screen.clear();
+    fake::run_lock = c.lock;
+    for (char k : std::string("oo ")) fake::keys.push_back(static_cast<unsigned char>(k));
+    EXPECT_EQ(c.take_back ? zq::RunTakeBackDialogue() : zq::RunDialogue(), 0);
+    std::string out = zq_test::Tagged(fake::screen);
+    std::string opening = c.take_back ? "zelQuorlamUnpatch v1.1\nS{30}{31}" : kOpening;
+    ASSERT_EQ(out.rfind(opening, 0), 0u) << out;
+    if (c.shown.empty()) {
+      EXPECT_FALSE(Disk() == before) << out;
+      EXPECT_EQ(fake::effects[2], "lock");
+      EXPECT_EQ(fake::effects.back(), "key");  // nothing taken, nothing let go
+      continue;
+    }
+    EXPECT_EQ(out.substr(opening.size()), c.shown);
+    EXPECT_EQ(fake::effects, Effects({"drop", "key", "lock", "drop", "key"}));
+    EXPECT_TRUE(Disk() == before);
+  }
 }
 
 // The yes keys follow message 18: with "J" there, 'J' and 'j' say yes, and

@@ -36,6 +36,12 @@ const char kRecordPrefix[] = "zelQuorlamPatch-";
 const char kRecordSuffix[] = ".zq-record";
 const int kRecordNameSize = sizeof kRecordPrefix - 1 + 16 + sizeof kRecordSuffix;
 
+/// The game folder's lock of one run at a time: the same file for every
+/// patch, on both systems. Like the record, no archive entry may end in its
+/// suffix.
+const char kRunLockSuffix[] = ".zq-lock";
+const char kRunLockName[] = "zelQuorlamPatch.zq-lock";
+
 /// What stood at a name before the patch first changed it.
 enum Before {
   kBeforeNothing = 1,       // no file: the patch made it

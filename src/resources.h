@@ -34,6 +34,7 @@ enum Message {
   kMsgNotOnDisk = 24,          // the disk did not confirm the files (no fallback)
   kMsgDamaged = 25,            // this program is damaged: download it again (no fallback)
   kMsgRecordDamaged = 26,      // the patch's record %s is damaged or another's: nothing changed
+  kMsgBusy = 27,               // another run is going on in this folder: patch again once it ends (no fallback)
   // The take-back program's own texts.
   kMsgTakeBackNotice = 30,     // each file the patch changed is put back from its .bak
   kMsgTakeBackQuestion = 31,   // take the patch back? o/n
@@ -54,6 +55,7 @@ enum Message {
   kMsgDenied = 44,             // %s not open to this account (-> 38)
   kMsgBackupNotFitting = 45,   // %s left: its backup is gone or changed (-> 37)
   kMsgNotRecorded = 46,        // %s left: the patch's record does not name it (-> 37)
+  kMsgTakeBackBusy = 47,       // another run is going on in this folder: take back once it ends (no fallback)
 };
 
 /// The one message buffer: every lookup overwrites it.

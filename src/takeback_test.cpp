@@ -479,10 +479,13 @@ TEST_F(TakeBackTest, TheDialogueAsksFirstAndOnlyYesTakesItBack) {
     EXPECT_EQ(out.find("S{32}") == std::string::npos, yes) << out;
     EXPECT_EQ(fake::files.count("a.txt") == 0, yes);
     // The question's answer is a key pressed after it shows, and the run
-    // always ends on one more.
+    // always ends on one more; a yes takes the folder's lock first, and it
+    // is let go only after that last key.
     EXPECT_EQ(fake::effects.front(), "drop");
     EXPECT_EQ(fake::effects[1], "key");
-    EXPECT_EQ(fake::effects.back(), "key");
+    EXPECT_EQ(fake::effects[2], yes ? "lock" : "drop");
+    EXPECT_EQ(fake::effects.back(), yes ? "unlock" : "key");
+    EXPECT_EQ(fake::effects[fake::effects.size() - (yes ? 2 : 1)], "key");
     EXPECT_EQ(out.substr(out.size() - 4), "S{5}");
   }
 }

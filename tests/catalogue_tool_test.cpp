@@ -40,6 +40,8 @@ TEST(CatalogueCheck, TakesTextsThatAskOnlyForWhatTheProgramGives) {
       {25, "Sceau vérifié"},              // an optional text, no value
       {21, nullptr},                      // texts the patcher can do without
       {24, nullptr},
+      {27, nullptr},                      // another run here: the cancel alone
+      {47, nullptr},                      // the same, for the take-back program
   };
   EXPECT_EQ(Check(ReadFile(ZQ_SOURCE_DIR "/payload/messages.txt")).status, 0);
   for (const auto& c : cases) {
@@ -61,6 +63,7 @@ TEST(CatalogueCheck, RefusesAPlaceholderTheProgramDoesNotFillNamingTheText) {
       {15, "%s %s", "text 15: it holds 2 placeholders but the program prints it with one text"},
       {12, "%s", "text 12: it holds 1 placeholder but the program prints it with no value"},
       {25, "%1", "text 25: it holds 1 placeholder but the program prints it with no value"},
+      {47, "%s", "text 47: it holds 1 placeholder but the program prints it with no value"},
       {1, "50%%s", "text 1: it holds 1 placeholder"},  // "%%" is no escape: "%s" follows
   };
   for (const auto& c : cases) {

@@ -20,6 +20,7 @@
 #include "installation.h"
 #include "messages.h"
 #include "run_util.h"
+#include "two_runs.h"
 
 namespace {
 
@@ -464,6 +465,22 @@ TEST_P(FileSystems, ReadOnlyMountCancelsAndChangesNothing) {
   EXPECT_EQ(r.output, kOpening + MapRefused(20) + kCancelled);
   EXPECT_EQ(ListTree(dir_), tree);
   for (const auto& entry : contents) EXPECT_TRUE(Holds(Path(entry.first), entry.second)) << entry.first << " changed";
+}
+
+// Two programs at once in a game folder on this disk: the disk keeps the
+// first one's lock, so the second says so and changes nothing, and the
+// first leaves no lock file behind.
+TEST_P(FileSystems, TwoProgramsAtOnceKeepEachOtherOut) {
+  ASSERT_NO_FATAL_FAILURE(Lay({}));
+  const Started patcher = {"the patcher", program_, {}, false};
+  const Started take_back = {"the take-back program", take_back_, {}, true};
+  for (const Started* second : {&patcher, &take_back}) {
+    TwoRuns runs = RunWhileHeld(patcher, *second, dir_);
+    EXPECT_EQ(runs.second, Busy(second->take_back)) << second->what;
+    EXPECT_TRUE(runs.unchanged) << second->what;
+    EXPECT_NE(runs.first.find(Msg(17, "34", "34")), std::string::npos) << runs.first;
+    EXPECT_FALSE(Exists(Path(kLockFile))) << second->what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, FileSystems, testing::ValuesIn(kFileSystems),

@@ -39,7 +39,9 @@ inline const char* const kMessage[] = {
     "patch\n",
     "Ce programme est endommagé (téléchargement incomplet ou modifié): téléchargez-le à nouveau\n",
     "Le relevé du patch %s est endommagé: rien n'a été modifié\n",
-    "", "", "",
+    "Un autre programme de patch est en cours dans ce dossier: attendez qu'il se termine puis relancez le "
+    "patch\n",
+    "", "",
     // The take-back program's.
     "Chaque fichier modifié par le patch va être remis à partir de sa sauvegarde <fichier>.bak\n"
     "Les fichiers ajoutés par le patch vont être supprimés\n",
@@ -62,9 +64,11 @@ inline const char* const kMessage[] = {
     "Fichier inaccessible à ce compte (relancez avec les droits d'administrateur):\t%s\n",
     "Laissé tel quel (sauvegarde absente ou modifiée):\t%s\n",
     "Laissé tel quel (le patch ne l'a pas modifié):\t%s\n",
+    "Un autre programme de patch est en cours dans ce dossier: attendez qu'il se termine puis relancez le "
+    "retrait du patch\n",
 };
 /// The last message the catalogue holds.
-const int kLastMessage = 46;
+const int kLastMessage = 47;
 
 /// Message `n` with its placeholders filled in order.
 inline std::string Msg(int n, const std::string& a = "", const std::string& b = "") {

@@ -12,10 +12,11 @@
 //     that process (at kernelbase's CtrlRoutine, where the system starts it),
 //     then, as soon as the handlers have returned or five seconds have
 //     passed, the process ended by force with exit code 0xDEAD. Prints
-//     "closed".
+//     "delivered" once that thread is made, then "closed".
 //   zq_test_helper ctrlc IMAGE
 //     delivers Ctrl-C to the running process IMAGE the same way, and waits
-//     up to ten seconds for it to end by itself. Prints "interrupted".
+//     up to ten seconds for it to end by itself. Prints "delivered" once the
+//     thread is made, then "interrupted".
 //   zq_test_helper cp1252 PROGRAM
 //     sets the console's code pages to 1252, as "chcp 1252" does, then runs
 //     PROGRAM (a Windows path) in that console and returns its exit code.
@@ -79,6 +80,8 @@ int Deliver(const char* image, DWORD event, bool force, const char* said) {
     printf("no thread: %lu\n", GetLastError());
     return 1;
   }
+  printf("delivered\n");
+  fflush(stdout);
   if (force) {
     // The handlers return, or the process ends by itself, or time runs out.
     HANDLE either[2] = {thread, process};

@@ -8,7 +8,9 @@
 // Wine takes its code pages from the locale (C.UTF-8: ANSI code page 1252,
 // the terminal in UTF-8), so the caller's must not decide what it sees.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +27,7 @@
 #include "installation.h"
 #include "messages.h"
 #include "run_util.h"
+#include "two_runs.h"
 
 namespace {
 
@@ -861,12 +864,73 @@ TEST_F(WineTest, WhatAStoppedLinuxRunLeftIsSettledByTheWindowsPrograms) {
   EXPECT_TRUE(files() == before) << Leftovers(dir.path());
 }
 
+// One program at a time in a game folder, whichever system runs it: the
+// Windows programs keep each other out, and a Linux and a Windows program
+// on the same folder do too (Wine takes a Windows program's lock as a POSIX
+// record lock on the Unix file, which a Linux run's lock meets). Each second
+// program says so in its own words and changes nothing, the first goes on
+// undisturbed, and neither leaves its lock file. A Windows run killed
+// outright keeps no one out: the next takes the lock.
+TEST_F(WineTest, OneProgramAtATimeInAFolderWhicheverSystemRunsIt) {
+  std::string take_back = Beside("zelQuorlamUnpatch.exe");
+  if (take_back.empty()) GTEST_SKIP() << "no zelQuorlamUnpatch.exe beside the patcher";
+  const Started windows_patcher = {"the Windows patcher", wine_, {program_}, false};
+  const Started windows_take_back = {"the Windows take-back program", wine_, {take_back}, true};
+  const Started linux_patcher = {"the Linux patcher", ZQ_PROGRAM, {}, false};
+  const Started linux_take_back = {"the Linux take-back program", ZQ_TAKEBACK, {}, true};
+  auto shown = [&](const Started& p, const std::string& text) { return p.file == wine_ ? AsWindowsWrites(text) : text; };
+  const struct {
+    const Started& first;
+    const Started& second;
+  } pairs[] = {
+      {windows_patcher, windows_patcher},   {windows_patcher, windows_take_back},
+      {windows_take_back, windows_patcher}, {windows_take_back, windows_take_back},
+      {linux_patcher, windows_patcher},     {windows_patcher, linux_patcher},
+      {linux_take_back, windows_take_back}, {windows_take_back, linux_patcher},
+  };
+  std::string target = RandomBytes(kOffset + 300, 31);
+  for (const auto& p : pairs) {
+    std::string label = p.first.what + " held, then " + p.second.what;
+    TempDir dir;
+    WriteFile(dir / kTarget, target);
+    if (p.first.take_back) {
+      ASSERT_TRUE(Has(RunPatcher(ZQ_PROGRAM, dir.path(), "oo ").output, Msg(17, "34", "34"))) << label;
+    }
+    TwoRuns runs = RunWhileHeld(p.first, p.second, dir.path());
+    EXPECT_EQ(runs.second, shown(p.second, Busy(p.second.take_back))) << label;
+    EXPECT_TRUE(runs.unchanged) << label;
+    std::string totals = p.first.take_back ? Msg(39, "35", "35") : Msg(17, "34", "34");
+    EXPECT_TRUE(Has(runs.first, shown(p.first, totals))) << label << "\n" << runs.first;
+    EXPECT_FALSE(Exists(dir / kLockFile)) << label;
+  }
+
+  for (const Started* first : {&windows_patcher, &windows_take_back}) {
+    TempDir dir;
+    WriteFile(dir / kTarget, target);
+    if (first->take_back) {
+      ASSERT_TRUE(Has(RunPatcher(ZQ_PROGRAM, dir.path(), "oo ").output, Msg(17, "34", "34")));
+    }
+    std::string seen;
+    Child held = HoldAtAKey(*first, dir.path(), &seen);
+    ASSERT_EQ(kill(held.pid, SIGKILL), 0);
+    EXPECT_EQ(Finish(held, seen).status, 128 + SIGKILL) << first->what;
+    RunResult next = RunOnPipe(dir.path(), "oo ");
+    EXPECT_TRUE(Has(next.output, AsWindowsWrites(Msg(17, "34", "34")))) << first->what << " killed\n" << next.output;
+    EXPECT_FALSE(Exists(dir / kLockFile)) << first->what;
+  }
+}
+
 // The console is closed part-way through the extraction, as Windows closes
 // it (the close event, then, as soon as the program's handler returns, the
 // end by force), or Ctrl-C comes. The file in hand ends whole, and the run
 // ends once the stage has reported every file that changed: every file is
 // its original or wholly new with its original as its backup, each new one
 // is reported, and nothing is left beside them.
+//
+// The program is held mid-extraction while the interruption comes: its
+// output is a pipe of one page that the test stops reading once a chosen
+// file is reported, so the program waits in its report, a few lines further
+// on, until the event is delivered and the test reads again.
 TEST_F(WineTest, InterruptedMidwayLeavesEveryFileWholeAndReported) {
   std::string helper = Beside("zq_test_helper.exe");
   std::string bulk = Beside("zelQuorlamPatch_bulk.exe");
@@ -876,21 +940,25 @@ TEST_F(WineTest, InterruptedMidwayLeavesEveryFileWholeAndReported) {
   auto original = [](size_t i) { return "original " + std::to_string(i) + std::string(20000 + 37 * i, 'o'); };
   std::string target = RandomBytes(kOffset + 200, 19);
   for (const char* how : {"close", "ctrlc"}) {
-    size_t replaced_in_all = 0;
-    for (int delay_ms : {150, 500, 900}) {
-      std::string label = std::string(how) + " after " + std::to_string(delay_ms) + " ms";
+    // Held in the report of the first file, then of later ones: the first
+    // batch, and further on.
+    for (size_t held_after : {size_t{0}, size_t{160}, size_t{300}}) {
+      std::string label = std::string(how) + " once " + files[held_after].name + " is reported";
       TempDir dir;
       WriteFile(dir / kTarget, target);
       for (size_t i = 0; i < files.size(); ++i) WriteFile(dir / files[i].relative, original(i));
       Child patcher = Spawn(wine_, dir.path(), false, {bulk});
+      ASSERT_GE(fcntl(patcher.screen, F_SETPIPE_SZ, 4096), 0);
       std::string said;
       ASSERT_TRUE(ReadUntil(patcher, "patch? o/n", &said));
       ASSERT_EQ(write(patcher.keys, "oo", 2), 2);
-      ASSERT_TRUE(ReadUntil(patcher, "Extraction de", &said));
-      SleepMs(delay_ms);
-      RunResult sent = RunPatcher(wine_, dir.path(), "", false, {helper, how, "zelQuorlamPatch_bulk.exe"});
-      EXPECT_TRUE(Has(sent.output, std::string(how) == "close" ? "closed" : "interrupted")) << sent.output;
+      ASSERT_TRUE(ReadUntil(patcher, AsWindowsWrites(Msg(15, files[held_after].name)), &said)) << label;
+      Child sender = Spawn(wine_, dir.path(), false, {helper, how, "zelQuorlamPatch_bulk.exe"});
+      std::string sent;
+      EXPECT_TRUE(ReadUntil(sender, "delivered", &sent)) << label << ": " << sent;
       RunResult r = Finish(patcher, said);
+      sent = Finish(sender, sent).output;
+      EXPECT_TRUE(Has(sent, std::string(how) == "close" ? "closed" : "interrupted")) << sent;
       // A closed console's end by force may race the program's own end, and
       // Wine then reports either status: the totals tell a run cut short.
       if (std::string(how) == "ctrlc") {
@@ -911,10 +979,9 @@ TEST_F(WineTest, InterruptedMidwayLeavesEveryFileWholeAndReported) {
         replaced += is_new;
       }
       EXPECT_TRUE(ReadFile(dir / kTarget) == Corrected(target)) << label;
+      EXPECT_GT(replaced, held_after) << label << ": a file reported new is not";
       EXPECT_LT(replaced, files.size()) << label << ": the interruption came after the extraction";
-      replaced_in_all += replaced;
     }
-    EXPECT_GT(replaced_in_all, 0u) << how << ": every interruption came before the extraction";
   }
 }
 

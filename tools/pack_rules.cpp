@@ -116,8 +116,10 @@ std::string NameFault(const std::string& name) {
       return "a component cannot be kept on Windows";
     }
     case zq::kNamePartSuffix:
-      return std::string("the name ends in ") + zq::kPartSuffix + " or " + zq::kRecordSuffix +
-             ", which the installer keeps for its own files (unfinished ones, and the record of what it did)";
+      return std::string("the name ends in ") + zq::kPartSuffix + ", " + zq::kRecordSuffix + " or " +
+             zq::kRunLockSuffix +
+             ", which the installer keeps for its own files (unfinished ones, the record of what it did, and "
+             "the lock of one run at a time)";
     case zq::kNameComponentTooLong:
       return "a component is too long for the disks players use: at most 255 bytes of UTF-8 for a "
              "folder, 251 for the file itself, so that its backup's name (with .bak) fits";

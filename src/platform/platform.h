@@ -189,6 +189,9 @@ void StandingOf(const char* path, Standing* out);
 /// link), so that it can be replaced or removed where the system refuses that.
 Why MakeWritable(const char* path);
 
+/// With `hold`, takes the lock of one run at a time in the working directory: the file `name` there, made when missing and never through a link, held open and locked by the system to the end of the run (a killed run's lock goes with it); kWhyNone once taken, kWhyHeld while another run holds it, else what stood in the way. Without `hold`, or when the run ends on an interruption, removes that file while still holding it, then lets the lock go.
+Why RunLock(const char* name, bool hold);
+
 /// Whether the working directory holds a name that begins with `prefix` and
 /// ends with `suffix`, letter case ignored.
 bool HasNameLike(const char* prefix, const char* suffix);

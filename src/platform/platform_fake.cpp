@@ -22,6 +22,7 @@ std::set<std::string> failing_writes;
 std::set<std::string> failing_copies;
 std::set<std::string> failing_places;
 bool failing_flush = false;
+zq::host::Why run_lock = zq::host::kWhyNone;
 std::map<std::string, zq::host::Why> unreadable;
 std::vector<std::string> met;
 std::set<std::string> listed;
@@ -35,6 +36,7 @@ namespace {
 
 size_t next_key = 0;
 std::string made_seal;
+bool lock_taken = false;
 
 std::string Parent(const std::string& path) {
   size_t cut = path.rfind('\\');
@@ -73,6 +75,8 @@ void Reset() {
   failing_copies.clear();
   failing_places.clear();
   failing_flush = false;
+  run_lock = zq::host::kWhyNone;
+  lock_taken = false;
   unreadable.clear();
   met.clear();
   listed.clear();
@@ -458,6 +462,17 @@ Why MakeWritable(const char* path) {
   effects.push_back(std::string("writable ") + path);
   files[path].read_only = false;
   return kWhyNone;
+}
+
+Why RunLock(const char*, bool hold) {
+  if (!hold) {
+    if (fake::lock_taken) effects.push_back("unlock");
+    fake::lock_taken = false;
+    return kWhyNone;
+  }
+  effects.push_back("lock");
+  fake::lock_taken = run_lock == kWhyNone;
+  return run_lock;
 }
 
 bool HasNameLike(const char* prefix, const char* suffix) {

@@ -39,6 +39,8 @@ extern std::map<std::string, Node> files;
 ///   "remove x"             x removed: the patch had added it
 ///   "record"               the record of what the patch did written, on disk
 ///   "drop", "key"          type-ahead dropped, a key read
+///   "lock", "unlock"       the lock of one run at a time asked for, and
+///                          let go (its file removed) once it was taken
 extern std::vector<std::string> effects;
 /// Everything the program showed, and what it had shown at the last flush.
 extern std::string screen;
@@ -60,6 +62,9 @@ extern bool image_whole;
 extern std::set<std::string> failing_writes;
 extern std::set<std::string> failing_copies;
 extern std::set<std::string> failing_places;
+/// What RunLock answers when the lock is asked for: kWhyNone (taken),
+/// kWhyHeld (another run holds it), or what else stood in the way.
+extern zq::host::Why run_lock;
 /// Whether flushes fail: the disk cannot confirm what was written.
 extern bool failing_flush;
 /// Paths whose looks and reads cannot tell, and why.

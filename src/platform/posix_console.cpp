@@ -31,6 +31,7 @@ volatile sig_atomic_t g_held_signal = 0;
 // Ends the process as `signal_number` would have without us, the terminal
 // put back first.
 void DieOf(int signal_number) {
+  LetGoRunLock();
   if (g_terminal_is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
   struct sigaction fallback;
   memset(&fallback, 0, sizeof fallback);

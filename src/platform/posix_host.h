@@ -33,6 +33,10 @@ void HonourHeldSignal();
 /// Shows everything WriteText was given so far.
 void ShowWritten();
 
+/// Removes the lock RunLock took, its file first, and lets it go; nothing
+/// when none is held. Safe in a signal handler.
+void LetGoRunLock();
+
 /// Memory that grows in place: a range of addresses reserved once and made
 /// usable as it fills, so nothing in it ever moves. Zero-initialised is
 /// empty; Reset keeps the memory for the next use.

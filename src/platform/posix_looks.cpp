@@ -296,6 +296,88 @@ Why WriteDurably(const char* path, long long offset, const unsigned char* data, 
   return why;
 }
 
+// ---- One run at a time ----
+//
+// The lock is an open file description's lock (F_OFD_SETLK) on the first
+// byte of the lock file: it conflicts with another run's, and with the
+// record locks Wine takes for a Windows program's LockFileEx on that byte,
+// and the system lets it go when the process ends, however it ends. The
+// file is removed while still locked, so a run that opened it meanwhile
+// finds, once it gets the lock, that the name no longer leads to it, and
+// opens the name again.
+
+namespace {
+
+int g_lock = -1;
+char g_lock_name[64];
+
+// Tries to take the lock at `name` once: kWhyNone when taken (its file
+// open as `*taken`), kWhyHeld when another run holds it, else what stood in
+// the way; `*gone` when what it locked is no longer at the name (the run
+// before removed it).
+Why TryLock(const char* name, int* taken, bool* gone) {
+  int fd = open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) return WhyOf(errno);
+  struct stat held, named;
+  if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+    close(fd);
+    return kWhyFailed;
+  }
+  struct flock lock;
+  memset(&lock, 0, sizeof lock);
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = 1;
+  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    int error = errno;
+    close(fd);
+    return error == EAGAIN || error == EACCES ? kWhyHeld : WhyOf(error);
+  }
+  if (fstatat(AT_FDCWD, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+      named.st_ino == held.st_ino) {
+    *taken = fd;
+    return kWhyNone;
+  }
+  close(fd);
+  *gone = true;
+  return kWhyFailed;
+}
+
+}  // namespace
+
+void LetGoRunLock() {
+  if (g_lock < 0) return;
+  unlink(g_lock_name);
+  close(g_lock);
+  g_lock = -1;
+}
+
+Why RunLock(const char* name, bool hold) {
+  if (!hold) {
+    // An interruption meanwhile would remove the name again, maybe another
+    // run's new lock.
+    HoldSignals();
+    LetGoRunLock();
+    ReleaseSignals();
+    return kWhyNone;
+  }
+  if (g_lock >= 0) return kWhyNone;
+  size_t length = strlen(name);
+  if (length >= sizeof g_lock_name) return kWhyFailed;
+  memcpy(g_lock_name, name, length + 1);
+  // Each removal by the run before costs one more try; a few in a row mean
+  // runs are coming and going: another holds it by now.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd = -1;
+    bool gone = false;
+    Why why = TryLock(name, &fd, &gone);
+    if (gone) continue;
+    if (why == kWhyNone) g_lock = fd;
+    return why;
+  }
+  return kWhyHeld;
+}
+
 bool HasNameLike(const char* prefix, const char* suffix) {
   DIR* dir = opendir(".");
   if (dir == nullptr) return false;

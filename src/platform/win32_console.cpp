@@ -59,6 +59,7 @@ bool Ending() { return InterlockedCompareExchange(&g_ending, 0, 0) != 0; }
 
 [[noreturn]] void EndAsInterrupted() {
   InterlockedExchange(&g_ending, 1);
+  LetGoRunLock();
   PutConsoleBack();
   ExitProcess(STATUS_CONTROL_C_EXIT);
   for (;;) Sleep(INFINITE);

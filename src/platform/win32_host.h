@@ -28,6 +28,10 @@ bool Ending();
 /// Where the main thread may end the run: what changed before was reported.
 void EndIfInterrupted();
 
+/// Removes the lock RunLock took, its file first, and lets it go; nothing
+/// when none is held (win32_looks.cpp).
+void LetGoRunLock();
+
 // ---- Names (win32_names.cpp) ----
 
 /// The longest path in its long form, in UTF-16 units, terminator included.

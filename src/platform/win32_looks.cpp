@@ -482,6 +482,82 @@ Why WriteDurably(const char* path, long long offset, const unsigned char* data, 
   return why;
 }
 
+// ---- One run at a time ----
+//
+// The lock is LockFileEx's on the first byte of the lock file; Wine takes it
+// as a POSIX record lock on that byte of the Unix file too, where a Linux
+// run's lock meets it. The file is opened sharing everything, so that a run
+// that finds it locked can tell. It is removed (its delete disposition set)
+// while still locked, then closed: a run that opened it meanwhile finds,
+// once it gets the lock, that it is being removed or has no name left, and
+// opens the name again.
+
+namespace {
+
+HANDLE volatile g_lock = INVALID_HANDLE_VALUE;
+wchar_t g_lock_path[kLongPath];
+
+// Tries to take the lock at `path` once: kWhyNone when taken (its file open
+// as `*taken`), kWhyHeld when another run holds it, else what stood in the
+// way; `*gone` when what it locked is no longer at the name.
+Why TryLock(const wchar_t* path, HANDLE* taken, bool* gone) {
+  HANDLE file = Open(path, GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, kUntilInterrupted);
+  if (file == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+      !AtItsName(file, path)) {
+    CloseHandle(file);
+    return kWhyFailed;
+  }
+  OVERLAPPED first = {};
+  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first)) {
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    return error == ERROR_LOCK_VIOLATION ? kWhyHeld : WhyOf(error);
+  }
+  FILE_STANDARD_INFO standard;
+  if (GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) &&
+      !standard.DeletePending && standard.NumberOfLinks > 0) {
+    *taken = file;
+    return kWhyNone;
+  }
+  CloseHandle(file);
+  *gone = true;
+  return kWhyFailed;
+}
+
+}  // namespace
+
+void LetGoRunLock() {
+  HANDLE file = InterlockedExchangePointer(&g_lock, INVALID_HANDLE_VALUE);
+  if (file == INVALID_HANDLE_VALUE) return;
+  FILE_DISPOSITION_INFO removed = {TRUE};
+  SetFileInformationByHandle(file, FileDispositionInfo, &removed, sizeof removed);
+  CloseHandle(file);
+}
+
+Why RunLock(const char* name, bool hold) {
+  if (!hold) {
+    LetGoRunLock();
+    return kWhyNone;
+  }
+  if (g_lock != INVALID_HANDLE_VALUE) return kWhyNone;
+  if (!LongPath(name, g_lock_path)) return kWhyFailed;
+  // Each removal by the run before costs one more try; a few in a row mean
+  // runs are coming and going: another holds it by now.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool gone = false;
+    Why why = TryLock(g_lock_path, &file, &gone);
+    if (gone) continue;
+    if (why == kWhyNone) g_lock = file;
+    return why;
+  }
+  return kWhyHeld;
+}
+
 bool HasNameLike(const char* prefix, const char* suffix) {
   size_t prefix_length = strlen(prefix), suffix_length = strlen(suffix);
   WIN32_FIND_DATAW found;
