@@ -208,10 +208,15 @@ class WineTest : public testing::Test {
     files_ = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
   }
 
-  // A Windows program built beside the patcher (see tests/CMakeLists.txt).
+  // A Windows program built beside the patcher (see tests/CMakeLists.txt),
+  // or a file its build made in the build's own folder, above it.
   std::string Beside(const std::string& name) {
-    std::string path = program_.substr(0, program_.rfind('/') + 1) + name;
-    return Exists(path) ? path : "";
+    std::string dir = program_.substr(0, program_.rfind('/'));
+    for (const std::string& in : {dir, dir.substr(0, dir.rfind('/'))}) {
+      std::string path = in + "/" + name;
+      if (Exists(path)) return path;
+    }
+    return "";
   }
 
   RunResult RunOnPipe(const std::string& dir, const std::string& keys) {
