@@ -119,7 +119,8 @@ function(zq_small_program target)
   # helpers after it, nothing else: a C++ run-time symbol the code comes to
   # need fails the link rather than bringing the C++ library in.
   target_link_options(${target} PRIVATE
-    -static -nostdlib -no-pie "${ZQ_MUSL_CRT1}" "${ZQ_MUSL_CRTI}" -Wl,--gc-sections -Wl,--build-id=none)
+    -static -nostdlib -no-pie "${ZQ_MUSL_CRT1}" "${ZQ_MUSL_CRTI}" -Wl,--gc-sections -Wl,--build-id=none
+    -Wl,-z,noseparate-code)
   target_link_libraries(${target} PRIVATE zq_small_flags
     -Wl,--start-group "${ZQ_MUSL_LIBC}" "${ZQ_LIBGCC}" -Wl,--end-group "${ZQ_MUSL_CRTN}")
 endfunction()
