@@ -21,6 +21,15 @@ namespace {
 using namespace zq_e2e;
 
 std::string OrNone(const std::string& path) { return Exists(path) ? ReadFile(path) : "<none>"; }
+// What a patch keeps aside of what stood at `backup` (relative to `dir`),
+// or "<none>".
+std::string KeptAside(const std::string& dir, const std::string& backup) {
+  std::string prefix = backup + ".zq-kept-";
+  for (const std::string& p : ListTree(dir))
+    if (p.rfind(prefix, 0) == 0) return ReadFile(dir + "/" + p);
+  return "<none>";
+}
+
 bool SameStorage(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 && sa.st_ino == sb.st_ino &&
@@ -67,7 +76,10 @@ class Injected : public testing::Test {
         EXPECT_TRUE(bak == before || kept == before) << run << ": " << f.relative << " lost";
       }
       if (now == before && i == 6) {
-        EXPECT_TRUE(bak == "an older backup" || bak == before) << run << ": older backup lost";
+        // Or kept aside, under a name of the patch's, on its way.
+        EXPECT_TRUE(bak == "an older backup" || bak == before ||
+                    (bak == "<none>" && KeptAside(dir.path(), f.relative + ".bak") == "an older backup"))
+            << run << ": older backup lost";
       }
       EXPECT_FALSE(SameStorage(dir / f.relative, dir / (f.relative + ".bak"))) << run << " " << f.relative;
       // Told written only when it is.
@@ -649,8 +661,8 @@ TEST_F(Injected, ANameThatCannotBeReadIsLeftAndTold) {
 // covers at least what was done, so a take-back then leaves the player's
 // files as they began (a second one finishing what the first could not).
 TEST_F(Injected, AKillAtAnyStepOfThePatchIsTakenBackWhole) {
-  for (const char* call : {"fsync", "syncfs", "rename", "pwrite64", "linkat"}) {
-    for (int n = 1; n <= 3; ++n) {
+  for (const char* call : {"fsync", "syncfs", "rename", "renameat2", "pwrite64", "linkat"}) {
+    for (int n = 1; n <= 5; ++n) {
       std::string what = std::string(call) + " #" + std::to_string(n);
       SCOPED_TRACE(what);
       TempDir dir;
@@ -666,9 +678,15 @@ TEST_F(Injected, AKillAtAnyStepOfThePatchIsTakenBackWhole) {
         bool original = i == kOriginals[0] || i == kOriginals[1] || i == kOriginals[2];
         EXPECT_EQ(OrNone(dir / files_[i].relative), original ? Original(i) : "<none>") << files_[i].relative;
       }
+      // Nothing of the patch's stays: no part, no record, no backup but the
+      // player's own, back at its name.
+      EXPECT_EQ(OrNone(dir / (files_[6].relative + ".bak")), "an older backup");
       for (const std::string& p : ListTree(dir.path())) {
-        EXPECT_EQ(p.find(".zq-part"), std::string::npos) << p;
+        EXPECT_EQ(p.find(".zq-"), std::string::npos) << p;
         EXPECT_NE(p, kRecordShown);
+        if (p != files_[6].relative + ".bak") {
+          EXPECT_FALSE(p.size() > 4 && p.compare(p.size() - 4, 4, ".bak") == 0) << p;
+        }
       }
     }
   }
