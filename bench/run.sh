@@ -113,9 +113,14 @@ for set in ${BENCH_SETS:-standin small large}; do
   payload_bytes=$(( $(stat -c %s "$block") + $(stat -c %s "$dir/archive.bin") + $(stat -c %s "$dir/build/payload/messages.utf16") ))
   code_bytes=$(( $(stat -c %s "$prog") - payload_bytes ))
 
-  # The installation after a first patch, for the rerun timings.
+  # The installation after a first patch, for the rerun timings; the
+  # baseline's after its own first patch (its record may be of another form).
   rm -rf "$dir/after" && cp -a "$template" "$dir/after"
   (cd "$dir/after" && printf oo | "$prog" >/dev/null)
+  if [ -n "$baseline_src" ]; then
+    rm -rf "$dir/after-baseline" && cp -a "$template" "$dir/after-baseline"
+    (cd "$dir/after-baseline" && printf oo | "$base_prog" >/dev/null)
+  fi
   # The game's own older files at every name: same size, middle byte changed.
   rm -rf "$dir/older" && cp -a "$template" "$dir/older"
   tar -C "$dir/older" -xf "$dir/archive.tar"
@@ -144,7 +149,12 @@ PY
     mode=second
     [ "$run" = fresh ] && mode=fresh
     baseline_command=()
-    [ -z "$baseline_src" ] || baseline_command=("cd $inst && printf oo | $base_prog >/dev/null")
+    base_inst=$inst
+    if [ -n "$baseline_src" ] && [ "$run" = rerun ]; then
+      base_inst=$inst-baseline
+      prepare="$prepare && rm -rf $base_inst && cp -a $dir/after-baseline $base_inst && sync -f $base_inst"
+    fi
+    [ -z "$baseline_src" ] || baseline_command=("cd $base_inst && printf oo | $base_prog >/dev/null")
     alternate "$dir/$run.times" "$prepare" \
       "cd $inst && printf oo | $prog >/dev/null" \
       "cd $inst && bash $root/bench/peer.sh $block $dir/archive.tar $mode" \
