@@ -193,6 +193,96 @@ bool DigestIs(const unsigned char* data, int size, const unsigned char* digest) 
   return memcmp(found, digest, kDigestSize) == 0;
 }
 
+// The folders the run has met, as hashes of their folded paths: those that
+// stood (or could not be told) and those the record says the run makes, so
+// that each is looked at once however many files it holds. Two folders that
+// shared a hash would leave the second unrecorded: it would stay after the
+// take-back, and nothing of the player's is lost. A table half full takes no
+// more: a folder met then is looked at again for each file (and recorded
+// again while missing, which the take-back reads as once).
+const int kFolderSlots = 1 << 17;
+enum Met : unsigned char { kMetNot, kMetStands, kMetMade };
+struct Folders {
+  unsigned long long hash[kFolderSlots];
+  unsigned char met[kFolderSlots];
+  int used;
+} folders;
+
+void ForgetFolders() {
+  memset(folders.met, kMetNot, sizeof folders.met);
+  folders.used = 0;
+}
+
+unsigned FolderSlot(unsigned long long h) {
+  unsigned slot = static_cast<unsigned>(h) & (kFolderSlots - 1);
+  while (folders.met[slot] != kMetNot && folders.hash[slot] != h) slot = (slot + 1) & (kFolderSlots - 1);
+  return slot;
+}
+
+// Whether nothing stands at the folder `folder`, asked once of the names
+// the host has at hand (a listing it made anyway, on Linux), else looked at.
+bool FolderMissing(const char* folder) {
+  static char spelt[kUtf8PathSize];
+  int spelling = host::SpellingOf(folder, 0, spelt, sizeof spelt);
+  if (spelling >= 0) return spelling == 0;
+  host::Look look;
+  host::LookAt(folder, 0, nullptr, 0, &look, true);
+  return look.kind == host::kNothing;
+}
+
+// Adds to the record the folders above `path` that are missing, outermost
+// first, before the batch makes them (CreateDir): a folder the patch makes
+// is named in the record before it is made. `stands`: a file stands at
+// `path`, so every folder above it does. False when an entry cannot be
+// added: the file then stays as it is, its folders unmade. `*makes` is set
+// once an entry is added, and `*on_disk` cleared when a segment committed
+// meanwhile may not be on disk.
+bool RecordFolders(const char* path, bool stands, bool* makes, bool* on_disk) {
+  static char folded[kUtf8PathSize];
+  static char folder[kUtf8PathSize];
+  int length = static_cast<int>(strlen(path));
+  int n = FoldCase(path, length, folded, sizeof folded);
+  if (n < 0) return true;
+  unsigned long long h = 14695981039346656037ull;
+  bool above_made = false;
+  int cut = 0;  // where `path`'s separator of the folder in hand lies
+  for (int k = 0; k < n; ++k) {
+    if (folded[k] == '\\' && k > 0) {
+      while (++cut < length && path[cut] != '\\') {
+      }
+      unsigned slot = FolderSlot(h);
+      Met met = static_cast<Met>(folders.met[slot]);
+      if (met == kMetNot) {
+        memcpy(folder, path, static_cast<size_t>(cut));
+        folder[cut] = '\0';
+        met = kMetStands;
+        // Below a folder the run makes, nothing stands yet.
+        if (!stands && (above_made || FolderMissing(folder))) {
+          RecordEntry entry = {};
+          entry.before = kBeforeNoFolder;
+          entry.name = folder;
+          entry.name_length = cut;
+          if (!AddToRecord(entry)) {
+            // The segment is full: it goes to disk, and a new one begins.
+            if (!CommitRecord(nullptr, !*makes)) *on_disk = false;
+            if (!AddToRecord(entry)) return false;
+          }
+          *makes = true;
+          met = kMetMade;
+        }
+        if (folders.used < kFolderSlots / 2) {
+          folders.hash[slot] = h;
+          folders.met[slot] = met;
+          ++folders.used;
+        }
+      }
+      above_made = met == kMetMade;
+    }
+    h = (h ^ static_cast<unsigned char>(folded[k])) * 1099511628211ull;
+  }
+  return true;
+}
+
 // Notes in the record, on disk, what each file of the batch holds before it
 // changes: nothing changes that the record does not cover. A file that
 // cannot be looked at, or whose entry cannot be written, is left out of the
@@ -202,6 +292,7 @@ void RecordBatch() {
   static bool recorded[kBatchFiles];
   static bool found_new[kBatchFiles];
   bool on_disk = true;
+  bool makes_folders = false;
   for (int i = 0; i < batch.change_count; ++i) {
     Replacement& change = batch.changes[i];
     found_new[i] = false;
@@ -237,18 +328,24 @@ void RecordBatch() {
     } else {
       continue;  // a folder, a device, a link to nothing, or not known: it stays
     }
+    if (!RecordFolders(change.path, look.kind != host::kNothing, &makes_folders, &on_disk)) continue;
     if (!AddToRecord(entry)) {
       // The segment is full: it goes to disk, and a new one begins.
-      if (!CommitRecord(nullptr, true)) on_disk = false;
+      if (!CommitRecord(nullptr, !makes_folders)) on_disk = false;
       if (!AddToRecord(entry)) continue;
     }
     recorded[i] = true;
   }
-  // The batch's own flush, before any of its files changes, serves it.
-  if (!CommitRecord(nullptr, true)) on_disk = false;
-  // Entries that may not be on disk cover nothing: their files stay.
-  if (!on_disk)
+  // The batch's own flush, before any of its files changes, serves it;
+  // a batch that makes folders has its segment on disk first, since the
+  // folders are made before that flush.
+  if (!CommitRecord(nullptr, !makes_folders)) on_disk = false;
+  // Entries that may not be on disk cover nothing: their files stay, and
+  // the folders they name are looked at again.
+  if (!on_disk) {
     for (int i = 0; i < batch.change_count; ++i) recorded[i] = recorded[i] && batch.changes[i].backup == nullptr;
+    ForgetFolders();
+  }
   // What is left out moves up over it, and each entry follows its change.
   static int moved_to[kBatchFiles];
   int kept = 0;
@@ -355,6 +452,7 @@ void apply_quorpatch() {
   batch.written.used = 0;
   batch.folders.used = 0;
   memset(changed, 0, sizeof changed);
+  ForgetFolders();
 
   // What earlier runs recorded: a file found already new keeps the entry
   // that says what the player had. A record that cannot be read covers

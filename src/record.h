@@ -41,6 +41,8 @@ enum Before {
   kBeforeNothing = 1,       // no file: the patch made it
   kBeforeFile = 2,          // a file of `size` bytes and digest `digest`, now in its backup
   kBeforePatchContent = 3,  // already what the patch writes: the player's, left alone
+  kBeforeNoFolder = 5,      // no folder: the patch made it (size 0, digests zero); the
+                            // entry is on disk before the folder is made
 };
 
 /// One entry. For the map, `digest` leaves out the correction's window,
@@ -75,8 +77,9 @@ void RecordName(char* out);
 /// up in it (the take-back). `*why` gets the host's reason when unreadable.
 RecordState ReadRecord(int* why);
 
-/// The entry that says what stood at `name` (UTF-8, `length` bytes, letter
-/// case ignored) before the patch, from the record read: the latest entry
+/// The entry that says what stood at the file `name` (UTF-8, `length`
+/// bytes, letter case ignored) before the patch, from the record read (a
+/// folder's entry is none of a file's): the latest entry
 /// of the patch's own doing, else the first that found the patch's content
 /// there already; null when the record has none.
 const RecordEntry* FindInRecord(const char* name, int length);
@@ -84,6 +87,10 @@ const RecordEntry* FindInRecord(const char* name, int length);
 /// The `n`th (from 0) entry the record read holds for `name` (letter case
 /// ignored), in the order written; null past the last.
 const RecordEntry* RecordEntryOf(const char* name, int length, int n);
+
+/// The `n`th (from 0) entry the record read holds, whatever its name, in
+/// the order written; null past the last.
+const RecordEntry* RecordEntryAt(int n);
 
 /// Adds an entry to the segment in hand; false when it has no room left
 /// (commit it, then add again).

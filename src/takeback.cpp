@@ -161,6 +161,8 @@ Verdict TakeBackName(const char* name, const char* backup, const PatchWrote& w) 
     }
     case kBeforeFile:
       break;
+    case kBeforeNoFolder:
+      return kAsBefore;  // a folder's entry: never found for a file
   }
   // What the player had is there already: the patch never got to it, or
   // an earlier take-back put it back. A backup the patch made of it (a
