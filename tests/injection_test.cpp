@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 #include "installation.h"
@@ -216,6 +217,16 @@ std::map<std::string, std::string> Files(const std::string& dir) {
   return files;
 }
 
+// What differs between two trees, for a failure's message.
+std::string Differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  std::string found;
+  for (const auto& [path, content] : a)
+    if (!b.count(path) || b.at(path) != content) found += "- " + path + "\n";
+  for (const auto& [path, content] : b)
+    if (!a.count(path) || a.at(path) != content) found += "+ " + path + "\n";
+  return found;
+}
+
 std::string Leftovers(const std::string& dir) {
   std::string found;
   for (const std::string& p : ListTree(dir))
@@ -337,7 +348,7 @@ TEST_F(Injected, ACopyCutShortIsNeverTakenForABackup) {
     TempDir dir;
     Lay(dir);
     WriteFile(dir / (std::string(kTarget) + ".bak"), "an older backup of the map");
-    std::map<std::string, std::string> before = Files(dir.path());
+    std::map<std::string, std::string> before = ReadTree(dir.path());
     std::vector<std::string> args = {"-f", "-o", "/dev/null"};
     for (const std::string& i : c.inject) args.insert(args.end(), {"-e", "inject=" + i});
     args.push_back(ZQ_PROGRAM);
@@ -349,7 +360,7 @@ TEST_F(Injected, ACopyCutShortIsNeverTakenForABackup) {
 
     RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
     if (c.map_corrected) before.erase(std::string(kTarget) + ".bak");
-    EXPECT_TRUE(Files(dir.path()) == before) << c.what << "\n" << Leftovers(dir.path());
+    EXPECT_TRUE(ReadTree(dir.path()) == before) << c.what << "\n" << Differences(before, ReadTree(dir.path()));
   }
 }
 
@@ -378,6 +389,11 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
   WriteFile(same + ".bak.ready.zq-part", ReadFile(same));
   std::map<std::string, std::string> before = {{kTarget, target_}};
   for (size_t i : kOriginals) before[files_[i].relative] = Original(i);
+  // And the folders that held them: none of the patch's.
+  TempDir laid;
+  Lay(laid);
+  for (const auto& [path, content] : ReadTree(laid.path()))
+    if (path.back() == '/') before[path] = content;
 
   // Runs the take-back on a copy of the patched installation (links: it
   // changes names, never contents) with the injections `inject`, and checks
@@ -429,7 +445,7 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
     EXPECT_TRUE(again.output.find(Msg(39, "35", "35")) != std::string::npos ||
                 (done == 35 && again.output.find(Msg(41)) != std::string::npos))
         << what << "\n" << again.output;
-    EXPECT_TRUE(Files(dir.path()) == before) << what << "\n" << Leftovers(dir.path());
+    EXPECT_TRUE(ReadTree(dir.path()) == before) << what << "\n" << Differences(before, ReadTree(dir.path()));
   };
 
   // Every look at a name the take-back makes, counted on a run of its own.
@@ -631,16 +647,25 @@ TEST_F(Injected, ANameThatCannotBeReadIsLeftAndTold) {
   }
 }
 
-// A patch run killed at any step, its record's writes included: the record
-// covers at least what was done, so a take-back then leaves the player's
-// files as they began (a second one finishing what the first could not).
+// A patch run killed at any step, its record's writes and the folders it
+// makes included: the record covers at least what was done, so a take-back
+// then leaves the player's files and folders as they began (a second one
+// finishing what the first could not).
 TEST_F(Injected, AKillAtAnyStepOfThePatchIsTakenBackWhole) {
-  for (const char* call : {"fsync", "syncfs", "rename", "pwrite64", "linkat"}) {
-    for (int n = 1; n <= 3; ++n) {
+  // The first two folders a file needs are the game's own (met in another
+  // spelling), the third is the first the run makes: a kill at the fourth
+  // mkdir comes right after it.
+  const struct {
+    const char* call;
+    int last;
+  } steps[] = {{"fsync", 3}, {"syncfs", 3}, {"rename", 3}, {"pwrite64", 3}, {"linkat", 3}, {"mkdir", 6}};
+  for (const auto& [call, last] : steps) {
+    for (int n = 1; n <= last; ++n) {
       std::string what = std::string(call) + " #" + std::to_string(n);
       SCOPED_TRACE(what);
       TempDir dir;
       Lay(dir);
+      const std::vector<std::string> laid = ListTree(dir.path());
       RunPatcher(strace_, dir.path(), "oo", false,
                  {"-f", "-o", "/dev/null", "-e",
                   "inject=" + std::string(call) + ":signal=SIGKILL:when=" + std::to_string(n), ZQ_PROGRAM});
@@ -655,6 +680,10 @@ TEST_F(Injected, AKillAtAnyStepOfThePatchIsTakenBackWhole) {
       for (const std::string& p : ListTree(dir.path())) {
         EXPECT_EQ(p.find(".zq-part"), std::string::npos) << p;
         EXPECT_NE(p, kRecordShown);
+        // No folder but the game's own.
+        if (p.back() == '/') {
+          EXPECT_NE(std::find(laid.begin(), laid.end(), p), laid.end()) << p;
+        }
       }
     }
   }
