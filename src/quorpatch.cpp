@@ -219,66 +219,50 @@ unsigned FolderSlot(unsigned long long h) {
   return slot;
 }
 
-// Whether nothing stands at the folder `folder`, asked once of the names
-// the host has at hand (a listing it made anyway, on Linux), else looked at.
-bool FolderMissing(const char* folder) {
-  static char spelt[kUtf8PathSize];
-  int spelling = host::SpellingOf(folder, 0, spelt, sizeof spelt);
-  if (spelling >= 0) return spelling == 0;
-  host::Look look;
-  host::LookAt(folder, 0, nullptr, 0, &look, true);
-  return look.kind == host::kNothing;
-}
-
-// Adds to the record the folders above `path` that are missing, outermost
-// first, before the batch makes them (CreateDir): a folder the patch makes
-// is named in the record before it is made. `stands`: a file stands at
-// `path`, so every folder above it does. False when an entry cannot be
-// added: the file then stays as it is, its folders unmade. `*makes` is set
-// once an entry is added, and `*on_disk` cleared when a segment committed
-// meanwhile may not be on disk.
-bool RecordFolders(const char* path, bool stands, bool* makes, bool* on_disk) {
-  static char folded[kUtf8PathSize];
-  static char folder[kUtf8PathSize];
+// Adds to the record the folders above `path`, a file not there yet, that
+// are missing, outermost first, before the batch makes them (CreateDir): a
+// folder the patch makes is named in the record before it is made. Whether
+// one is there is asked of the names the host has at hand (a listing it
+// made anyway, on Linux); one it cannot tell is not the run's to make. False
+// when an entry cannot be added: the file then stays as it is, its folders
+// unmade. `*makes` is set once an entry is added, and `*on_disk` cleared
+// when a segment committed meanwhile may not be on disk.
+bool RecordFolders(const char* path, bool* makes, bool* on_disk) {
+  static char folder[kUtf8PathSize], folded[kUtf8PathSize], spelt[kUtf8PathSize];
   int length = static_cast<int>(strlen(path));
-  int n = FoldCase(path, length, folded, sizeof folded);
-  if (n < 0) return true;
-  unsigned long long h = 14695981039346656037ull;
   bool above_made = false;
-  int cut = 0;  // where `path`'s separator of the folder in hand lies
-  for (int k = 0; k < n; ++k) {
-    if (folded[k] == '\\' && k > 0) {
-      while (++cut < length && path[cut] != '\\') {
-      }
-      unsigned slot = FolderSlot(h);
-      Met met = static_cast<Met>(folders.met[slot]);
-      if (met == kMetNot) {
-        memcpy(folder, path, static_cast<size_t>(cut));
-        folder[cut] = '\0';
-        met = kMetStands;
-        // Below a folder the run makes, nothing stands yet.
-        if (!stands && (above_made || FolderMissing(folder))) {
-          RecordEntry entry = {};
-          entry.before = kBeforeNoFolder;
-          entry.name = folder;
-          entry.name_length = cut;
-          if (!AddToRecord(entry)) {
-            // The segment is full: it goes to disk, and a new one begins.
-            if (!CommitRecord(nullptr, !*makes)) *on_disk = false;
-            if (!AddToRecord(entry)) return false;
-          }
-          *makes = true;
-          met = kMetMade;
+  for (int cut = 1; cut < length; ++cut) {
+    if (path[cut] != '\\') continue;
+    int n = FoldCase(path, cut, folded, sizeof folded);
+    if (n < 0) return true;
+    unsigned long long h = Hash(folded, n);
+    unsigned slot = FolderSlot(h);
+    Met met = static_cast<Met>(folders.met[slot]);
+    if (met == kMetNot) {
+      memcpy(folder, path, static_cast<size_t>(cut));
+      folder[cut] = '\0';
+      met = kMetStands;
+      // Below a folder the run makes, nothing stands yet.
+      if (above_made || host::SpellingOf(folder, 0, spelt, sizeof spelt) == 0) {
+        RecordEntry entry = {};
+        entry.before = kBeforeNoFolder;
+        entry.name = folder;
+        entry.name_length = cut;
+        if (!AddToRecord(entry)) {
+          // The segment is full: it goes to disk, and a new one begins.
+          if (!CommitRecord(nullptr, !*makes)) *on_disk = false;
+          if (!AddToRecord(entry)) return false;
         }
-        if (folders.used < kFolderSlots / 2) {
-          folders.hash[slot] = h;
-          folders.met[slot] = met;
-          ++folders.used;
-        }
+        *makes = true;
+        met = kMetMade;
       }
-      above_made = met == kMetMade;
+      if (folders.used < kFolderSlots / 2) {
+        folders.hash[slot] = h;
+        folders.met[slot] = met;
+        ++folders.used;
+      }
     }
-    h = (h ^ static_cast<unsigned char>(folded[k])) * 1099511628211ull;
+    above_made = met == kMetMade;
   }
   return true;
 }
@@ -328,7 +312,7 @@ void RecordBatch() {
     } else {
       continue;  // a folder, a device, a link to nothing, or not known: it stays
     }
-    if (!RecordFolders(change.path, look.kind != host::kNothing, &makes_folders, &on_disk)) continue;
+    if (look.kind == host::kNothing && !RecordFolders(change.path, &makes_folders, &on_disk)) continue;
     if (!AddToRecord(entry)) {
       // The segment is full: it goes to disk, and a new one begins.
       if (!CommitRecord(nullptr, !makes_folders)) on_disk = false;
