@@ -194,10 +194,12 @@ bool DigestIs(const unsigned char* data, int size, const unsigned char* digest) 
 }
 
 // Adds `entry` to the record's segment in hand, which goes to disk first
-// when full (`*on_disk` false when it could not); false when it is not in.
-bool Add(const RecordEntry& entry, bool* on_disk) {
+// when full (`*on_disk` false when it could not; at once when it names
+// folders the batch makes, which are made before the batch's flush); false
+// when it is not in.
+bool Add(const RecordEntry& entry, bool* on_disk, bool names_folders) {
   if (AddToRecord(entry)) return true;
-  if (!CommitRecord(nullptr, true)) *on_disk = false;
+  if (!CommitRecord(nullptr, !names_folders)) *on_disk = false;
   return AddToRecord(entry);
 }
 
@@ -226,6 +228,76 @@ int BackupToKeep(const char* path, const char* backup, RecordEntry* out, char* k
   return 1;
 }
 
+// The folders the run has met, as hashes of their folded paths: those that
+// stood (or could not be told) and those the record says the run makes, so
+// that each is looked at once however many files it holds. Two folders that
+// shared a hash would leave the second unrecorded: it would stay after the
+// take-back, and nothing of the player's is lost. A table half full takes no
+// more: a folder met then is looked at again for each file (and recorded
+// again while missing, which the take-back reads as once).
+const int kFolderSlots = 1 << 17;
+enum Met : unsigned char { kMetNot, kMetStands, kMetMade };
+struct Folders {
+  unsigned long long hash[kFolderSlots];
+  unsigned char met[kFolderSlots];
+  int used;
+} folders;
+
+void ForgetFolders() {
+  memset(folders.met, kMetNot, sizeof folders.met);
+  folders.used = 0;
+}
+
+unsigned FolderSlot(unsigned long long h) {
+  unsigned slot = static_cast<unsigned>(h) & (kFolderSlots - 1);
+  while (folders.met[slot] != kMetNot && folders.hash[slot] != h) slot = (slot + 1) & (kFolderSlots - 1);
+  return slot;
+}
+
+// Adds to the record the folders above `path`, a file not there yet, that
+// are missing, outermost first, before the batch makes them (CreateDir): a
+// folder the patch makes is named in the record before it is made. Whether
+// one is there is asked of the names the host has at hand (a listing it
+// made anyway, on Linux); one it cannot tell is not the run's to make. False
+// when an entry cannot be added: the file then stays as it is, its folders
+// unmade. `*makes` is set once an entry is added, and `*on_disk` cleared
+// when a segment committed meanwhile may not be on disk.
+bool RecordFolders(const char* path, bool* makes, bool* on_disk) {
+  static char folder[kUtf8PathSize], folded[kUtf8PathSize], spelt[kUtf8PathSize];
+  int length = static_cast<int>(strlen(path));
+  bool above_made = false;
+  for (int cut = 1; cut < length; ++cut) {
+    if (path[cut] != '\\') continue;
+    int n = FoldCase(path, cut, folded, sizeof folded);
+    if (n < 0) return true;
+    unsigned long long h = Hash(folded, n);
+    unsigned slot = FolderSlot(h);
+    Met met = static_cast<Met>(folders.met[slot]);
+    if (met == kMetNot) {
+      memcpy(folder, path, static_cast<size_t>(cut));
+      folder[cut] = '\0';
+      met = kMetStands;
+      // Below a folder the run makes, nothing stands yet.
+      if (above_made || host::SpellingOf(folder, 0, spelt, sizeof spelt) == 0) {
+        RecordEntry entry = {};
+        entry.before = kBeforeNoFolder;
+        entry.name = folder;
+        entry.name_length = cut;
+        if (!Add(entry, on_disk, *makes)) return false;
+        *makes = true;
+        met = kMetMade;
+      }
+      if (folders.used < kFolderSlots / 2) {
+        folders.hash[slot] = h;
+        folders.met[slot] = met;
+        ++folders.used;
+      }
+    }
+    above_made = met == kMetMade;
+  }
+  return true;
+}
+
 // Notes in the record, on disk, what each file of the batch holds before it
 // changes: nothing changes that the record does not cover. A file that
 // cannot be looked at, or whose entry cannot be written, is left out of the
@@ -235,6 +307,7 @@ void RecordBatch() {
   static bool recorded[kBatchFiles];
   static bool found_new[kBatchFiles];
   bool on_disk = true;
+  bool makes_folders = false;
   for (int i = 0; i < batch.change_count; ++i) {
     Replacement& change = batch.changes[i];
     found_new[i] = false;
@@ -276,17 +349,23 @@ void RecordBatch() {
       static char kept[kUtf8PathSize + 64];
       RecordEntry saved;
       int keep = BackupToKeep(change.path, change.backup, &saved, kept, sizeof kept);
-      if (keep < 0 || (keep > 0 && !Add(saved, &on_disk))) continue;
+      if (keep < 0 || (keep > 0 && !Add(saved, &on_disk, makes_folders))) continue;
       if (keep > 0) change.kept = Keep(kept);
     }
-    if (!Add(entry, &on_disk)) continue;
+    if (look.kind == host::kNothing && !RecordFolders(change.path, &makes_folders, &on_disk)) continue;
+    if (!Add(entry, &on_disk, makes_folders)) continue;
     recorded[i] = true;
   }
-  // The batch's own flush, before any of its files changes, serves it.
-  if (!CommitRecord(nullptr, true)) on_disk = false;
-  // Entries that may not be on disk cover nothing: their files stay.
-  if (!on_disk)
+  // The batch's own flush, before any of its files changes, serves it;
+  // a batch that makes folders has its segment on disk first, since the
+  // folders are made before that flush.
+  if (!CommitRecord(nullptr, !makes_folders)) on_disk = false;
+  // Entries that may not be on disk cover nothing: their files stay, and
+  // the folders they name are looked at again.
+  if (!on_disk) {
     for (int i = 0; i < batch.change_count; ++i) recorded[i] = recorded[i] && batch.changes[i].backup == nullptr;
+    ForgetFolders();
+  }
   // What is left out moves up over it, and each entry follows its change.
   static int moved_to[kBatchFiles];
   int kept = 0;
@@ -394,6 +473,7 @@ void apply_quorpatch() {
   batch.written.used = 0;
   batch.folders.used = 0;
   memset(changed, 0, sizeof changed);
+  ForgetFolders();
 
   // What earlier runs recorded: a file found already new keeps the entry
   // that says what the player had. A record that cannot be read covers

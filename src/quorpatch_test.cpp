@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "record.h"
 #include "test_util.h"
 
 namespace {
@@ -310,6 +311,43 @@ TEST_F(QuorpatchTest, StopsAtTheFirstEntryThatRunsPastTheEnd) {
 }  // namespace
 
 namespace {
+
+// The folders a run makes are named in the record, each once, outermost
+// first, in the segment that covers the batch that makes them; a folder
+// that stands, in any letter case, is not. A folder the record cannot name
+// is not made, nor is the file in it changed.
+TEST_F(QuorpatchTest, TheFoldersARunMakesAreRecordedBeforeTheyAreMade) {
+  fake::AddDirectory("Shared");
+  fake::AddFile("game\\old.txt", "original");
+  Run(Archive({{"game\\new\\deep\\a.txt", "a"},
+               {"game\\new\\deep\\b.txt", "b"},
+               {"game\\new\\c.txt", "c"},
+               {"game\\old.txt", "replaced"},
+               {"shared\\lit\\d.txt", "d"},
+               {"top\\e.txt", "e"}}));
+  // The run's one batch: its segment is the record's first write.
+  EXPECT_EQ(fake::effects.front(), "record");
+  EXPECT_EQ(std::count(fake::effects.begin(), fake::effects.end(), "record"), 1);
+  int why = 0;
+  ASSERT_EQ(zq::ReadRecord(&why), zq::kRecordFound);
+  std::vector<std::string> made;
+  for (int n = 0; const zq::RecordEntry* e = zq::RecordEntryAt(n); ++n) {
+    if (e->before == zq::kBeforeNoFolder) {
+      EXPECT_EQ(e->size, 0) << n;
+      EXPECT_EQ(e->digest[0] | e->digest[15] | e->window_digest[0], 0) << n;
+      made.push_back(std::string(e->name, static_cast<size_t>(e->name_length)));
+    }
+  }
+  EXPECT_EQ(made, std::vector<std::string>({"game\\new", "game\\new\\deep", "shared\\lit", "top"}));
+  EXPECT_EQ(fake::files["game\\new\\deep\\b.txt"].data, "b");
+
+  // A record that cannot be written names no folder: none is made.
+  fake::Reset();
+  zq_test::UseTaggedCatalogue();
+  fake::failing_writes.insert("zelQuorlamPatch-0000000000000000.zq-record");
+  EXPECT_EQ(Run(Archive({{"new\\f.txt", "f"}})), "S{14 1}{16 new\\f.txt}{17 0 1}");
+  EXPECT_EQ(fake::files.count("new"), 0u);
+}
 
 // What the record of the patch cannot cover is not done: a record that
 // cannot be written leaves every file as it was.

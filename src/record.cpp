@@ -113,7 +113,8 @@ bool IndexSegment(const unsigned char* body, long long size) {
     RecordEntry& e = g_entries[g_entry_count];
     int before = body[at];
     int length = static_cast<int>(GetLittle(body + at + 1, 2));
-    if (before < kBeforeNothing || before > kBeforeBackup || length == 0 ||
+    // Kinds up to kBeforeNoFolder are known; each is told to its own users.
+    if (before < kBeforeNothing || before > kBeforeNoFolder || length == 0 ||
         size - at < kEntryFixed + length)
       return false;
     e.before = static_cast<Before>(before);
@@ -129,7 +130,9 @@ bool IndexSegment(const unsigned char* body, long long size) {
     int slot = SlotOf(folded, n);
     // Finding the patch's content already there says nothing new of a name
     // an earlier run changed: the earlier entry keeps what the player had.
-    if (g_slots[slot] == 0 || e.before != kBeforePatchContent) g_slots[slot] = g_entry_count + 1;
+    // A folder's entry says nothing of a file.
+    if (e.before != kBeforeNoFolder && (g_slots[slot] == 0 || e.before != kBeforePatchContent))
+      g_slots[slot] = g_entry_count + 1;
     ++g_entry_count;
     at += kEntryFixed + length;
   }
@@ -428,6 +431,8 @@ bool SavedByPatch(const char* name, int length, long long size, const unsigned c
   }
   return false;
 }
+
+const RecordEntry* RecordEntryAt(int n) { return n >= 0 && n < g_entry_count ? &g_entries[n] : nullptr; }
 
 bool AddToRecord(const RecordEntry& entry) {
   if (g_segment_used == 0) g_segment_used = kSegmentHead;

@@ -49,6 +49,8 @@ enum Before {
   kBeforePatchContent = 3,  // already what the patch writes: the player's, left alone
   kBeforeBackup = 4,        // under a backup's name (`name` is FILE.bak): what stood there before the
                             // patch first replaced FILE, of `size` and `digest`, kept under KeptName
+  kBeforeNoFolder = 5,      // no folder: the patch made it (size 0, digests zero); the
+                            // entry is on disk before the folder is made
 };
 
 /// One entry. For the map, `digest` leaves out the correction's window,
@@ -91,8 +93,9 @@ bool KeptName(const char* backup, char* out, int size);
 /// up in it (the take-back). `*why` gets the host's reason when unreadable.
 RecordState ReadRecord(int* why);
 
-/// The entry that says what stood at `name` (UTF-8, `length` bytes, letter
-/// case ignored) before the patch, from the record read: the latest entry
+/// The entry that says what stood at the file `name` (UTF-8, `length`
+/// bytes, letter case ignored) before the patch, from the record read (a
+/// folder's entry is none of a file's): the latest entry
 /// of the patch's own doing, else the first that found the patch's content
 /// there already; null when the record has none.
 const RecordEntry* FindInRecord(const char* name, int length);
@@ -103,6 +106,10 @@ const RecordEntry* FindInRecord(const char* name, int length);
 /// is the patch's own.
 bool SavedByPatch(const char* name, int length, long long size, const unsigned char* digest,
                   const unsigned char* window_digest);
+
+/// The `n`th (from 0) entry the record read holds, whatever its name, in
+/// the order written; null past the last.
+const RecordEntry* RecordEntryAt(int n);
 
 /// Adds an entry to the segment in hand; false when it has no room left
 /// (commit it, then add again).

@@ -70,6 +70,31 @@ TEST_F(RecordTest, TheEntryOfThePatchsOwnDoingStands) {
   EXPECT_EQ(zq::FindInRecord("other.txt", 9), nullptr);
 }
 
+// A folder's entry, and an entry of a kind this code has no use for, are
+// read with the rest, in order, and neither is taken for a file's entry;
+// a kind beyond those known is damage.
+TEST_F(RecordTest, AFoldersEntryIsReadInOrderAndNamesNoFile) {
+  Read();
+  const zq::Before kOtherKind = static_cast<zq::Before>(4);
+  Commit({Entry(zq::kBeforeNoFolder, "dir", 0, 0), Entry(zq::kBeforeNothing, "dir\\new.txt", 0, 0),
+          Entry(kOtherKind, "dir\\x", 1, 'x'), Entry(zq::kBeforeNoFolder, "DIR\\NEW.TXT", 0, 0)});
+  ASSERT_EQ(Read(), zq::kRecordFound);
+  const zq::Before kinds[] = {zq::kBeforeNoFolder, zq::kBeforeNothing, kOtherKind, zq::kBeforeNoFolder};
+  for (int n = 0; n < 4; ++n) {
+    ASSERT_NE(zq::RecordEntryAt(n), nullptr) << n;
+    EXPECT_EQ(zq::RecordEntryAt(n)->before, kinds[n]) << n;
+  }
+  EXPECT_EQ(zq::RecordEntryAt(4), nullptr);
+  EXPECT_EQ(std::string(zq::RecordEntryAt(3)->name, 11), "DIR\\NEW.TXT");
+  const zq::RecordEntry* file = zq::FindInRecord("dir\\new.txt", 11);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->before, zq::kBeforeNothing);
+  EXPECT_EQ(zq::FindInRecord("dir", 3), nullptr);
+
+  Commit({Entry(static_cast<zq::Before>(6), "y", 0, 0)});
+  EXPECT_EQ(Read(), zq::kRecordDamaged);
+}
+
 // A segment cut short by a stop is no segment: what came before it stands,
 // and the next one is written over it.
 TEST_F(RecordTest, ASegmentCutShortIsWrittenOver) {

@@ -185,6 +185,8 @@ Verdict TakeBackName(const char* name, const char* backup, const PatchWrote& w) 
     case kBeforeFile:
     case kBeforeBackup:
       break;
+    case kBeforeNoFolder:
+      return kAsBefore;  // a folder's entry: never found for a file
   }
   // What the player had is there already: the patch never got to it, or
   // an earlier take-back put it back. A backup the patch made of it (a
@@ -229,6 +231,42 @@ bool TakeBackEntry(const Entry& e, bool* settled) {
   bool as_before = Report(verdict, name);
   if (!as_before) *settled = false;
   return as_before;
+}
+
+// Takes back the folder of the record's entry `e`, which the patch made:
+// removed when empty, left when it holds anything else (the player's files,
+// a backup, another patch's) or when anything but a folder stands there.
+// Returns false, having told why, when it could not be removed for another
+// reason: the record then stays for a later take-back.
+bool TakeBackFolder(const RecordEntry& e) {
+  char stored[kUtf8PathSize];
+  char name[kUtf8PathSize];
+  int bad_at = 0;
+  int length = NameFromUtf8(e.name, e.name_length, stored, sizeof stored, &bad_at);
+  // Only a folder the patch could have made: nothing else touches the disk.
+  if (length <= 0 || !IsSafeName(stored, length) || !NameToUtf8(stored, name, sizeof name)) return true;
+  host::Why why = host::kWhyNone;
+  if (host::RemoveFolder(name, &why) != host::kCannotTell) return true;
+  MakeShowable(name);
+  Report(FromWhy(why), name);
+  return false;
+}
+
+// Takes back the folders the patch made, once their files are gone, deepest
+// first: a folder's own folders have longer names. False when one that
+// could be removed stays.
+bool TakeBackFolders() {
+  bool settled = true;
+  for (int below = kUtf8PathSize;;) {
+    int longest = 0;
+    for (int n = 0; const RecordEntry* e = RecordEntryAt(n); ++n)
+      if (e->before == kBeforeNoFolder && e->name_length < below && e->name_length > longest)
+        longest = e->name_length;
+    if (longest == 0) return settled;
+    for (int n = 0; const RecordEntry* e = RecordEntryAt(n); ++n)
+      if (e->before == kBeforeNoFolder && e->name_length == longest && !TakeBackFolder(*e)) settled = false;
+    below = longest;
+  }
 }
 
 // Says why the take-back cannot start here; false when it can.
@@ -304,6 +342,9 @@ void take_back_patch() {
     as_before += back;
     if (!back) settled = false;
   }
+  // The folders last, each empty once its files are gone; they are not
+  // counted: the totals count names.
+  if (!TakeBackFolders()) settled = false;
   // As in the patch: the totals are the player's word that it is all on
   // disk. Only then has the record served: a later take-back finds nothing
   // to do, and a later patch starts afresh.

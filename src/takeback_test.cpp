@@ -41,6 +41,13 @@ std::map<std::string, std::string> Tree() {
   return tree;
 }
 
+// Every name of the fake disk, folders ending in '\\'.
+std::map<std::string, std::string> Disk() {
+  std::map<std::string, std::string> disk;
+  for (const auto& [path, node] : fake::files) disk[node.directory ? path + "\\" : path] = node.data;
+  return disk;
+}
+
 const char kRecord[] = "zelQuorlamPatch-0000000000000000.zq-record";
 
 class TakeBackTest : public testing::Test {
@@ -441,16 +448,60 @@ TEST_F(TakeBackTest, ThePatcherRefusesADamagedRecord) {
   EXPECT_TRUE(Tree() == before);
 }
 
+// The folders the patch made go once their files are gone, deepest first;
+// one that holds anything else stays, and so do a folder that stood before
+// the patch and anything but a folder at a folder's name. None is counted.
+// One that could not be removed for another reason is told, and keeps the
+// record for a later take-back, which finishes the job.
+TEST_F(TakeBackTest, TheFoldersThePatchMadeGoOnceEmptyDeepestFirst) {
+  fake::AddFile(kMap, original_);
+  fake::AddFile("game\\kept.txt", "the player's");
+  fake::AddDirectory("empty");  // the player's, empty
+  Patch({{"game\\a\\b\\f.txt", "f"},
+         {"game\\a\\c\\g.txt", "g"},
+         {"game\\d\\h.txt", "h"},
+         {"empty\\e.txt", "e"},
+         {"top\\t.txt", "t"},
+         {"link\\l.txt", "l"}});
+  fake::AddFile("game\\d\\mine.txt", "the player's");  // since the patch
+  fake::files.erase("link\\l.txt");
+  fake::files.erase("link");
+  fake::files["link"].link = true;  // a link put at a folder's name
+  fake::unreadable["top"] = zq::host::kWhyDenied;
+
+  EXPECT_EQ(Run(),
+            "S{33 7}{35 game\\a\\b\\f.txt}{35 game\\a\\c\\g.txt}{35 game\\d\\h.txt}{35 empty\\e.txt}"
+            "{35 top\\t.txt}{36 link\\l.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{44 top}{39 7 7}");
+  std::vector<std::string> removed;
+  for (const std::string& effect : fake::effects)
+    if (effect.rfind("rmdir ", 0) == 0) removed.push_back(effect.substr(6));
+  EXPECT_EQ(removed, std::vector<std::string>({"game\\a\\b", "game\\a\\c", "game\\a"}));
+  EXPECT_EQ(fake::effects.back(), "flush");
+  EXPECT_EQ(fake::files.count(kRecord), 1u);
+
+  fake::unreadable.clear();
+  EXPECT_EQ(Run().substr(0, 5), "S{33 ");
+  std::map<std::string, std::string> expected = {{"Quorlam\\", ""},
+                                                 {"Quorlam\\maps\\", ""},
+                                                 {kMap, original_},
+                                                 {"game\\", ""},
+                                                 {"game\\kept.txt", "the player's"},
+                                                 {"game\\d\\", ""},
+                                                 {"game\\d\\mine.txt", "the player's"},
+                                                 {"empty\\", ""},
+                                                 {"link", ""}};
+  EXPECT_TRUE(Disk() == expected);
+}
+
 // The way back is the way in undone: patch, take back, patch again, take
-// back, and the player's files end as they began (folders the patch made
-// stay). Each patch runs twice, the second changing nothing: what the first
-// recorded stands.
+// back, and the player's files and folders end as they began. Each patch
+// runs twice, the second changing nothing: what the first recorded stands.
 TEST_F(TakeBackTest, PatchAndTakeBackTwiceEndsAsItBegan) {
   Files archive = {{"game\\old.txt", "replaced"}, {"game\\new dir\\f.txt", "abc"}, {"top.txt", "t"}};
   fake::AddFile("game\\old.txt", "the player's");
   fake::AddFile("game\\kept.txt", "untouched");
   fake::AddFile(kMap, original_);
-  auto before = Tree();
+  auto before = Disk();
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     Patch(archive);
@@ -459,7 +510,7 @@ TEST_F(TakeBackTest, PatchAndTakeBackTwiceEndsAsItBegan) {
     std::string out = Run();
     EXPECT_EQ(out.substr(out.size() - 8), "{39 4 4}");
     // Compared whole, not printed: the map is megabytes.
-    EXPECT_TRUE(Tree() == before);
+    EXPECT_TRUE(Disk() == before);
   }
 }
 

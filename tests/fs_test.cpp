@@ -290,7 +290,8 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
   }
 
   // After the patch is taken back: every file as Lay made it, no backup,
-  // and the folders the patch made still there.
+  // and the folders the patch made gone: only those that hold the game's
+  // own files stay.
   void ExpectTakenBack(const RunResult& r) {
     EXPECT_EQ(r.status, 0);
     std::string out = kTakeBackOpening + Msg(33, "35");
@@ -304,8 +305,9 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
       EXPECT_EQ(BackupWords(files_[i]), "nothing") << files_[i].name;
       if (WasInstalled(i)) expected.insert(files_[i].relative);
     }
-    for (const std::string& p : ExpectedTree(false))
-      if (p.back() == '/') expected.insert(p);
+    for (const std::string& file : std::set<std::string>(expected))
+      for (size_t slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1))
+        expected.insert(file.substr(0, slash + 1));
     EXPECT_EQ(ListTree(dir_), std::vector<std::string>(expected.begin(), expected.end()));
   }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 #include "installation.h"
@@ -235,6 +236,16 @@ std::map<std::string, std::string> Files(const std::string& dir) {
   return files;
 }
 
+// What differs between two trees, for a failure's message.
+std::string Differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  std::string found;
+  for (const auto& [path, content] : a)
+    if (!b.count(path) || b.at(path) != content) found += "- " + path + "\n";
+  for (const auto& [path, content] : b)
+    if (!a.count(path) || a.at(path) != content) found += "+ " + path + "\n";
+  return found;
+}
+
 std::string Leftovers(const std::string& dir) {
   std::string found;
   for (const std::string& p : ListTree(dir))
@@ -355,7 +366,7 @@ TEST_F(Injected, ACopyCutShortIsNeverTakenForABackup) {
     TempDir dir;
     Lay(dir);
     WriteFile(dir / (std::string(kTarget) + ".bak"), "an older backup of the map");
-    std::map<std::string, std::string> before = Files(dir.path());
+    std::map<std::string, std::string> before = ReadTree(dir.path());
     std::vector<std::string> args = {"-f", "-o", "/dev/null"};
     for (const std::string& i : c.inject) args.insert(args.end(), {"-e", "inject=" + i});
     args.push_back(ZQ_PROGRAM);
@@ -367,7 +378,7 @@ TEST_F(Injected, ACopyCutShortIsNeverTakenForABackup) {
 
     // The older backups, kept aside by the patch, come back with the rest.
     RunPatcher(ZQ_TAKEBACK, dir.path(), "o");
-    EXPECT_TRUE(Files(dir.path()) == before) << c.what << "\n" << Leftovers(dir.path());
+    EXPECT_TRUE(ReadTree(dir.path()) == before) << c.what << "\n" << Differences(before, ReadTree(dir.path()));
   }
 }
 
@@ -398,6 +409,11 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
   for (size_t i : kOriginals) before[files_[i].relative] = Original(i);
   // The player's older backup, kept aside by the patch, comes back.
   before[files_[6].relative + ".bak"] = "an older backup";
+  // And the folders that held them: none of the patch's.
+  TempDir laid;
+  Lay(laid);
+  for (const auto& [path, content] : ReadTree(laid.path()))
+    if (path.back() == '/') before[path] = content;
 
   // Runs the take-back on a copy of the patched installation (links: it
   // changes names, never contents) with the injections `inject`, and checks
@@ -455,7 +471,7 @@ TEST_F(Injected, TakingBackWhenTheDiskCannotTellWhatIsThere) {
     EXPECT_TRUE(again.output.find(Msg(39, "35", "35")) != std::string::npos ||
                 (done == 35 && again.output.find(Msg(41)) != std::string::npos))
         << what << "\n" << again.output;
-    EXPECT_TRUE(Files(dir.path()) == before) << what << "\n" << Leftovers(dir.path());
+    EXPECT_TRUE(ReadTree(dir.path()) == before) << what << "\n" << Differences(before, ReadTree(dir.path()));
   };
 
   // Every look at a name the take-back makes, counted on a run of its own.
@@ -657,16 +673,26 @@ TEST_F(Injected, ANameThatCannotBeReadIsLeftAndTold) {
   }
 }
 
-// A patch run killed at any step, its record's writes included: the record
-// covers at least what was done, so a take-back then leaves the player's
-// files as they began (a second one finishing what the first could not).
+// A patch run killed at any step, its record's writes and the folders it
+// makes included: the record covers at least what was done, so a take-back
+// then leaves the player's files and folders as they began (a second one
+// finishing what the first could not).
 TEST_F(Injected, AKillAtAnyStepOfThePatchIsTakenBackWhole) {
-  for (const char* call : {"fsync", "syncfs", "rename", "renameat2", "pwrite64", "linkat"}) {
-    for (int n = 1; n <= 5; ++n) {
+  // The first two folders a file needs are the game's own (met in another
+  // spelling), the third is the first the run makes: a kill at the fourth
+  // mkdir comes right after it.
+  const struct {
+    const char* call;
+    int last;
+  } steps[] = {{"fsync", 5},  {"syncfs", 5}, {"rename", 5}, {"renameat2", 5},
+               {"pwrite64", 5}, {"linkat", 5}, {"mkdir", 6}};
+  for (const auto& [call, last] : steps) {
+    for (int n = 1; n <= last; ++n) {
       std::string what = std::string(call) + " #" + std::to_string(n);
       SCOPED_TRACE(what);
       TempDir dir;
       Lay(dir);
+      const std::vector<std::string> laid = ListTree(dir.path());
       RunPatcher(strace_, dir.path(), "oo", false,
                  {"-f", "-o", "/dev/null", "-e",
                   "inject=" + std::string(call) + ":signal=SIGKILL:when=" + std::to_string(n), ZQ_PROGRAM});
@@ -686,6 +712,10 @@ TEST_F(Injected, AKillAtAnyStepOfThePatchIsTakenBackWhole) {
         EXPECT_NE(p, kRecordShown);
         if (p != files_[6].relative + ".bak") {
           EXPECT_FALSE(p.size() > 4 && p.compare(p.size() - 4, 4, ".bak") == 0) << p;
+        }
+        // No folder but the game's own.
+        if (p.back() == '/') {
+          EXPECT_NE(std::find(laid.begin(), laid.end(), p), laid.end()) << p;
         }
       }
     }

@@ -16,15 +16,6 @@ using namespace zq_e2e;
 
 const std::string kMapBackup = std::string(kTarget) + ".bak";
 
-// The files of an installation, without the folders (those the patch made
-// stay when it is taken back).
-std::map<std::string, std::string> Files(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& [path, content] : ReadTree(dir))
-    if (path.back() != '/') files[path] = content;
-  return files;
-}
-
 class TakeBackRun : public testing::Test {
  protected:
   void SetUp() override {
@@ -58,23 +49,45 @@ class TakeBackRun : public testing::Test {
   std::string target_;
 };
 
-// Patch, take back; patch twice, take back: the installation is byte for
-// byte as it began each time (folders the patch made stay, empty).
+// Patch, take back; patch twice, take back: the installation, its folders
+// included, is byte for byte as it began each time.
 TEST_F(TakeBackRun, PatchingThenTakingBackLeavesTheInstallationAsItWas) {
-  const std::map<std::string, std::string> before = Files(dir_.path());
+  const std::map<std::string, std::string> before = ReadTree(dir_.path());
   for (int patches = 1; patches <= 2; ++patches) {
     for (int p = 0; p < patches; ++p) Patch();
     RunResult r = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, AllPutBack()) << patches;
     // Compared, not printed: the map is megabytes.
-    EXPECT_TRUE(Files(dir_.path()) == before) << patches;
+    EXPECT_TRUE(ReadTree(dir_.path()) == before) << patches;
   }
   // Its record gone with the patch, taking back again finds nothing to do
   // and changes nothing.
   RunResult again = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
   EXPECT_EQ(again.output, kTakeBackOpening + Msg(41) + kSeparator + Msg(5));
-  EXPECT_TRUE(Files(dir_.path()) == before);
+  EXPECT_TRUE(ReadTree(dir_.path()) == before);
+}
+
+// The folders the patch made go with its files; one where the player put a
+// file stays, and so does a link put at a folder's name, and the folder it
+// leads to: nothing is removed through it. Neither keeps the record, nor
+// counts against the totals.
+TEST_F(TakeBackRun, AFolderThePatchMadeStaysOnlyForWhatElseItHolds) {
+  std::map<std::string, std::string> expected = ReadTree(dir_.path());
+  Patch();
+  const std::string scripts = dir_ / "Quorlam/maps/scripts", entities = dir_ / "Quorlam/maps/entities";
+  WriteFile(scripts + "/mine.txt", "the player's");
+  TempDir outside;
+  ASSERT_EQ(rename(entities.c_str(), (outside / "entities").c_str()), 0);
+  ASSERT_EQ(symlink((outside / "entities").c_str(), entities.c_str()), 0);
+
+  RunResult r = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
+  EXPECT_NE(r.output.find(Msg(39, "35", "35")), std::string::npos) << r.output;
+  expected["Quorlam/maps/scripts/"] = "<folder>";
+  expected["Quorlam/maps/scripts/mine.txt"] = "the player's";
+  expected["Quorlam/maps/entities"] = "<other>";
+  EXPECT_TRUE(ReadTree(dir_.path()) == expected);
+  EXPECT_EQ(ListTree(outside.path()), std::vector<std::string>({"entities/"}));
 }
 
 // What the player did around the patch is never undone on a guess: backups
@@ -89,7 +102,7 @@ TEST_F(TakeBackRun, OnlyWhatThePatchRecordedIsUndone) {
   WriteFile(dir_ / (added.relative + ".bak"), "another tool's backup");
   WriteFile(dir_ / found_new.relative, found_new.content);
   WriteFile(dir_ / (found_new.relative + ".bak"), "the player's older file");
-  const std::map<std::string, std::string> before = Files(dir_.path());
+  const std::map<std::string, std::string> before = ReadTree(dir_.path());
   Patch();
   Patch();  // a second run changes nothing the first recorded
   // Housekeeping: the player deletes the backups of two replaced files.
@@ -107,7 +120,7 @@ TEST_F(TakeBackRun, OnlyWhatThePatchRecordedIsUndone) {
   }
   expected += Msg(34, kTargetPath) + Msg(39, "33", "35") + kSeparator + Msg(5);
   EXPECT_EQ(r.output, expected);
-  auto now = Files(dir_.path());
+  auto now = ReadTree(dir_.path());
   for (size_t i : {kOriginals[0], kOriginals[1]}) {
     const StandIn& f = files_[i];
     // Left as the patch made it, and so is the record, for them.
@@ -123,7 +136,7 @@ TEST_F(TakeBackRun, OnlyWhatThePatchRecordedIsUndone) {
 // record cut short of what it covers or read short (a disk that stops
 // answering) changes nothing in either program, and stays.
 TEST_F(TakeBackRun, TheRecordIsUsedOnlyWhenWhole) {
-  const std::map<std::string, std::string> before = Files(dir_.path());
+  const std::map<std::string, std::string> before = ReadTree(dir_.path());
   Patch();
   const std::string name = RecordFileIn(dir_.path());
   ASSERT_NE(name, "");
@@ -131,11 +144,11 @@ TEST_F(TakeBackRun, TheRecordIsUsedOnlyWhenWhole) {
   damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x20);
   WriteFile(dir_ / name, damaged);
   EXPECT_EQ(RunPatcher(ZQ_TAKEBACK, dir_.path(), "o").output, AllPutBack());
-  EXPECT_TRUE(Files(dir_.path()) == before);
+  EXPECT_TRUE(ReadTree(dir_.path()) == before);
 
   Patch();
   const std::string again = ReadFile(dir_ / name);
-  const auto patched_again = Files(dir_.path());
+  const auto patched_again = ReadTree(dir_.path());
   std::string strace = FindStrace();
   struct Case {
     const char* what;
@@ -149,20 +162,20 @@ TEST_F(TakeBackRun, TheRecordIsUsedOnlyWhenWhole) {
     SCOPED_TRACE(c.what);
     if (c.short_read && strace.empty()) continue;
     WriteFile(dir_ / name, c.content);
-    auto laid = Files(dir_.path());
+    auto laid = ReadTree(dir_.path());
     for (const char* program : {ZQ_TAKEBACK, ZQ_PROGRAM}) {
       std::vector<std::string> args = {program};
       if (c.short_read) args = {"-f", "-o", "/dev/null", "-P", name, "-e", "inject=pread64:retval=0", program};
       RunResult r = RunPatcher(c.short_read ? strace : program, dir_.path(), "oo", false, c.short_read ? args
                                                                                                 : std::vector<std::string>{});
       EXPECT_NE(r.output.find(Msg(26, name)), std::string::npos) << program << "\n" << r.output;
-      EXPECT_TRUE(Files(dir_.path()) == laid) << program;
+      EXPECT_TRUE(ReadTree(dir_.path()) == laid) << program;
     }
     WriteFile(dir_ / name, again);
   }
-  EXPECT_TRUE(Files(dir_.path()) == patched_again);
+  EXPECT_TRUE(ReadTree(dir_.path()) == patched_again);
   EXPECT_EQ(RunPatcher(ZQ_TAKEBACK, dir_.path(), "o").output, AllPutBack());
-  EXPECT_TRUE(Files(dir_.path()) == before);
+  EXPECT_TRUE(ReadTree(dir_.path()) == before);
 }
 
 // Two patches stacked over a game that holds the player's own backups:
@@ -198,7 +211,7 @@ TEST_F(TakeBackRun, StackedPatchesTakenBackInEitherOrderLeaveTheGameAsItBegan) {
 // hard links) or that is marked read-only is written anew beside itself and
 // takes its name: the other name's record stays as it was.
 TEST_F(TakeBackRun, ALinkedOrReadOnlyRecordIsNeverWrittenThrough) {
-  const std::map<std::string, std::string> before = Files(dir_.path());
+  const std::map<std::string, std::string> before = ReadTree(dir_.path());
   Patch();
   const std::string name = RecordFileIn(dir_.path());
   ASSERT_NE(name, "");
@@ -225,7 +238,7 @@ TEST_F(TakeBackRun, ALinkedOrReadOnlyRecordIsNeverWrittenThrough) {
   EXPECT_NE(r.output.find(Msg(39, "35", "35")), std::string::npos) << r.output;
   auto expected = before;
   expected[updated.relative] = "updated by the game again";
-  EXPECT_TRUE(Files(dir_.path()) == expected);
+  EXPECT_TRUE(ReadTree(dir_.path()) == expected);
   EXPECT_EQ(RecordFileIn(dir_.path()), "");
 }
 
@@ -235,7 +248,7 @@ TEST_F(TakeBackRun, ALinkedOrReadOnlyRecordIsNeverWrittenThrough) {
 TEST_F(TakeBackRun, WithoutThisPatchsRecordNothingChanges) {
   Patch();
   TempDir empty;
-  const std::map<std::string, std::string> game = Files(dir_.path());
+  const std::map<std::string, std::string> game = ReadTree(dir_.path());
   struct Case {
     const char* what;
     std::string program, dir;
@@ -248,7 +261,7 @@ TEST_F(TakeBackRun, WithoutThisPatchsRecordNothingChanges) {
   for (const Case& c : cases) {
     RunResult r = RunPatcher(c.program, c.dir, "o");
     EXPECT_EQ(r.output, kTakeBackOpening + Msg(c.says) + kSeparator + Msg(5)) << c.what;
-    EXPECT_TRUE(Files(dir_.path()) == game) << c.what;
+    EXPECT_TRUE(ReadTree(dir_.path()) == game) << c.what;
     EXPECT_TRUE(ListTree(empty.path()).empty()) << c.what;
   }
 }
@@ -259,7 +272,7 @@ TEST_F(TakeBackRun, WithoutThisPatchsRecordNothingChanges) {
 // original content again, as a file of its own. The file outside never
 // changes.
 TEST_F(TakeBackRun, AMapSharingItsContentWithAFileOutsideIsCorrectedUnderItsNameAlone) {
-  const std::map<std::string, std::string> before = Files(dir_.path());
+  const std::map<std::string, std::string> before = ReadTree(dir_.path());
   for (bool symbolic : {false, true}) {
     TempDir outside;
     const std::string shared = outside / "sp_dax_3.bsp";
@@ -273,7 +286,7 @@ TEST_F(TakeBackRun, AMapSharingItsContentWithAFileOutsideIsCorrectedUnderItsName
 
     RunResult r = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
     EXPECT_EQ(r.output, AllPutBack()) << symbolic;
-    EXPECT_TRUE(Files(dir_.path()) == before) << symbolic;
+    EXPECT_TRUE(ReadTree(dir_.path()) == before) << symbolic;
     EXPECT_TRUE(ReadFile(shared) == target_) << symbolic;
     EXPECT_EQ(ReadTree(outside.path()).size(), 1u) << symbolic;
   }
@@ -369,7 +382,7 @@ TEST_F(TakeBackRun, OddThingsAtTheNamesAreLeftAsTheyAre) {
 // or beside the file's new content while it is not. Taken back, then
 // patched, by the Linux programs: nothing lost, nothing left over.
 TEST_F(TakeBackRun, WhatAStoppedWindowsRunLeftIsSettledAsItMeantIt) {
-  const std::map<std::string, std::string> before = Files(dir_.path());
+  const std::map<std::string, std::string> before = ReadTree(dir_.path());
   auto at = [&](size_t i) { return dir_ / files_[i].relative; };
   auto in_archive_case = [&](size_t i, const std::string& suffix) {
     std::string leaf = files_[i].name.substr(files_[i].name.rfind('\\') + 1);
@@ -392,8 +405,8 @@ TEST_F(TakeBackRun, WhatAStoppedWindowsRunLeftIsSettledAsItMeantIt) {
   lay();
   RunResult r = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
   EXPECT_NE(r.output.find(Msg(39, "35", "35")), std::string::npos) << r.output;
-  EXPECT_TRUE(Files(dir_.path()) == before);
-  for (const auto& [path, content] : Files(dir_.path())) EXPECT_TRUE(before.count(path)) << path;
+  EXPECT_TRUE(ReadTree(dir_.path()) == before);
+  for (const auto& [path, content] : ReadTree(dir_.path())) EXPECT_TRUE(before.count(path)) << path;
 
   Patch();
   lay();
@@ -403,10 +416,10 @@ TEST_F(TakeBackRun, WhatAStoppedWindowsRunLeftIsSettledAsItMeantIt) {
     EXPECT_EQ(ReadFile(at(i)), files_[i].content) << i;
     EXPECT_EQ(ReadFile(at(i) + ".bak"), "the game's own " + files_[i].name) << i;
   }
-  for (const auto& [path, content] : Files(dir_.path()))
+  for (const auto& [path, content] : ReadTree(dir_.path()))
     EXPECT_EQ(path.find(".zq-part"), std::string::npos) << path;
   ASSERT_NE(RunPatcher(ZQ_TAKEBACK, dir_.path(), "o").output.find(Msg(39, "35", "35")), std::string::npos);
-  EXPECT_TRUE(Files(dir_.path()) == before);
+  EXPECT_TRUE(ReadTree(dir_.path()) == before);
 }
 
 TEST_F(TakeBackRun, AnyAnswerButYesChangesNothing) {

@@ -630,10 +630,9 @@ TEST_F(WineTest, TakingThePatchBackLeavesTheInstallationAsItWas) {
     RunResult r = RunPatcher(wine_, dir.path(), "o", false, {take_back});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, AsWindowsWrites(linux_screen)) << round;
-    // Compared, not printed: the map is megabytes. Folders the patch made stay.
-    std::map<std::string, std::string> now = ReadTree(dir.path());
-    for (auto it = now.begin(); it != now.end();) it = it->first.back() == '/' && !before.count(it->first) ? now.erase(it) : std::next(it);
-    EXPECT_TRUE(now == before) << round;
+    // Compared, not printed: the map is megabytes. The folders the patch
+    // made are gone with its files.
+    EXPECT_TRUE(ReadTree(dir.path()) == before) << round;
   }
 }
 
@@ -680,6 +679,30 @@ TEST_F(WineTest, StackedPatchesTakenBackInEitherOrderLeaveTheGameAsItBegan) {
       if (path.back() != '/') now[path] = content;
     EXPECT_TRUE(now == before);
   }
+}
+
+// The Windows take-back program removes the folders the patch made with its
+// files, as the Linux one does: one where the player put a file stays, and
+// so does a link at a folder's name, with the folder it leads to.
+TEST_F(WineTest, AFolderThePatchMadeStaysOnlyForWhatElseItHolds) {
+  std::string take_back = Beside("zelQuorlamUnpatch.exe");
+  if (take_back.empty()) GTEST_SKIP() << "no zelQuorlamUnpatch.exe beside the patcher";
+  TempDir dir, outside;
+  WriteFile(dir / kTarget, RandomBytes(kOffset + 300, 29));
+  std::map<std::string, std::string> expected = ReadTree(dir.path());
+  ASSERT_EQ(RunOnPipe(dir.path(), "oo").status, 0);
+  const std::string scripts = dir / "Quorlam/maps/scripts", entities = dir / "Quorlam/maps/entities";
+  WriteFile(scripts + "/mine.txt", "the player's");
+  ASSERT_EQ(rename(entities.c_str(), (outside / "entities").c_str()), 0);
+  ASSERT_EQ(symlink((outside / "entities").c_str(), entities.c_str()), 0);
+
+  RunResult r = RunPatcher(wine_, dir.path(), "o", false, {take_back});
+  EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(39, "35", "35")))) << r.output;
+  expected["Quorlam/maps/scripts/"] = "<folder>";
+  expected["Quorlam/maps/scripts/mine.txt"] = "the player's";
+  expected["Quorlam/maps/entities"] = "<other>";
+  EXPECT_TRUE(ReadTree(dir.path()) == expected);
+  EXPECT_EQ(ListTree(outside.path()), std::vector<std::string>({"entities/"}));
 }
 
 // The Windows take-back program acts on the patch's record alone, as the

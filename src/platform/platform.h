@@ -163,6 +163,9 @@ Why MoveAside(const char* from, const char* to);
 /// link; on disk at the next Flush.
 Why RemoveFile(const char* path);
 
+/// Removes the folder `path` inside the game folder if it is empty, never through a link or a junction at its name, on disk at the next Flush; returns what stands there then: kNothing (removed, or nothing there), kOther (a folder that holds anything, a pipe, a device), kLink, kFile, or kCannotTell with `*why` when it could not be told or removed.
+Kind RemoveFolder(const char* path, Why* why);
+
 /// Reads the regular file `path` (never through a link) into `out`, at most
 /// `size` bytes; returns how many, or -1 with `*look` telling why (kNothing,
 /// kLink, kOther, kCannotTell, or kFile when longer than `size`).

@@ -414,6 +414,28 @@ Why RemoveFile(const char* path) {
   return kWhyNone;
 }
 
+Kind RemoveFolder(const char* path, Why* why) {
+  *why = kWhyNone;
+  auto blocked = fake::unreadable.find(path);
+  if (blocked != fake::unreadable.end()) {
+    *why = blocked->second;
+    return kCannotTell;
+  }
+  auto it = files.find(path);
+  if (it == files.end()) return kNothing;
+  if (it->second.link) return kLink;
+  if (!it->second.directory) return kFile;
+  for (const auto& entry : files)
+    if (fake::Parent(entry.first) == path) return kOther;
+  effects.push_back(std::string("rmdir ") + path);
+  if (failing_places.count(path)) {
+    *why = kWhyFailed;
+    return kCannotTell;
+  }
+  files.erase(it);
+  return kNothing;
+}
+
 long long ReadWhole(const char* path, unsigned char* out, long long size, Look* look) {
   LookAt(path, 0, nullptr, 0, look);
   if (look->kind != kFile) return -1;

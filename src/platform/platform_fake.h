@@ -37,6 +37,7 @@ extern std::map<std::string, Node> files;
 ///   "place y -> x"         the program's own y moved to x, replacing it
 ///   "put back x <- x.bak"  x's backup made the file again (the backup gone)
 ///   "remove x"             x removed: the patch had added it
+///   "rmdir a\b"            the empty folder a\b removed (or attempted)
 ///   "record"               the record of what the patch did written, on disk
 ///   "drop", "key"          type-ahead dropped, a key read
 ///   "lock", "unlock"       the lock of one run at a time asked for, and
@@ -58,7 +59,8 @@ extern bool sealed;
 extern bool image_whole;
 
 /// Paths whose new content or in-place write fails, whose backup cannot be
-/// made (by backup name), and whose move into place (or back) fails.
+/// made (by backup name), and whose move into place (or back), or removal
+/// as an empty folder, fails.
 extern std::set<std::string> failing_writes;
 extern std::set<std::string> failing_copies;
 extern std::set<std::string> failing_places;

@@ -76,6 +76,9 @@ void NoteCreated(const DiskPath& path, bool is_directory);
 /// The same for the name `leaf` in the directory `dir` ("" for the working
 /// directory), whose path is `full`.
 void NoteCreatedIn(const char* dir, const char* leaf, const char* full, bool is_directory);
+/// Notes that this run removed the folder `path`: it is no longer known to
+/// exist.
+void NoteRemovedFolder(const DiskPath& path);
 /// True when the name is known not to exist without asking the disk.
 bool KnownAbsent(const DiskPath& path);
 /// A number the files host keeps for the directory `dir` (its disk), 0

@@ -188,6 +188,39 @@ Why RemoveFile(const char* path) {
   return why;
 }
 
+Kind RemoveFolder(const char* path, Why* why) {
+  *why = kWhyFailed;
+  DiskPath target = Resolve(path);
+  if (target.unsure) return kCannotTell;
+  // Looked at first, never through a link: only a folder is removed, and
+  // its disk is noted as changing only while it is there.
+  struct stat st;
+  if (lstat(target.full, &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) {
+      *why = WhyOf(errno);
+      return kCannotTell;
+    }
+    *why = kWhyNone;
+    return kNothing;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *why = kWhyNone;
+    return S_ISLNK(st.st_mode) ? kLink : S_ISREG(st.st_mode) ? kFile : kOther;
+  }
+  if (!NoteDiskChanged(target.dir)) return kCannotTell;
+  HoldSignals();
+  // rmdir never follows a link either: one put there since fails it.
+  int error = rmdir(target.full) == 0 ? 0 : errno;
+  DeferSignals();
+  ReleaseSignalsLater();
+  *why = kWhyNone;
+  if (error == 0) NoteRemovedFolder(target);
+  if (error == 0 || error == ENOENT) return kNothing;
+  if (error == ENOTEMPTY || error == EEXIST || error == ENOTDIR) return kOther;
+  *why = WhyOf(error);
+  return kCannotTell;
+}
+
 long long ReadWhole(const char* path, unsigned char* out, long long size, Look* look) {
   LookAt(path, 0, nullptr, 0, look);
   if (look->kind != kFile || look->size > size) return -1;

@@ -596,5 +596,10 @@ bool MakeDirectory(const char* path) {
   return true;
 }
 
+void NoteRemovedFolder(const DiskPath& path) {
+  unsigned gone = FindDirectory(path.full, strlen(path.full), false);
+  if (gone != kNone) DirectoryAt(gone).exists = false;
+}
+
 }  // namespace host
 }  // namespace zq

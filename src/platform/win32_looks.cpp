@@ -361,6 +361,45 @@ Why RemoveFile(const char* path) {
   return why;
 }
 
+Kind RemoveFolder(const char* path, Why* why) {
+  *why = kWhyFailed;
+  if (!LongPath(path, g_path)) return kCannotTell;
+  // Opened as it stands and removed through the very handle checked: a
+  // junction or a link at the name is what is opened, and it stays.
+  HANDLE folder = Open(g_path, DELETE | FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, kAsItStands, kUntilInterrupted);
+  if (folder == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (!IsMissing(error)) {
+      *why = WhyOf(error);
+      return kCannotTell;
+    }
+    *why = kWhyNone;
+    return kNothing;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  Kind kind = kCannotTell;
+  if (!GetFileInformationByHandle(folder, &info)) {
+    *why = WhyOf(GetLastError());
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    kind = kLink;
+  } else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    kind = kFile;
+  } else if (!AtItsName(folder, g_path)) {
+    kind = kLink;  // a folder that lies elsewhere: a Unix link under Wine
+  } else if (RemoveOnClose(folder)) {
+    kind = kNothing;
+  } else {
+    DWORD error = GetLastError();
+    if (error == ERROR_DIR_NOT_EMPTY)
+      kind = kOther;
+    else
+      *why = WhyOf(error);
+  }
+  CloseHandle(folder);
+  if (kind != kCannotTell) *why = kWhyNone;
+  return kind;
+}
+
 long long ReadWhole(const char* path, unsigned char* out, long long size, Look* look) {
   if (!LongPath(path, g_path)) {
     look->kind = kCannotTell;
