@@ -184,7 +184,7 @@ TEST_F(TakeBackRun, TheRecordIsUsedOnlyWhenWhole) {
 TEST_F(TakeBackRun, StackedPatchesTakenBackInEitherOrderLeaveTheGameAsItBegan) {
   WriteFile(dir_ / (files_[kOriginals[0]].relative + ".bak"), "the player's own backup");
   WriteFile(dir_ / (std::string(kTarget) + ".bak"), "the player's own copy of the map");
-  const std::map<std::string, std::string> before = Files(dir_.path());
+  const std::map<std::string, std::string> before = ReadTree(dir_.path());
   for (bool later_first : {true, false}) {
     SCOPED_TRACE(later_first ? "the later patch taken back first" : "the earlier patch taken back first");
     Patch();
@@ -202,7 +202,7 @@ TEST_F(TakeBackRun, StackedPatchesTakenBackInEitherOrderLeaveTheGameAsItBegan) {
       r = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
       EXPECT_NE(r.output.find(Msg(39, "35", "35")), std::string::npos) << r.output;
     }
-    EXPECT_TRUE(Files(dir_.path()) == before);
+    EXPECT_TRUE(ReadTree(dir_.path()) == before);
     EXPECT_EQ(RecordFileIn(dir_.path()), "");
   }
 }
