@@ -90,6 +90,7 @@ Update MapRefusal(host::Kind kind, host::Why why) {
       return kUpdateReadOnly;
     case host::kWhyNone:
     case host::kWhyFailed:
+    case host::kWhyFull:
       break;
   }
   return kUpdateNoFile;

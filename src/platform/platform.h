@@ -67,6 +67,7 @@ enum Why {
   kWhyHeld,    // another program holds the file (the game is running)
   kWhyDenied,  // the account may not read or change it
   kWhyFailed,  // the disk or the system failed, or the name is not as it was
+  kWhyFull,    // the disk (or the account's share of it) has no room left
 };
 
 /// A name as LookAt found it.
@@ -214,6 +215,11 @@ void EndBatch();
 /// Puts everything this run changed on disk; false when the disk could not
 /// confirm it.
 bool Flush();
+
+/// The disk that holds `path`'s folder (a folder that is a link to another disk followed; one not made yet lies on its nearest existing folder's disk), as a number from 0 that is the same for every path on that disk for the rest of the run; -1 when that cannot be told.
+int DiskHolding(const char* path);
+/// The bytes an account without special rights may still write on disk `disk` (as DiskHolding numbers it), the size of the blocks it gives files, and whether KeepOld keeps an old content there as a second link (no room taken) rather than a copy; false when the system does not say.
+bool DiskRoom(int disk, long long* free_bytes, long long* block_size, bool* links);
 
 }  // namespace host
 }  // namespace zq

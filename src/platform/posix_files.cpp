@@ -16,6 +16,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -184,10 +185,18 @@ bool CopyTo(int from, const struct stat& like, const char* part, const Disk& dis
   int out = CreatePart(part, like.st_mode & 0777);
   if (out < 0) return false;
   bool ok = CopyContent(from, out);
+  int error = ok ? 0 : errno;
   KeepOwnerAndMode(out, like);
-  if (ok && flush_now && !disk.fuse) ok = fsync(out) == 0;
-  ok = Finish(out, disk) && ok;
+  if (ok && flush_now && !disk.fuse && fsync(out) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!Finish(out, disk) && ok) {
+    ok = false;
+    error = errno;
+  }
   if (!ok) unlink(part);
+  errno = error;  // what stood in the way, for the caller
   return ok;
 }
 
@@ -197,8 +206,11 @@ bool CopyFileTo(const char* from, const char* part, const Disk& disk, bool flush
   int in = openat(AT_FDCWD, from, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (in < 0) return false;
   struct stat st;
+  errno = 0;
   bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode) && CopyTo(in, st, part, disk, flush_now);
+  int error = errno;
   close(in);
+  errno = error;
   return ok;
 }
 
@@ -467,7 +479,8 @@ Why KeepOld(const char* path, bool link, const char* name, const char* copying, 
     // No links here after all: a copy.
   }
   if (!Beside(backup.dir, backup.leaf, copying, &part)) return kWhyFailed;
-  if (!CopyFileTo(target.full, part.text, *disk, false)) return kWhyFailed;
+  errno = 0;
+  if (!CopyFileTo(target.full, part.text, *disk, false)) return errno != 0 ? WhyOf(errno) : kWhyFailed;
   if (!RenameNoReplace(part.text, ready.text)) {
     int error = errno;
     unlink(part.text);
@@ -750,6 +763,42 @@ bool NoteDiskChanged(const char* dir) {
   Disk* disk = DiskOf(dir);
   if (disk == nullptr || disk->failed) return false;
   disk->changed = true;
+  return true;
+}
+
+int DiskHolding(const char* path) {
+  DiskPath p = Resolve(path);
+  if (p.unsure) return -1;
+  Disk* disk = DiskOf(p.dir);
+  if (disk == nullptr) {
+    // A folder not made yet lies on the disk of the nearest one that is, and
+    // keeps that disk's number, so its files ask nothing more.
+    static char folder[kDiskPathSize];
+    memcpy(folder, p.dir, strlen(p.dir) + 1);
+    while (disk == nullptr && folder[0] != '\0') {
+      char* cut = strrchr(folder, '/');
+      if (cut == folder) cut[1] = '\0';  // the root
+      else if (cut != nullptr) *cut = '\0';
+      else folder[0] = '\0';
+      disk = DiskOf(folder);
+      if (cut == folder) break;
+    }
+    if (disk == nullptr) return -1;
+    unsigned* note = DirectoryNote(p.dir);
+    if (note != nullptr) *note = static_cast<unsigned>(disk - &DiskAt(0)) + 1;
+  }
+  return static_cast<int>(disk - &DiskAt(0));
+}
+
+bool DiskRoom(int disk, long long* free_bytes, long long* block_size, bool* links) {
+  if (disk < 0 || static_cast<unsigned>(disk) >= g_disk_count) return false;
+  Disk& d = DiskAt(static_cast<unsigned>(disk));
+  struct statvfs fs;
+  if (d.dir_fd < 0 || fstatvfs(d.dir_fd, &fs) != 0) return false;
+  unsigned long block = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
+  *free_bytes = static_cast<long long>(fs.f_bavail) * static_cast<long long>(block);
+  *block_size = static_cast<long long>(block);
+  *links = d.can_link;
   return true;
 }
 
