@@ -97,7 +97,7 @@ Update MapRefusal(host::Kind kind, host::Why why) {
 }
 
 Update UpdateMap(const char* path, const char* backup, long long offset, const unsigned char* data, int size,
-                 const Expected* expected) {
+                 const Expected* expected, RoomFor room) {
   if (offset < 0 || size < 0 || size > kWindowMax || (size > 0 && data == nullptr)) return kUpdateTooShort;
   // Held from the checks to the write, no one else writing meanwhile.
   host::Held held;
@@ -106,6 +106,8 @@ Update UpdateMap(const char* path, const char* backup, long long offset, const u
   // Every check before the backup: a map that is not corrected keeps its
   // older backup as it was.
   Update result = Check(held, offset, data, size, expected);
+  // A shared map's corrected copy needs the room of a second copy of it.
+  if (result == kUpdated && held.shared && room != nullptr && !room(held.size)) result = kUpdateNoRoom;
   if (result == kUpdated && !SaveBackup(path, backup)) result = kUpdateNoBackup;
   if (result != kUpdated) {
     host::LetGo();

@@ -28,6 +28,7 @@ const int kRoomForOneEntry = 3 * (kUtf8PathSize + 4);
 // What a pending entry's change is when it has none in the batch.
 const int kRefused = -1;   // refused before the disk, or not covered by the record
 const int kFoundNew = -2;  // found holding its new content already: left alone
+const int kNoRoom = -3;    // not covered by the record, its disk full
 
 struct Pending {
   const char* shown;  // UTF-8, with control characters made harmless
@@ -202,6 +203,9 @@ void RecordBatch() {
   static bool recorded[kBatchFiles];
   static bool found_new[kBatchFiles];
   bool on_disk = true;
+  // Whether the record's disk said it was full.
+  int why = host::kWhyNone;
+  bool full = false;
   for (int i = 0; i < batch.change_count; ++i) {
     Replacement& change = batch.changes[i];
     found_new[i] = false;
@@ -239,21 +243,30 @@ void RecordBatch() {
     }
     if (!AddToRecord(entry)) {
       // The segment is full: it goes to disk, and a new one begins.
-      if (!CommitRecord(nullptr, true)) on_disk = false;
+      if (!CommitRecord(&why, true)) {
+        on_disk = false;
+        full = full || why == host::kWhyFull;
+      }
       if (!AddToRecord(entry)) continue;
     }
     recorded[i] = true;
   }
   // The batch's own flush, before any of its files changes, serves it.
-  if (!CommitRecord(nullptr, true)) on_disk = false;
+  if (!CommitRecord(&why, true)) {
+    on_disk = false;
+    full = full || why == host::kWhyFull;
+  }
   // Entries that may not be on disk cover nothing: their files stay.
-  if (!on_disk)
-    for (int i = 0; i < batch.change_count; ++i) recorded[i] = recorded[i] && batch.changes[i].backup == nullptr;
+  static bool lost[kBatchFiles];
+  for (int i = 0; i < batch.change_count; ++i) {
+    lost[i] = !on_disk && recorded[i] && batch.changes[i].backup != nullptr;
+    if (lost[i]) recorded[i] = false;
+  }
   // What is left out moves up over it, and each entry follows its change.
   static int moved_to[kBatchFiles];
   int kept = 0;
   for (int i = 0; i < batch.change_count; ++i) {
-    moved_to[i] = !recorded[i] ? kRefused : found_new[i] ? kFoundNew : kept;
+    moved_to[i] = !recorded[i] ? (lost[i] && full ? kNoRoom : kRefused) : found_new[i] ? kFoundNew : kept;
     if (moved_to[i] >= 0) batch.changes[kept++] = batch.changes[i];
   }
   batch.change_count = kept;
@@ -275,7 +288,13 @@ int PlaceBatch() {
     // The run is ending: only what was done is told.
     if (outcome == kInterrupted) continue;
     bool ok = outcome != kUnchanged;
-    SayText(ok ? kMsgExtracted : kMsgCannotWrite, p.shown);
+    bool full = p.change == kNoRoom || (p.change >= 0 && batch.changes[p.change].why == host::kWhyFull);
+    if (ok)
+      SayText(kMsgExtracted, p.shown);
+    else if (full)
+      SayTextOr(kMsgDiskFull, kMsgCannotWrite, p.shown);
+    else
+      SayText(kMsgCannotWrite, p.shown);
     written += ok;
     if (outcome == kChangedWithBackup || outcome == kChangedNoBackup) NoteChanged(p.name_hash);
   }
@@ -333,6 +352,7 @@ int AddEntry(const Entry& e, int start) {
   change.data = e.data;
   change.size = e.size;
   change.outcome = kUnchanged;
+  change.why = host::kWhyNone;
   change.differs = false;
   change.looked = false;
 

@@ -39,7 +39,9 @@ inline const char* const kMessage[] = {
     "patch\n",
     "Ce programme est endommagé (téléchargement incomplet ou modifié): téléchargez-le à nouveau\n",
     "Le relevé du patch %s est endommagé: rien n'a été modifié\n",
-    "", "", "",
+    "",
+    "Espace disque insuffisant: %1 Mo nécessaires, %1 Mo libres. Libérez de la place puis relancez le patch\n",
+    "Ecriture impossible (disque plein):\t%s\n",
     // The take-back program's.
     "Chaque fichier modifié par le patch va être remis à partir de sa sauvegarde <fichier>.bak\n"
     "Les fichiers ajoutés par le patch vont être supprimés\n",
