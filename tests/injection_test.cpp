@@ -561,10 +561,9 @@ TEST_F(Injected, AMapSharingItsContentStaysWholeWhenItsCopyCannotTakeItsName) {
 // The first call among `calls` (strace's names, ',' between two) that
 // `program` makes on the name `path` (as it stands on disk, relative) when
 // run with `keys` in a copy of `dir`: "NAME:when=N", N counting that call's
-// name alone from 1; "" when it makes none. With `nth`, the nth such call
-// on the name.
+// name alone from 1; "" when it makes none.
 std::string FirstCallOn(const std::string& strace, const std::string& program, const std::string& dir,
-                        const std::string& keys, const std::string& calls, const std::string& path, int nth = 1) {
+                        const std::string& keys, const std::string& calls, const std::string& path) {
   TempDir copy;
   RunPatcher("/bin/cp", "/", "", false, {"-a", dir + "/.", copy.path()});
   const std::string log = copy.path() + ".log";
@@ -583,7 +582,7 @@ std::string FirstCallOn(const std::string& strace, const std::string& program, c
     if (name == std::string::npos || name > open) continue;
     std::string call = line.substr(name, open - name);
     int n = ++seen[call];
-    if (line.find("\"" + path + "\"") != std::string::npos && --nth == 0) return call + ":when=" + std::to_string(n);
+    if (line.find("\"" + path + "\"") != std::string::npos) return call + ":when=" + std::to_string(n);
   }
   return "";
 }
@@ -612,10 +611,7 @@ TEST_F(Injected, ANameThatCannotBeReadIsLeftAndTold) {
       // Reads name no file: the file's descriptor tells.
       args.insert(args.end(), {std::string("inject=pread64:error=") + c.error, "-P", f.relative});
     } else {
-      // The patcher's first look at each name counts the room the run
-      // needs, before the map; the look its change rests on is the next.
-      int nth = program == ZQ_PROGRAM ? 2 : 1;
-      std::string first = FirstCallOn(strace_, program, dir, keys, c.call, f.relative, nth);
+      std::string first = FirstCallOn(strace_, program, dir, keys, c.call, f.relative);
       EXPECT_NE(first, "") << c.what;
       size_t when = first.find(':');
       args.push_back("inject=" + first.substr(0, when) + ":error=" + c.error + first.substr(when));
