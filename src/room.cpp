@@ -20,7 +20,6 @@ struct DiskCount {
   bool known;        // the system said what is free there
   long long free_bytes;
   long long block;
-  bool links;
   long long needed;  // bytes, each file in whole blocks
   bool short_of_room;
 };
@@ -41,61 +40,58 @@ DiskCount* CountOf(int disk) {
   DiskCount& d = g_disks[disk];
   if (!d.met) {
     d.met = true;
-    d.known = host::DiskRoom(disk, &d.free_bytes, &d.block, &d.links);
+    d.known = host::DiskRoom(disk, &d.free_bytes, &d.block);
   }
   return &d;
 }
 
-// What installing an entry of `size` bytes at `path` takes on its disk, as
-// the look at the name (`look`, nothing read) finds it: its new content,
-// written beside it while the old one is still there, and its old content
-// kept as a copy where the disk keeps no second link, or where the name is
-// a link (what it shows is copied). A folder, a device or a link to
-// nothing at the name is not written.
-long long Cost(const host::Look& look, int size, const DiskCount& disk) {
-  long long added = InBlocks(size, disk.block);
-  switch (look.kind) {
-    case host::kNothing:
-      return added;
-    case host::kFile:
-      if (look.size < 0) return 0;
-      return added + (disk.links ? 0 : InBlocks(look.size, disk.block));
-    case host::kLink:
-      if (look.size < 0) return 0;
-      return added + InBlocks(look.size, disk.block);
-    case host::kOther:
-    case host::kCannotTell:
-      break;
-  }
+// What installing an entry of `size` bytes takes on its disk, as RoomToKeep
+// found its name (`there`, `kept`): its new content, written beside it while
+// the old one still stands, and what keeping the old content as its backup
+// takes. A folder, a device or a link to nothing at the name is not
+// written, nor is a name that cannot be looked at.
+long long Cost(int there, long long kept, int size, const DiskCount& disk) {
+  if (there == 0) return InBlocks(size, disk.block);
+  if (there == 1) return InBlocks(size, disk.block) + InBlocks(kept, disk.block);
   return 0;
 }
 
 // One pass over the archive's entries, names and sizes only. With
 // `refining`, only entries on a disk short of room are looked at, and those
-// that already hold their new content (same size, same bytes) give back
-// what the first pass counted for them. Returns the count of entries and
-// the bytes of their names, for the record.
+// that already hold their new content give back what the first pass counted
+// for them. Adds the count of entries and the bytes of their names, for the
+// record.
 void CountEntries(const unsigned char* archive, int length, bool refining, long long* entries,
                   long long* name_bytes) {
   static Entry entry;
   static char name[kUtf8PathSize];
+  // Entries come folder by folder: a folder's disk is asked for once.
+  static char folder[kUtf8PathSize];
+  int folder_length = -1, folder_disk = -1;
   int count = ReadEntryCount(archive, length);
   int cursor = kCountSize;
   for (int index = 0; index < count; ++index) {
     if (!ReadEntry(archive, length, &cursor, &entry)) break;
     if (!IsSafeName(entry.name, entry.name_length) || !NameToUtf8(entry.name, name, sizeof name)) continue;
+    int name_length = static_cast<int>(strlen(name));
     ++*entries;
-    *name_bytes += static_cast<long long>(strlen(name));
-    DiskCount* disk = CountOf(host::DiskHolding(name));
-    if (disk == nullptr || !disk->known || (refining && !disk->short_of_room)) continue;
-    host::Look look;
-    host::LookAt(name, 0, nullptr, 0, &look, true);
-    long long cost = Cost(look, entry.size, *disk);
-    if (!refining) {
-      disk->needed += cost;
-    } else if (cost > 0 && look.size == entry.size && host::Holds(name, entry.data, entry.size)) {
-      disk->needed -= cost;
+    *name_bytes += name_length;
+    const char* cut = strrchr(name, '\\');
+    int length_of_folder = cut != nullptr ? static_cast<int>(cut - name) : 0;
+    if (length_of_folder != folder_length || memcmp(folder, name, static_cast<size_t>(length_of_folder)) != 0) {
+      memcpy(folder, name, static_cast<size_t>(length_of_folder));
+      folder_length = length_of_folder;
+      folder_disk = host::DiskHolding(name);
     }
+    DiskCount* disk = CountOf(folder_disk);
+    if (disk == nullptr || !disk->known || (refining && !disk->short_of_room)) continue;
+    long long kept = 0;
+    int there = host::RoomToKeep(name, &kept);
+    long long cost = Cost(there, kept, entry.size, *disk);
+    if (!refining)
+      disk->needed += cost;
+    else if (there == 1 && host::Holds(name, entry.data, entry.size))
+      disk->needed -= cost;
   }
 }
 
@@ -121,7 +117,7 @@ bool RoomForRun(const unsigned char* archive, int length, const char* map, long 
   DiskCount* map_disk = CountOf(g_map_disk);
   if (map_disk != nullptr) map_disk->needed += InBlocks(map_bytes, map_disk->block);
   long long entries = 0, name_bytes = 0;
-  if (archive != nullptr) CountEntries(archive, length, false, &entries, &name_bytes);
+  CountEntries(archive, length, false, &entries, &name_bytes);
   // The record, in the game folder: an entry for the map and each file.
   char record[kRecordNameSize];
   RecordName(record);
@@ -133,7 +129,7 @@ bool RoomForRun(const unsigned char* archive, int length, const char* map, long 
   // Short: the files that already hold their new content (a run again) take
   // nothing, and only they are worth reading for.
   long long ignored = 0;
-  if (archive != nullptr) CountEntries(archive, length, true, &ignored, &ignored);
+  CountEntries(archive, length, true, &ignored, &ignored);
   return Compare(out);
 }
 
@@ -147,18 +143,19 @@ bool RoomForMore(long long extra, Shortfall* out) {
 }
 
 void SayShortOfRoom(const Shortfall& shortfall) {
-  // In megabytes (2^20 bytes): what is needed rounded up, what is free
-  // rounded down, so the figures never read as if it fitted.
-  const long long mega = 1 << 20, most = 0x7FFFFFFF;
-  long long needed = (shortfall.needed + mega - 1) / mega;
-  long long free_bytes = shortfall.free_bytes > 0 ? shortfall.free_bytes / mega : 0;
   if (ReadString(kMsgNoRoom)[0] == '\0') {
     // An older catalogue: the map's backup cannot be made, the disk full.
     SayOr(kMsgNoBackup, kMsgFileNotFound);
     return;
   }
-  SayNumbers(kMsgNoRoom, static_cast<int>(needed < most ? needed : most),
-             static_cast<int>(free_bytes < most ? free_bytes : most), 2);
+  // In megabytes (2^20 bytes): what is needed rounded up, what is free
+  // rounded down, so the figures never read as if it fitted.
+  // Only a disk short of room is told of, so what it has free is less
+  // than what the run needs: a count of megabytes that fits.
+  const long long mega = 1 << 20;
+  int numbers[2] = {static_cast<int>((shortfall.needed + mega - 1) / mega),
+                    static_cast<int>(shortfall.free_bytes / mega)};
+  PrintFormat(buffer, nullptr, numbers, 2);
 }
 
 }  // namespace zq

@@ -77,7 +77,7 @@ Update RecordMap(const char* target, const unsigned char* block, int size, bool*
   // The room of the whole run, before its first change.
   int archive_size = 0;
   const unsigned char* archive = OpenResource(101, archive_size);
-  if (!RoomForRun(archive, archive != nullptr ? archive_size : 0, target, map_bytes, &g_shortfall))
+  if (!RoomForRun(archive, archive_size, target, map_bytes, &g_shortfall))
     return kUpdateNoRoom;
   if (corrected) return kUpdated;
   entry.size = look.size;

@@ -481,14 +481,25 @@ bool Flush() {
 
 int DiskHolding(const char* path) { return fake::DiskNumber(path); }
 
-bool DiskRoom(int disk, long long* free_bytes, long long* block_size, bool* links) {
+int RoomToKeep(const char* path, long long* bytes) {
+  *bytes = 0;
+  if (fake::unreadable.count(path)) return -1;
+  auto it = files.find(path);
+  if (it == files.end()) return 0;
+  const fake::Node& node = it->second;
+  if (node.directory || node.nowhere) return 2;
+  bool copied = node.link || !fake::disks[static_cast<size_t>(fake::DiskNumber(path))].links;
+  *bytes = copied ? static_cast<long long>(node.data.size()) : 0;
+  return 1;
+}
+
+bool DiskRoom(int disk, long long* free_bytes, long long* block_size) {
   ++fake::room_queries;
   if (disk < 0 || disk >= static_cast<int>(fake::disks.size()) || !fake::disks[static_cast<size_t>(disk)].known)
     return false;
   const fake::DiskSpace& d = fake::disks[static_cast<size_t>(disk)];
   *free_bytes = d.free_bytes;
   *block_size = d.block;
-  *links = d.links;
   return true;
 }
 

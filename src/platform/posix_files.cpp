@@ -8,6 +8,7 @@
 // content is kept: where the disk has true hard links, as a second link to
 // the file's bytes, which the replacement then leaves to the backup alone;
 // elsewhere (FUSE disks: NTFS, exFAT, FAT) as a copy, flushed file by file.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -770,35 +771,46 @@ int DiskHolding(const char* path) {
   DiskPath p = Resolve(path);
   if (p.unsure) return -1;
   Disk* disk = DiskOf(p.dir);
-  if (disk == nullptr) {
-    // A folder not made yet lies on the disk of the nearest one that is, and
-    // keeps that disk's number, so its files ask nothing more.
-    static char folder[kDiskPathSize];
-    memcpy(folder, p.dir, strlen(p.dir) + 1);
-    while (disk == nullptr && folder[0] != '\0') {
-      char* cut = strrchr(folder, '/');
-      if (cut == folder) cut[1] = '\0';  // the root
-      else if (cut != nullptr) *cut = '\0';
-      else folder[0] = '\0';
-      disk = DiskOf(folder);
-      if (cut == folder) break;
-    }
-    if (disk == nullptr) return -1;
-    unsigned* note = DirectoryNote(p.dir);
-    if (note != nullptr) *note = static_cast<unsigned>(disk - &DiskAt(0)) + 1;
-  }
-  return static_cast<int>(disk - &DiskAt(0));
+  if (disk != nullptr) return static_cast<int>(disk - &DiskAt(0));
+  // A folder not made yet lies on the disk of its own folder, and keeps that
+  // disk's number, so its files ask nothing more.
+  static char folder[kUtf8PathSize];
+  const char* cut = strrchr(path, '\\');
+  if (cut == nullptr) return -1;
+  memmove(folder, path, static_cast<size_t>(cut - path));
+  folder[cut - path] = '\0';
+  int found = DiskHolding(folder);
+  unsigned* note = found >= 0 ? DirectoryNote(p.dir) : nullptr;
+  if (note != nullptr) *note = static_cast<unsigned>(found) + 1;
+  return found;
 }
 
-bool DiskRoom(int disk, long long* free_bytes, long long* block_size, bool* links) {
+int RoomToKeep(const char* path, long long* bytes) {
+  DiskPath p = Resolve(path);
+  if (p.unsure) return -1;
+  unsigned listed = ListedType(p);
+  if (listed == kNoSuchName) return 0;
+  Disk* disk = DiskOf(p.dir);
+  if (disk == nullptr) return 0;  // no such folder
+  // A regular file, as listed, is kept as a second link: nothing to ask.
+  *bytes = 0;
+  if (disk->can_link && listed == DT_REG) return 1;
+  struct stat st;
+  if (lstat(p.full, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+  bool link = S_ISLNK(st.st_mode);
+  if (link && stat(p.full, &st) != 0) return 2;
+  if (!S_ISREG(st.st_mode)) return 2;
+  *bytes = disk->can_link && !link ? 0 : static_cast<long long>(st.st_size);
+  return 1;
+}
+
+bool DiskRoom(int disk, long long* free_bytes, long long* block_size) {
   if (disk < 0 || static_cast<unsigned>(disk) >= g_disk_count) return false;
   Disk& d = DiskAt(static_cast<unsigned>(disk));
   struct statvfs fs;
   if (d.dir_fd < 0 || fstatvfs(d.dir_fd, &fs) != 0) return false;
-  unsigned long block = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
-  *free_bytes = static_cast<long long>(fs.f_bavail) * static_cast<long long>(block);
-  *block_size = static_cast<long long>(block);
-  *links = d.can_link;
+  *free_bytes = static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+  *block_size = static_cast<long long>(fs.f_frsize);
   return true;
 }
 

@@ -438,7 +438,29 @@ int DiskHolding(const char* path) {
   return g_last_disk = g_disk_count++;
 }
 
-bool DiskRoom(int disk, long long* free_bytes, long long* block_size, bool* links) {
+int RoomToKeep(const char* path, long long* bytes) {
+  *bytes = 0;
+  if (!LongPath(path, g_file)) return -1;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(g_file, GetFileExInfoStandard, &data)) return IsMissing(GetLastError()) ? 0 : -1;
+  if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return 2;
+  // Every old content is kept as a copy: of what a link shows, for a link.
+  LARGE_INTEGER size;
+  size.LowPart = data.nFileSizeLow;
+  size.HighPart = static_cast<LONG>(data.nFileSizeHigh);
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    HANDLE shown = CreateFileW(g_file, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    if (shown == INVALID_HANDLE_VALUE) return IsMissing(GetLastError()) ? 2 : -1;
+    bool sized = GetFileType(shown) == FILE_TYPE_DISK && GetFileSizeEx(shown, &size);
+    CloseHandle(shown);
+    if (!sized) return 2;
+  }
+  *bytes = size.QuadPart;
+  return 1;
+}
+
+bool DiskRoom(int disk, long long* free_bytes, long long* block_size) {
   if (disk < 0 || disk >= g_disk_count) return false;
   const char* folder = g_disks[disk].folder;
   if (!LongPath(folder[0] != '\0' ? folder : ".", g_file)) return false;
@@ -452,7 +474,6 @@ bool DiskRoom(int disk, long long* free_bytes, long long* block_size, bool* link
     return false;
   *free_bytes = static_cast<long long>(available.QuadPart);
   *block_size = static_cast<long long>(sectors) * static_cast<long long>(bytes);
-  *links = false;  // KeepOld copies
   return true;
 }
 
