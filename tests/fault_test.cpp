@@ -302,6 +302,38 @@ TEST(FullDisk, TooLittleRoomFromTheStartChangesNothing) {
   EXPECT_TRUE(ReadTree(dir.path()) == before) << "something changed";
 }
 
+// A folder of the game that is a link to another disk is counted on that
+// disk: short there, the run changes nothing on either disk, and says what
+// that disk needs and has; with room there, its files go there.
+TEST(FullDisk, AFolderOnAnotherDiskIsCountedThere) {
+  std::vector<StandIn> files = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
+  for (const char* size : {"size=256k", "size=2m"}) {
+    SCOPED_TRACE(size);
+    TempDir game, other;
+    // The set's textures take 427 KB.
+    SmallDisk disk(other.path(), size);
+    if (!disk.why.empty()) GTEST_SKIP() << disk.why;
+    std::string target = RandomBytes(kOffset + 4000, 12);
+    WriteFile(game / kTarget, target);
+    ASSERT_EQ(symlink(other.path().c_str(), (game / "Quorlam/textures").c_str()), 0);
+    std::map<std::string, std::string> before = ReadTree(game.path());
+    RunResult r = RunPatcher(ZQ_PROGRAM, game.path(), "oo");
+    EXPECT_EQ(r.status, 0);
+    if (std::string(size) == "size=256k") {
+      EXPECT_EQ(r.output, kOpening + kSeparator + Msg(6, kTargetPath) + Msg(28, "1", "0") + kCancelled);
+      EXPECT_TRUE(ReadTree(game.path()) == before) << "something changed";
+      EXPECT_TRUE(ListTree(other.path()).empty());
+      continue;
+    }
+    EXPECT_NE(r.output.find(Msg(17, "34", "34")), std::string::npos) << r.output;
+    for (const StandIn& f : files) {
+      if (f.relative.rfind("Quorlam/textures/", 0) == 0) {
+        EXPECT_EQ(ReadFile(other / f.relative.substr(17)), f.content) << f.name;
+      }
+    }
+  }
+}
+
 // A small disk that another program fills while the patcher waits at its
 // second question: the files that still fit are written, each that does
 // not says the disk is full, the totals tell the truth and no file is cut.
