@@ -51,7 +51,8 @@ Pending Prepare(Replacement& r, int i) {
     r.outcome = kAlreadyNew;
     return kNotReady;
   }
-  if (host::WriteNew(i, r.path, r.data, r.size, replacing) != host::kWhyNone) {
+  r.why = host::WriteNew(i, r.path, r.data, r.size, replacing);
+  if (r.why != host::kWhyNone) {
     host::DropNew(i, r.path);
     return kNotReady;
   }
@@ -59,8 +60,9 @@ Pending Prepare(Replacement& r, int i) {
   // has a name of its own, which says unfinished to every program whatever
   // stands beside it.
   bool link = look.kind == host::kLink;
-  if (replacing && r.backup != nullptr &&
-      host::KeepOld(r.path, link, r.backup, kCopySuffix, kKeptSuffix) != host::kWhyNone) {
+  if (replacing && r.backup != nullptr)
+    r.why = host::KeepOld(r.path, link, r.backup, kCopySuffix, kKeptSuffix);
+  if (r.why != host::kWhyNone) {
     host::DropNew(i, r.path);
     return kNotReady;
   }
@@ -76,10 +78,11 @@ void Discard(const Replacement& r, Pending pending, int i) {
 
 // Puts file `i` in place: its new content over it, then its old content
 // over the older backup, which is given up only once the file is new.
-Change Place(const Replacement& r, Pending pending, int i) {
+Change Place(Replacement& r, Pending pending, int i) {
   if (pending == kNewFile) {
     // A file absent when looked at never replaces one that appeared since.
-    if (host::PlaceNew(i, r.path, false) == host::kWhyNone) return kChangedNoBackup;
+    r.why = host::PlaceNew(i, r.path, false);
+    if (r.why == host::kWhyNone) return kChangedNoBackup;
     host::DropNew(i, r.path);
     return kUnchanged;
   }
@@ -87,17 +90,19 @@ Change Place(const Replacement& r, Pending pending, int i) {
   // first, kept, while the file is still as it was: a stop after it leaves
   // the file old and what stood there under its kept name, both recorded.
   bool aside = r.backup != nullptr && r.kept != nullptr;
-  if (aside && host::MoveAside(r.backup, r.kept) != host::kWhyNone) {
+  if (aside && (r.why = host::MoveAside(r.backup, r.kept)) != host::kWhyNone) {
     Discard(r, pending, i);
     return kUnchanged;
   }
-  if (host::PlaceNew(i, r.path, true) != host::kWhyNone) {
+  r.why = host::PlaceNew(i, r.path, true);
+  if (r.why != host::kWhyNone) {
     Discard(r, pending, i);
     if (aside) host::MoveAside(r.kept, r.backup);
     return kUnchanged;
   }
   if (r.backup == nullptr) return kChangedNoBackup;  // this run made it
-  if (host::Place(r.backup, kKeptSuffix, r.backup) == host::kWhyNone) return kChangedWithBackup;
+  r.why = host::Place(r.backup, kKeptSuffix, r.backup);
+  if (r.why == host::kWhyNone) return kChangedWithBackup;
   // The file back as it was, its older backup kept. Should that fail too,
   // the file is new and its old content waits beside the backup's name,
   // where the next run makes it the backup.
@@ -112,7 +117,10 @@ Change Place(const Replacement& r, Pending pending, int i) {
 
 void ReplaceFiles(Replacement* files, int count) {
   static Pending pending[1 << 16];
-  for (int i = 0; i < count; ++i) files[i].outcome = kUnchanged;
+  for (int i = 0; i < count; ++i) {
+    files[i].outcome = kUnchanged;
+    files[i].why = host::kWhyNone;
+  }
   if (count <= 0) return;
   if (count > static_cast<int>(sizeof pending / sizeof pending[0]) || !host::BeginBatch(count)) {
     // No room for the batch: none of it is attempted.

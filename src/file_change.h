@@ -33,6 +33,8 @@ struct Replacement {
   bool looked;     // the caller has just looked at the name: `found` says what
                    // stands there
   host::Look found;
+  host::Why why;  // set by ReplaceFiles with kUnchanged: what stood in the
+                  // way as the host said it (kWhyFull: the disk filled up)
 };
 
 /// Gives each file its new content, in order, each file's missing folders

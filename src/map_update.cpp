@@ -96,13 +96,14 @@ Update MapRefusal(host::Kind kind, host::Why why) {
       return kUpdateReadOnly;
     case host::kWhyNone:
     case host::kWhyFailed:
+    case host::kWhyFull:
       break;
   }
   return kUpdateNoFile;
 }
 
 Update UpdateMap(const char* path, const char* backup, long long offset, const unsigned char* data, int size,
-                 const Expected* expected, const char* kept) {
+                 const Expected* expected, const char* kept, RoomFor room) {
   if (offset < 0 || size < 0 || size > kWindowMax || (size > 0 && data == nullptr)) return kUpdateTooShort;
   // Held from the checks to the write, no one else writing meanwhile.
   host::Held held;
@@ -111,6 +112,8 @@ Update UpdateMap(const char* path, const char* backup, long long offset, const u
   // Every check before the backup: a map that is not corrected keeps its
   // older backup as it was.
   Update result = Check(held, offset, data, size, expected);
+  // A shared map's corrected copy needs the room of a second copy of it.
+  if (result == kUpdated && held.shared && room != nullptr && !room(held.size)) result = kUpdateNoRoom;
   if (result == kUpdated && !SaveBackup(path, backup, kept)) result = kUpdateNoBackup;
   if (result != kUpdated) {
     host::LetGo();

@@ -29,7 +29,11 @@ enum Update {
   kUpdateOtherVersion,  // not the file `expected` describes: untouched
   kUpdateNoBackup,      // its backup could not be made: untouched, older backup kept
   kUpdateFailed,        // a write failed: put back as it was
+  kUpdateNoRoom,        // its disk has no room for its corrected copy: untouched
 };
+
+/// Whether the disk has room for `bytes` more than the run counted already.
+typedef bool (*RoomFor)(long long bytes);
 
 /// What a map that is not a regular file to be held (`kind`: missing, a
 /// folder, a link to nothing, or what cannot be told, and `why`) is told as.
@@ -42,9 +46,11 @@ Update MapRefusal(host::Kind kind, host::Why why);
 /// returns, never making the file longer. A file whose bytes at `offset`
 /// already are the block is left alone, and so is its backup. With `kept`,
 /// what stands at `backup` (not the patch's own) is moved there first, and
-/// back should the backup not take its place.
+/// back should the backup not take its place. A file whose content has
+/// other names is corrected as a copy: `room`, when given, is asked first
+/// for the room of that copy.
 Update UpdateMap(const char* path, const char* backup, long long offset, const unsigned char* data, int size,
-                 const Expected* expected, const char* kept = nullptr);
+                 const Expected* expected, const char* kept = nullptr, RoomFor room = nullptr);
 
 }  // namespace zq
 

@@ -28,6 +28,7 @@ const int kRoomForOneEntry = 4 * (kUtf8PathSize + 32);
 // What a pending entry's change is when it has none in the batch.
 const int kRefused = -1;   // refused before the disk, or not covered by the record
 const int kFoundNew = -2;  // found holding its new content already: left alone
+const int kDiskFilled = -3;    // not covered by the record, its disk full
 
 struct Pending {
   const char* shown;  // UTF-8, with control characters made harmless
@@ -193,13 +194,26 @@ bool DigestIs(const unsigned char* data, int size, const unsigned char* digest) 
   return memcmp(found, digest, kDigestSize) == 0;
 }
 
+// Whether the record's disk said it was full while this batch was recorded.
+bool record_full = false;
+
+// Puts the segment in hand on disk (at once when it names folders the batch
+// makes, else with the batch's own flush); clears `*on_disk` when it may
+// not be there, noting a full disk.
+void Commit(bool names_folders, bool* on_disk) {
+  int why = host::kWhyNone;
+  if (CommitRecord(&why, !names_folders)) return;
+  *on_disk = false;
+  if (why == host::kWhyFull) record_full = true;
+}
+
 // Adds `entry` to the record's segment in hand, which goes to disk first
 // when full (`*on_disk` false when it could not; at once when it names
 // folders the batch makes, which are made before the batch's flush); false
 // when it is not in.
 bool Add(const RecordEntry& entry, bool* on_disk, bool names_folders) {
   if (AddToRecord(entry)) return true;
-  if (!CommitRecord(nullptr, !names_folders)) *on_disk = false;
+  Commit(names_folders, on_disk);
   return AddToRecord(entry);
 }
 
@@ -308,6 +322,7 @@ void RecordBatch() {
   static bool found_new[kBatchFiles];
   bool on_disk = true;
   bool makes_folders = false;
+  record_full = false;
   for (int i = 0; i < batch.change_count; ++i) {
     Replacement& change = batch.changes[i];
     found_new[i] = false;
@@ -359,18 +374,20 @@ void RecordBatch() {
   // The batch's own flush, before any of its files changes, serves it;
   // a batch that makes folders has its segment on disk first, since the
   // folders are made before that flush.
-  if (!CommitRecord(nullptr, !makes_folders)) on_disk = false;
+  Commit(makes_folders, &on_disk);
   // Entries that may not be on disk cover nothing: their files stay, and
   // the folders they name are looked at again.
-  if (!on_disk) {
-    for (int i = 0; i < batch.change_count; ++i) recorded[i] = recorded[i] && batch.changes[i].backup == nullptr;
-    ForgetFolders();
+  static bool lost[kBatchFiles];
+  for (int i = 0; i < batch.change_count; ++i) {
+    lost[i] = !on_disk && recorded[i] && batch.changes[i].backup != nullptr;
+    if (lost[i]) recorded[i] = false;
   }
+  if (!on_disk) ForgetFolders();
   // What is left out moves up over it, and each entry follows its change.
   static int moved_to[kBatchFiles];
   int kept = 0;
   for (int i = 0; i < batch.change_count; ++i) {
-    moved_to[i] = !recorded[i] ? kRefused : found_new[i] ? kFoundNew : kept;
+    moved_to[i] = !recorded[i] ? (lost[i] && record_full ? kDiskFilled : kRefused) : found_new[i] ? kFoundNew : kept;
     if (moved_to[i] >= 0) batch.changes[kept++] = batch.changes[i];
   }
   batch.change_count = kept;
@@ -392,7 +409,13 @@ int PlaceBatch() {
     // The run is ending: only what was done is told.
     if (outcome == kInterrupted) continue;
     bool ok = outcome != kUnchanged;
-    SayText(ok ? kMsgExtracted : kMsgCannotWrite, p.shown);
+    bool full = p.change == kDiskFilled || (p.change >= 0 && batch.changes[p.change].why == host::kWhyFull);
+    if (ok)
+      SayText(kMsgExtracted, p.shown);
+    else if (full)
+      SayTextOr(kMsgDiskFull, kMsgCannotWrite, p.shown);
+    else
+      SayText(kMsgCannotWrite, p.shown);
     written += ok;
     if (outcome == kChangedWithBackup || outcome == kChangedNoBackup) NoteChanged(p.name_hash);
   }
@@ -451,6 +474,7 @@ int AddEntry(const Entry& e, int start) {
   change.data = e.data;
   change.size = e.size;
   change.outcome = kUnchanged;
+  change.why = host::kWhyNone;
   change.differs = false;
   change.looked = false;
 

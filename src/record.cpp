@@ -451,6 +451,10 @@ bool AddToRecord(const RecordEntry& entry) {
   return true;
 }
 
+long long RecordRoom(long long entries, long long name_bytes) {
+  return kHeaderSize + g_length + entries * (kSegmentHead + kEntryFixed + kDigestSize) + name_bytes;
+}
+
 bool CommitRecord(int* why, bool by_next_change) {
   if (why != nullptr) *why = host::kWhyFailed;
   if (g_segment_used <= kSegmentHead) {

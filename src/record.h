@@ -122,6 +122,12 @@ bool AddToRecord(const RecordEntry& entry);
 /// change.
 bool CommitRecord(int* why = nullptr, bool by_next_change = false);
 
+/// The most room the record may take on disk beyond what it takes now, for
+/// `entries` more entries whose names have `name_bytes` bytes in all, each
+/// in a segment of its own, and the record written anew beside itself
+/// (where a disk cannot make a file longer in place); after ReadRecord.
+long long RecordRoom(long long entries, long long name_bytes);
+
 /// Whether this run made the record (there was none before).
 bool RecordBegunThisRun();
 

@@ -35,6 +35,8 @@ enum Message {
   kMsgDamaged = 25,            // this program is damaged: download it again (no fallback)
   kMsgRecordDamaged = 26,      // the patch's record %s is damaged or another's: nothing changed
   kMsgBusy = 27,               // another run is going on in this folder: patch again once it ends (no fallback)
+  kMsgNoRoom = 28,             // %1 MB needed, %1 MB free: nothing changed (-> 23)
+  kMsgDiskFull = 29,           // one file not written, the disk full: %s (-> 16)
   // The take-back program's own texts.
   kMsgTakeBackNotice = 30,     // each file the patch changed is put back from its .bak
   kMsgTakeBackQuestion = 31,   // take the patch back? o/n

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "record.h"
 #include "resources.h"
+#include "room.h"
 
 namespace zq {
 
@@ -17,6 +18,11 @@ namespace {
 // them. Static storage: a block may be large.
 const int kWindowMax = 1 << 20;
 unsigned char g_window[kWindowMax];
+
+// What the disk short of room needs and has, as the room's count found it.
+Shortfall g_shortfall;
+
+bool RoomForCopy(long long bytes) { return RoomForMore(bytes, &g_shortfall); }
 
 // Notes in the record, on disk, what the map holds before it changes: the
 // record must cover every change before it is made. Returns the update's
@@ -49,24 +55,36 @@ Update RecordMap(const char* target, const char* backup, const unsigned char* bl
   // A map an earlier run corrected, as a second run finds it, is known by
   // its block alone: the record says what it held.
   bool recorded = FindInRecord(target, static_cast<int>(strlen(target))) != nullptr;
+  bool corrected = false;
   if (recorded) {
     host::LookAt(target, kCorrectionOffset, g_window, size, &look, true);
-    if (look.kind == host::kFile && memcmp(g_window, block, static_cast<size_t>(size)) == 0) return kUpdated;
+    corrected = look.kind == host::kFile && memcmp(g_window, block, static_cast<size_t>(size)) == 0;
   }
-  host::LookAt(target, kCorrectionOffset, g_window, size, &look);
-  // No file, a folder, a link to nothing, or what cannot be told.
-  if (look.kind == host::kCannotTell || look.size < 0) return MapRefusal(look.kind, look.why);
   RecordEntry entry = {};
   entry.name = target;
   entry.name_length = static_cast<int>(strlen(target));
-  if (memcmp(g_window, block, static_cast<size_t>(size)) == 0) {
-    // Corrected already: by an earlier run, whose entry stands, or before
-    // the patch ever ran.
-    if (recorded) return kUpdated;
-    entry.before = kBeforePatchContent;
-  } else {
-    entry.before = kBeforeFile;
+  // What the map's change takes: a whole copy as its backup.
+  long long map_bytes = 0;
+  if (!corrected) {
+    host::LookAt(target, kCorrectionOffset, g_window, size, &look);
+    // No file, a folder, a link to nothing, or what cannot be told.
+    if (look.kind == host::kCannotTell || look.size < 0) return MapRefusal(look.kind, look.why);
+    if (memcmp(g_window, block, static_cast<size_t>(size)) == 0) {
+      // Corrected already: by an earlier run, whose entry stands, or before
+      // the patch ever ran.
+      corrected = recorded;
+      entry.before = kBeforePatchContent;
+    } else {
+      entry.before = kBeforeFile;
+      map_bytes = look.size;
+    }
   }
+  // The room of the whole run, before its first change.
+  int archive_size = 0;
+  const unsigned char* archive = OpenResource(101, archive_size);
+  if (!RoomForRun(archive, archive_size, target, map_bytes, &g_shortfall))
+    return kUpdateNoRoom;
+  if (corrected) return kUpdated;
   entry.size = look.size;
   memcpy(entry.digest, look.digest, kDigestSize);
   DigestBegin();
@@ -135,7 +153,7 @@ bool apply_wynpatch() {
   if (told) return false;
   if (outcome == kUpdated) {
     outcome = UpdateMap(target, backup, kCorrectionOffset, block, size > 0 ? size : 0,
-                        known ? &expected : nullptr, kept[0] != '\0' ? kept : nullptr);
+                        known ? &expected : nullptr, kept[0] != '\0' ? kept : nullptr, RoomForCopy);
     // A map left as it was needs no record: one this run began goes again.
     if (outcome != kUpdated && outcome != kUpdateAlreadyDone && RecordBegunThisRun())
       RemoveRecord();
@@ -164,6 +182,9 @@ bool apply_wynpatch() {
       return false;
     case kUpdateNoBackup:
       SayOr(kMsgNoBackup, kMsgFileNotFound);
+      return false;
+    case kUpdateNoRoom:
+      SayShortOfRoom(g_shortfall);
       return false;
   }
 

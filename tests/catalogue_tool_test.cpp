@@ -42,6 +42,9 @@ TEST(CatalogueCheck, TakesTextsThatAskOnlyForWhatTheProgramGives) {
       {24, nullptr},
       {27, nullptr},                      // another run here: the cancel alone
       {47, nullptr},                      // the same, for the take-back program
+      {28, nullptr},
+      {29, nullptr},
+      {28, "Disque plein: %i Mo sur %1"},
   };
   EXPECT_EQ(Check(ReadFile(ZQ_SOURCE_DIR "/payload/messages.txt")).status, 0);
   for (const auto& c : cases) {
@@ -64,6 +67,8 @@ TEST(CatalogueCheck, RefusesAPlaceholderTheProgramDoesNotFillNamingTheText) {
       {12, "%s", "text 12: it holds 1 placeholder but the program prints it with no value"},
       {25, "%1", "text 25: it holds 1 placeholder but the program prints it with no value"},
       {47, "%s", "text 47: it holds 1 placeholder but the program prints it with no value"},
+      {28, "%1 Mo: %s", "text 28: its placeholder 2 asks for a text (%s), but the program prints it with two numbers"},
+      {29, "%1", "text 29: its placeholder 1 asks for a number (%1 or %i), but the program prints it with one text"},
       {1, "50%%s", "text 1: it holds 1 placeholder"},  // "%%" is no escape: "%s" follows
   };
   for (const auto& c : cases) {

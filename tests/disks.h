@@ -31,6 +31,7 @@ struct FileSystemKind {
   std::string write_option;    // given unless mounted read-only
   std::string nobody_options;  // so that nobody may write where owners are not kept
   bool block_device = false;   // kFuse: the daemon wants a device, not a file
+  bool says_full = true;       // a write the disk has no room for fails as such (ENOSPC)
 };
 
 inline void PrintTo(const FileSystemKind& kind, std::ostream* out) { *out << kind.name; }

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "disks.h"
 #include "installation.h"
 #include "messages.h"
 #include "run_util.h"
@@ -278,12 +279,67 @@ TEST(FewInodes, FilesGoInTheArchivesOrderAsFarAsTheInodesGo) {
   EXPECT_EQ(written, expected) << r.output;
 }
 
-// A small disk mounted for the test fills up part-way through the extraction.
-TEST(FullDisk, TotalsTellTheTruthAndNoFileIsCut) {
+// A small disk without room for the run: nothing changes, and the player
+// reads how much room is needed and how much is free.
+TEST(FullDisk, TooLittleRoomFromTheStartChangesNothing) {
   TempDir dir;
-  // The map and its backup take 18.5 MB; what is left holds only part of the
-  // 1.7 MB file set.
+  // The map takes 9.3 MB, its backup as much again, the file set 1.7 MB.
   SmallDisk disk(dir.path(), "size=19m");
+  if (!disk.why.empty()) GTEST_SKIP() << disk.why;
+  std::vector<StandIn> files = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
+  std::string target = RandomBytes(kOffset + 4000, 9);
+  WriteFile(dir / kTarget, target);
+  WriteFile(dir / files[20].relative, "installed " + files[20].name);
+  std::map<std::string, std::string> before = ReadTree(dir.path());
+  struct statvfs fs;
+  ASSERT_EQ(statvfs(dir.path().c_str(), &fs), 0);
+  long long free_mb = static_cast<long long>(fs.f_bavail * fs.f_frsize) >> 20;
+  // The map's backup and each file in whole blocks of 4 KiB, and the record:
+  // 10.5 MB.
+  RunResult r = RunPatcher(ZQ_PROGRAM, dir.path(), "oo");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, kOpening + kSeparator + Msg(6, kTargetPath) + Msg(28, "11", std::to_string(free_mb)) + kCancelled);
+  EXPECT_TRUE(ReadTree(dir.path()) == before) << "something changed";
+}
+
+// A folder of the game that is a link to another disk is counted on that
+// disk: short there, the run changes nothing on either disk, and says what
+// that disk needs and has; with room there, its files go there.
+TEST(FullDisk, AFolderOnAnotherDiskIsCountedThere) {
+  std::vector<StandIn> files = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
+  for (const char* size : {"size=256k", "size=2m"}) {
+    SCOPED_TRACE(size);
+    TempDir game, other;
+    // The set's textures take 427 KB.
+    SmallDisk disk(other.path(), size);
+    if (!disk.why.empty()) GTEST_SKIP() << disk.why;
+    std::string target = RandomBytes(kOffset + 4000, 12);
+    WriteFile(game / kTarget, target);
+    ASSERT_EQ(symlink(other.path().c_str(), (game / "Quorlam/textures").c_str()), 0);
+    std::map<std::string, std::string> before = ReadTree(game.path());
+    RunResult r = RunPatcher(ZQ_PROGRAM, game.path(), "oo");
+    EXPECT_EQ(r.status, 0);
+    if (std::string(size) == "size=256k") {
+      EXPECT_EQ(r.output, kOpening + kSeparator + Msg(6, kTargetPath) + Msg(28, "1", "0") + kCancelled);
+      EXPECT_TRUE(ReadTree(game.path()) == before) << "something changed";
+      EXPECT_TRUE(ListTree(other.path()).empty());
+      continue;
+    }
+    EXPECT_NE(r.output.find(Msg(17, "34", "34")), std::string::npos) << r.output;
+    for (const StandIn& f : files) {
+      if (f.relative.rfind("Quorlam/textures/", 0) == 0) {
+        EXPECT_EQ(ReadFile(other / f.relative.substr(17)), f.content) << f.name;
+      }
+    }
+  }
+}
+
+// A small disk that another program fills while the patcher waits at its
+// second question: the files that still fit are written, each that does
+// not says the disk is full, the totals tell the truth and no file is cut.
+TEST(FullDisk, FilledMidRunEachFileSaysWhyAndNoFileIsCut) {
+  TempDir dir;
+  SmallDisk disk(dir.path(), "size=24m");
   if (!disk.why.empty()) GTEST_SKIP() << disk.why;
 
   std::vector<StandIn> files = LoadFileSet(ZQ_STANDIN_LIST, ZQ_STANDIN_FILES);
@@ -294,14 +350,23 @@ TEST(FullDisk, TotalsTellTheTruthAndNoFileIsCut) {
     before[files[i].relative] = "installed " + files[i].name;
     WriteFile(dir / files[i].relative, before[files[i].relative]);
   }
-  RunResult r = RunPatcher(ZQ_PROGRAM, dir.path(), "oo");
+  Child child = Spawn(ZQ_PROGRAM, dir.path());
+  std::string seen;
+  EXPECT_EQ(write(child.keys, "o", 1), 1);
+  bool asked = ReadUntil(child, Msg(4), &seen);
+  // Room for part of the 1.7 MB file set.
+  Filler filler(dir.path(), 700 << 10);
+  EXPECT_EQ(write(child.keys, "o", 1), 1);
+  RunResult r = Finish(child, seen);
+  ASSERT_TRUE(asked) << r.output;
+  ASSERT_EQ(filler.error(), "");
   EXPECT_EQ(r.status, 0);
 
   int written = 0, refused = 0;
   for (const StandIn& f : files) {
     bool ok = r.output.find(Msg(15, f.name)) != std::string::npos;
-    bool failed = r.output.find(Msg(16, f.name)) != std::string::npos;
-    ASSERT_NE(ok, failed) << f.name;
+    bool failed = r.output.find(Msg(29, f.name)) != std::string::npos;
+    ASSERT_NE(ok, failed) << f.name << "\n" << r.output;
     written += ok;
     refused += failed;
     std::string now = OrNone(dir / f.relative);
@@ -318,6 +383,7 @@ TEST(FullDisk, TotalsTellTheTruthAndNoFileIsCut) {
   EXPECT_GT(written, 0);
   EXPECT_GT(refused, 0) << "the disk never filled: the case did not happen";
   EXPECT_NE(r.output.find(Msg(17, std::to_string(written), "34")), std::string::npos);
+  filler.Remove();
   EXPECT_EQ(Leftovers(dir.path()), "");
   EXPECT_EQ(ReadFile(dir / kTarget), Corrected(target));
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -47,9 +48,9 @@ const FileSystemKind kFileSystems[] = {
     {"exfat_fuse", Driver::kFuse, 48, {"mkfs.exfat", "{image}"}, "mount.exfat-fuse", {"-d"}, "allow_other", "",
      "uid=65534,gid=65534", true},
     // FAT16 at this size. fusefat keeps long names and their case; it mounts
-    // read-only unless told.
+    // read-only unless told, and tells a full disk as a failure of its own.
     {"fat_fusefat", Driver::kFuse, 48, {"mkfs.vfat", "{image}"}, "fusefat", {"-f"}, "allow_other", "rw+",
-     "uid=65534,gid=65534"},
+     "uid=65534,gid=65534", false, false},
 };
 
 // Files of the set that an earlier version installed: a first run must keep
@@ -342,7 +343,9 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
   // older backup exactly as it was, and the totals say what happened. `ours`
   // is a name of the test's own, left alone. Returns how many files were
   // reported written and refused.
-  std::pair<int, int> ExpectNothingLostAfterHinderedRun(const RunResult& r, const std::string& ours) {
+  // `refusal` is the text a file not written is told with.
+  std::pair<int, int> ExpectNothingLostAfterHinderedRun(const RunResult& r, const std::string& ours,
+                                                        int refusal = 16) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(MapNow(), "the corrected map");
     EXPECT_EQ(MapBackup(), "the original map");
@@ -350,8 +353,9 @@ class FileSystems : public testing::TestWithParam<FileSystemKind> {
     for (size_t i = 0; i < files_.size(); ++i) {
       const StandIn& f = files_[i];
       bool ok = r.output.find(Msg(15, f.name)) != std::string::npos;
-      bool failed = r.output.find(Msg(16, f.name)) != std::string::npos;
-      EXPECT_NE(ok, failed) << f.name << " must be reported once, written or not";
+      bool failed = r.output.find(Msg(refusal, f.name)) != std::string::npos;
+      EXPECT_NE(ok, failed) << f.name << " must be reported once, written or not (refused with text " << refusal
+                            << ")";
       written += ok;
       refused += failed;
       std::string bak = BackupWords(f);
@@ -406,8 +410,58 @@ TEST_P(FileSystems, RunsByAnUnprivilegedUser) {
   ExpectBackupsHaveBytesOfTheirOwn();
 }
 
-// The disk fills up between the two questions of a run over updated files:
-// part of the set can still be written, the rest cannot.
+// The disk has too little room for the run from the start: nothing changes,
+// and the player reads how much is needed and how much is free; once there
+// is room, the run goes as a first run does.
+TEST_P(FileSystems, TooLittleRoomFromTheStartChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Lay({}));
+  // Less than the map's backup alone.
+  Filler filler(disk_->root(), 4 << 20);
+  ASSERT_EQ(filler.error(), "");
+  std::vector<std::string> tree = ListTree(dir_);
+  std::map<std::string, std::string> contents;
+  for (const std::string& p : tree)
+    if (!EndsWith(p, "/")) contents[p] = ReadFile(Path(p));
+  struct statvfs fs;
+  ASSERT_EQ(statvfs(dir_.c_str(), &fs), 0);
+  const long long mega = 1 << 20;
+  long long free_now = static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+
+  RunResult r = RunPatcher(program_, dir_, "oo");
+  EXPECT_EQ(r.status, 0);
+  const std::string before = kOpening + kSeparator + Msg(6, kTargetPath);
+  ASSERT_EQ(r.output.compare(0, before.size(), before), 0) << r.output;
+  ASSERT_TRUE(EndsWith(r.output, kCancelled)) << r.output;
+  std::string said = r.output.substr(before.size(), r.output.size() - before.size() - kCancelled.size());
+  long long needed = -1, free_said = -1;
+  ASSERT_EQ(sscanf(said.c_str(), "Espace disque insuffisant: %lld Mo nécessaires, %lld Mo libres.", &needed,
+                   &free_said),
+            2)
+      << said;
+  EXPECT_EQ(said, Msg(28, std::to_string(needed), std::to_string(free_said)));
+  EXPECT_EQ(free_said, free_now / mega);
+  // At least the map's backup and every file of the set, each rounded up
+  // to the disk's blocks, the record beside them: a few megabytes over at
+  // most.
+  long long least = kOffset + 4000;
+  for (const StandIn& f : files_) least += static_cast<long long>(f.content.size());
+  EXPECT_GE(needed, (least + mega - 1) / mega) << said;
+  EXPECT_LE(needed, (least + mega - 1) / mega + 3) << said;
+
+  EXPECT_EQ(ListTree(dir_), tree);
+  for (const auto& entry : contents) EXPECT_TRUE(Holds(Path(entry.first), entry.second)) << entry.first << " changed";
+  filler.Remove();
+  // Freed blocks may wait for a commit before they count as free (btrfs).
+  int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  syncfs(fd);
+  close(fd);
+  ExpectFirstRunDone(RunPatcher(program_, dir_, "oo"));
+}
+
+// The disk fills up between the two questions of a run over updated files
+// (another program writing): part of the set can still be written, and each
+// file that cannot says the disk is full, where the driver says so.
 TEST_P(FileSystems, AnUpdateRunOnADiskThatFillsUp) {
   ASSERT_NO_FATAL_FAILURE(Lay({}));
   RunResult first = RunPatcher(program_, dir_, "oo");
@@ -428,7 +482,7 @@ TEST_P(FileSystems, AnUpdateRunOnADiskThatFillsUp) {
   ASSERT_EQ(filler.error(), "");
   filler.Remove();
 
-  auto [written, refused] = ExpectNothingLostAfterHinderedRun(second, "");
+  auto [written, refused] = ExpectNothingLostAfterHinderedRun(second, "", GetParam().says_full ? 29 : 16);
   EXPECT_GT(refused, 0) << "the disk never filled (" << filler.size() << " bytes of filler)";
   EXPECT_GT(written, 0) << "nothing could be written: the room left was too small";
   ExpectBackupsHaveBytesOfTheirOwn();

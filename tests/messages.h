@@ -41,7 +41,8 @@ inline const char* const kMessage[] = {
     "Le relevé du patch %s est endommagé: rien n'a été modifié\n",
     "Un autre programme de patch est en cours dans ce dossier: attendez qu'il se termine puis relancez le "
     "patch\n",
-    "", "",
+    "Espace disque insuffisant: %1 Mo nécessaires, %1 Mo libres. Libérez de la place puis relancez le patch\n",
+    "Ecriture impossible (disque plein):\t%s\n",
     // The take-back program's.
     "Chaque fichier modifié par le patch va être remis à partir de sa sauvegarde <fichier>.bak\n"
     "Les fichiers ajoutés par le patch vont être supprimés\n",

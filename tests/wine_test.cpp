@@ -12,6 +12,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -24,6 +26,7 @@
 #include <map>
 
 #include "damage.h"
+#include "disks.h"
 #include "installation.h"
 #include "messages.h"
 #include "run_util.h"
@@ -946,6 +949,72 @@ TEST_F(WineTest, OneProgramAtATimeInAFolderWhicheverSystemRunsIt) {
     EXPECT_TRUE(Has(next.output, AsWindowsWrites(Msg(17, "34", "34")))) << first->what << " killed\n" << next.output;
     EXPECT_FALSE(Exists(dir / kLockFile)) << first->what;
   }
+}
+
+// A tmpfs of `options` mounted over `path` for the life of the object;
+// `why` says why there is none (not root, or no mount allowed here).
+struct SmallDisk {
+  SmallDisk(const std::string& at, const char* options) : path(at) {
+    if (geteuid() != 0)
+      why = "mounting a small disk needs root";
+    else if (mount("tmpfs", path.c_str(), "tmpfs", 0, options) != 0)
+      why = std::string("cannot mount a tmpfs here: ") + strerror(errno);
+  }
+  ~SmallDisk() {
+    if (why.empty()) umount2(path.c_str(), MNT_DETACH);
+  }
+  std::string path, why;
+};
+
+// A disk short of room for the run is told as the Linux program tells it,
+// and nothing changes; a disk another program fills while the patcher waits
+// at its second question has each file that no longer fits say the disk is
+// full.
+TEST_F(WineTest, ADiskShortOfRoomIsToldAsOnLinux) {
+  {
+    TempDir dir;
+    // The map takes 9.3 MB: its backup does not fit beside it.
+    SmallDisk disk(dir.path(), "size=12m");
+    if (!disk.why.empty()) GTEST_SKIP() << disk.why;
+    std::string target = RandomBytes(kOffset + 3000, 23);
+    WriteFile(dir / kTarget, target);
+    RunResult native = RunPatcher(ZQ_PROGRAM, dir.path(), "oo");
+    ASSERT_TRUE(Has(native.output, "Espace disque insuffisant: 11 Mo")) << native.output;
+    RunResult windows = RunOnPipe(dir.path(), "oo");
+    EXPECT_EQ(windows.status, 0);
+    EXPECT_EQ(windows.output, AsWindowsWrites(native.output));
+    EXPECT_EQ(ListTree(dir.path()), std::vector<std::string>({"Quorlam/", "Quorlam/maps/", kTarget}));
+    EXPECT_TRUE(ReadFile(dir / kTarget) == target);
+  }
+  TempDir dir;
+  SmallDisk disk(dir.path(), "size=24m");
+  ASSERT_EQ(disk.why, "");
+  std::string target = RandomBytes(kOffset + 3000, 24);
+  WriteFile(dir / kTarget, target);
+  Child patcher = Spawn(wine_, dir.path(), false, {program_});
+  std::string seen;
+  EXPECT_EQ(write(patcher.keys, "o", 1), 1);
+  bool asked = ReadUntil(patcher, AsWindowsWrites(Msg(4)), &seen);
+  // Room for part of the 1.7 MB file set.
+  Filler filler(dir.path(), 700 << 10);
+  EXPECT_EQ(write(patcher.keys, "o", 1), 1);
+  RunResult r = Finish(patcher, seen);
+  ASSERT_TRUE(asked) << r.output;
+  ASSERT_EQ(filler.error(), "");
+  int written = 0, refused = 0;
+  for (const StandIn& f : files_) {
+    bool ok = Has(r.output, AsWindowsWrites(Msg(15, f.name)));
+    bool full = Has(r.output, AsWindowsWrites(Msg(29, f.name)));
+    EXPECT_NE(ok, full) << f.name << "\n" << r.output;
+    written += ok;
+    refused += full;
+    EXPECT_EQ(OrNone(dir / f.relative), ok ? f.content : "<none>") << f.name;
+  }
+  EXPECT_GT(written, 0);
+  EXPECT_GT(refused, 0) << "the disk never filled: the case did not happen";
+  EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(17, std::to_string(written), "34"))));
+  filler.Remove();
+  EXPECT_EQ(Leftovers(dir.path()), "");
 }
 
 // The console is closed part-way through the extraction, as Windows closes

@@ -123,9 +123,9 @@ std::string RcLiteral(const std::vector<unsigned>& units) {
 // catalogue cannot show a player a bare placeholder, nor an empty line where
 // a text was due.
 //
-// The texts the patcher prints (19 to 23 fall back to 13; 24 to 27 may be
-// left out) and those the take-back program prints, which has no others
-// (40 to 47 fall back to older ones, or may be left out).
+// The texts the patcher prints (19 to 23 fall back to 13, 28 to 23 and 29
+// to 16; 24 to 27 may be left out) and those the take-back program prints,
+// which has no others (40 to 47 fall back to older ones, or may be left out).
 const int kPatcherTexts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
 const int kTakeBackTexts[] = {5, 18, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
 
@@ -136,8 +136,8 @@ struct TextValues {
   const char* kinds;
 };
 const TextValues kValues[] = {{6, "s"},  {8, "n"},  {9, "nn"}, {14, "n"}, {15, "s"}, {16, "s"}, {17, "nn"},
-                              {26, "s"}, {33, "n"}, {34, "s"}, {35, "s"}, {36, "s"}, {37, "s"}, {38, "s"},
-                              {39, "nn"}, {43, "s"}, {44, "s"}, {45, "s"}, {46, "s"}};
+                              {26, "s"}, {28, "nn"}, {29, "s"}, {33, "n"}, {34, "s"}, {35, "s"}, {36, "s"},
+                              {37, "s"}, {38, "s"}, {39, "nn"}, {43, "s"}, {44, "s"}, {45, "s"}, {46, "s"}};
 
 const char* ValuesOf(int number) {
   for (const TextValues& v : kValues)

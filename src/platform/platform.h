@@ -67,6 +67,7 @@ enum Why {
   kWhyHeld,    // another program holds the file (the game is running)
   kWhyDenied,  // the account may not read or change it
   kWhyFailed,  // the disk or the system failed, or the name is not as it was
+  kWhyFull,    // the disk (or the account's share of it) has no room left
 };
 
 /// A name as LookAt found it.
@@ -237,6 +238,13 @@ void EndBatch();
 /// Puts everything this run changed on disk; false when the disk could not
 /// confirm it.
 bool Flush();
+
+/// The disk that holds `path`'s folder (a folder that is a link to another disk followed; one not made yet lies on its nearest existing folder's disk), as a number from 0 that is the same for every path on that disk for the rest of the run; -1 when that cannot be told.
+int DiskHolding(const char* path);
+/// What stands at `path` as KeepOld would find it, nothing opened or read (its folder's listing tells where it can): 0 nothing, 1 a regular file or a link showing one, with `*bytes` what KeepOld takes on its disk to keep that content (0 for a second link, else the size of what the name shows), 2 anything else (a folder, a device, a link to nothing), -1 when that cannot be told.
+int RoomToKeep(const char* path, long long* bytes);
+/// The bytes an account without special rights may still write on disk `disk` (as DiskHolding numbers it), and the size of the blocks it gives files; false when the system does not say.
+bool DiskRoom(int disk, long long* free_bytes, long long* block_size);
 
 }  // namespace host
 }  // namespace zq

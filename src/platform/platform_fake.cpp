@@ -29,6 +29,9 @@ std::set<std::string> listed;
 bool files_never_grow = false;
 int failing_step = -1;
 int steps = 0;
+std::vector<DiskSpace> disks(1);
+std::map<std::string, int> mounts;
+int room_queries = 0;
 bool sealed = true;
 bool image_whole = true;
 
@@ -52,6 +55,26 @@ bool IsDirectory(const std::string& path) {
 bool IsFile(const std::string& path) {
   auto it = files.find(path);
   return it != files.end() && !it->second.directory;
+}
+
+// The disk that holds `path`'s folder.
+int DiskNumber(const std::string& path) {
+  for (std::string folder = Parent(path);; folder = Parent(folder)) {
+    auto it = mounts.find(folder);
+    if (it != mounts.end()) return it->second;
+    if (folder.empty()) return 0;
+  }
+}
+
+// Takes `bytes` in whole blocks on the disk of `path`; false when it has
+// no room for them.
+bool TakeRoom(const std::string& path, size_t bytes) {
+  DiskSpace& disk = disks[static_cast<size_t>(DiskNumber(path))];
+  long long block = disk.block > 0 ? disk.block : 1;
+  long long needed = (static_cast<long long>(bytes) + block - 1) / block * block;
+  if (needed > disk.free_bytes) return false;
+  disk.free_bytes -= needed;
+  return true;
 }
 
 // Whether `path`'s backup can be made: the content copied beside the backup
@@ -83,6 +106,9 @@ void Reset() {
   files_never_grow = false;
   failing_step = -1;
   steps = 0;
+  disks.assign(1, DiskSpace());
+  mounts.clear();
+  room_queries = 0;
   sealed = true;
   image_whole = true;
   next_key = 0;
@@ -174,6 +200,7 @@ Why WriteNew(int, const char* path, const unsigned char* data, int size, bool re
   if (!IsDirectory(Parent(path))) return kWhyFailed;
   if (replacing && (!IsFile(path) || files[path].read_only)) return kWhyDenied;
   effects.push_back(std::string("new ") + path);
+  if (!TakeRoom(path, static_cast<size_t>(size))) return kWhyFull;
   // Beside the file, as the hosts write it; cut short when the write fails.
   bool fails = failing_writes.count(path) || StepFails();
   Node part;
@@ -182,10 +209,12 @@ Why WriteNew(int, const char* path, const unsigned char* data, int size, bool re
   return fails ? kWhyFailed : kWhyNone;
 }
 
-Why KeepOld(const char* path, bool, const char* name, const char*, const char* kept) {
+Why KeepOld(const char* path, bool link, const char* name, const char*, const char* kept) {
   if (!CanSave(path, name)) return kWhyFailed;
   effects.push_back(std::string("save ") + path + " -> " + name);
   if (StepFails()) return kWhyFailed;
+  if ((link || !disks[static_cast<size_t>(DiskNumber(name))].links) && !TakeRoom(name, files[path].data.size()))
+    return kWhyFull;
   Node copy;
   copy.data = files[path].data;
   files[std::string(name) + kept] = copy;
@@ -275,6 +304,7 @@ Why CopyHeld(const char* name, const char* suffix, long long offset, const unsig
   if (size > 0) effect += " @" + std::to_string(offset) + " " + std::to_string(size);
   effects.push_back(effect);
   if (failing_copies.count(name) || IsDirectory(to) || !IsDirectory(Parent(to)) || StepFails()) return kWhyFailed;
+  if (!TakeRoom(to, files[held_path].data.size())) return kWhyFull;
   Node copy;
   copy.data = files[held_path].data;
   copy.data.replace(static_cast<size_t>(offset), static_cast<size_t>(size), reinterpret_cast<const char*>(data),
@@ -451,6 +481,14 @@ Why WriteDurably(const char* path, long long offset, const unsigned char* data, 
   if (fake::files_never_grow && files.count(path) && offset + size > static_cast<long long>(files[path].data.size()))
     return kWhyFailed;
   effects.push_back("record");
+  // What the file grows by, in whole blocks, is taken on its disk.
+  size_t had = files.count(path) ? files[path].data.size() : 0, has = static_cast<size_t>(offset + size);
+  long long block = disks[static_cast<size_t>(fake::DiskNumber(path))].block;
+  if (block < 1) block = 1;
+  long long blocks_had = (static_cast<long long>(had) + block - 1) / block;
+  long long blocks_has = (static_cast<long long>(has) + block - 1) / block;
+  if (blocks_has > blocks_had && !fake::TakeRoom(path, static_cast<size_t>((blocks_has - blocks_had) * block)))
+    return kWhyFull;
   std::string& content = files[path].data;
   size_t end = static_cast<size_t>(offset + size);
   if (cut || content.size() < end) content.resize(end);
@@ -513,6 +551,30 @@ bool Flush() {
   effects.push_back("flush");
   screen_at_flush = screen;
   return !failing_flush;
+}
+
+int DiskHolding(const char* path) { return fake::DiskNumber(path); }
+
+int RoomToKeep(const char* path, long long* bytes) {
+  *bytes = 0;
+  if (fake::unreadable.count(path)) return -1;
+  auto it = files.find(path);
+  if (it == files.end()) return 0;
+  const fake::Node& node = it->second;
+  if (node.directory || node.nowhere) return 2;
+  bool copied = node.link || !fake::disks[static_cast<size_t>(fake::DiskNumber(path))].links;
+  *bytes = copied ? static_cast<long long>(node.data.size()) : 0;
+  return 1;
+}
+
+bool DiskRoom(int disk, long long* free_bytes, long long* block_size) {
+  ++fake::room_queries;
+  if (disk < 0 || disk >= static_cast<int>(fake::disks.size()) || !fake::disks[static_cast<size_t>(disk)].known)
+    return false;
+  const fake::DiskSpace& d = fake::disks[static_cast<size_t>(disk)];
+  *free_bytes = d.free_bytes;
+  *block_size = d.block;
+  return true;
 }
 
 }  // namespace host

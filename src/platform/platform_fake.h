@@ -80,6 +80,22 @@ extern std::set<std::string> listed;
 /// fusefat): a durable write past its end fails.
 extern bool files_never_grow;
 
+/// The disks: disk 0 holds the working folder, and each folder in `mounts`
+/// (by path) lies on the disk it names, with what is below it. A disk's
+/// free room goes down by what the program writes there, in whole blocks
+/// (new contents, copies, and kept old contents where it has no links); a
+/// write it has no room for fails with kWhyFull.
+struct DiskSpace {
+  long long free_bytes = 1LL << 40;
+  long long block = 4096;
+  bool links = true;   // old contents kept as second links, taking no room
+  bool known = true;   // DiskRoom answers
+};
+extern std::vector<DiskSpace> disks;
+extern std::map<std::string, int> mounts;
+/// How many times DiskRoom was asked.
+extern int room_queries;
+
 /// The fallible step of a file's change (WriteNew, KeepOld,
 /// FlushBatch, PlaceNew, HoldFile, ReadHeld, WriteHeld, CopyHeld, Place,
 /// RemoveOwn, FlushChanges), counted from 0 in `steps`, that fails; -1 for

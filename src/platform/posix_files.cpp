@@ -8,6 +8,7 @@
 // content is kept: where the disk has true hard links, as a second link to
 // the file's bytes, which the replacement then leaves to the backup alone;
 // elsewhere (FUSE disks: NTFS, exFAT, FAT) as a copy, flushed file by file.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -16,6 +17,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -193,10 +195,18 @@ bool CopyTo(int from, const struct stat& like, const char* part, const Disk& dis
   int out = CreatePart(part, like.st_mode & 0777);
   if (out < 0) return false;
   bool ok = CopyContent(from, out);
+  int error = ok ? 0 : errno;
   KeepOwnerAndMode(out, like);
-  if (ok && flush_now && !disk.fuse) ok = fsync(out) == 0;
-  ok = Finish(out, disk) && ok;
+  if (ok && flush_now && !disk.fuse && fsync(out) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!Finish(out, disk) && ok) {
+    ok = false;
+    error = errno;
+  }
   if (!ok) unlink(part);
+  errno = error;  // what stood in the way, for the caller
   return ok;
 }
 
@@ -206,8 +216,11 @@ bool CopyFileTo(const char* from, const char* part, const Disk& disk, bool flush
   int in = openat(AT_FDCWD, from, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (in < 0) return false;
   struct stat st;
+  errno = 0;
   bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode) && CopyTo(in, st, part, disk, flush_now);
+  int error = errno;
   close(in);
+  errno = error;
   return ok;
 }
 
@@ -465,7 +478,8 @@ Why KeepOld(const char* path, bool link, const char* name, const char* copying, 
     // No links here after all: a copy.
   }
   if (!Beside(backup.dir, backup.leaf, copying, &part)) return kWhyFailed;
-  if (!CopyFileTo(target.full, part.text, *disk, false)) return kWhyFailed;
+  errno = 0;
+  if (!CopyFileTo(target.full, part.text, *disk, false)) return errno != 0 ? WhyOf(errno) : kWhyFailed;
   if (!RenameNoReplace(part.text, ready.text)) {
     int error = errno;
     unlink(part.text);
@@ -748,6 +762,53 @@ bool NoteDiskChanged(const char* dir) {
   Disk* disk = DiskOf(dir);
   if (disk == nullptr || disk->failed) return false;
   disk->changed = true;
+  return true;
+}
+
+int DiskHolding(const char* path) {
+  DiskPath p = Resolve(path);
+  if (p.unsure) return -1;
+  Disk* disk = DiskOf(p.dir);
+  if (disk != nullptr) return static_cast<int>(disk - &DiskAt(0));
+  // A folder not made yet lies on the disk of its own folder, and keeps that
+  // disk's number, so its files ask nothing more.
+  static char folder[kUtf8PathSize];
+  const char* cut = strrchr(path, '\\');
+  if (cut == nullptr) return -1;
+  memmove(folder, path, static_cast<size_t>(cut - path));
+  folder[cut - path] = '\0';
+  int found = DiskHolding(folder);
+  unsigned* note = found >= 0 ? DirectoryNote(p.dir) : nullptr;
+  if (note != nullptr) *note = static_cast<unsigned>(found) + 1;
+  return found;
+}
+
+int RoomToKeep(const char* path, long long* bytes) {
+  DiskPath p = Resolve(path);
+  if (p.unsure) return -1;
+  unsigned listed = ListedType(p);
+  if (listed == kNoSuchName) return 0;
+  Disk* disk = DiskOf(p.dir);
+  if (disk == nullptr) return 0;  // no such folder
+  // A regular file, as listed, is kept as a second link: nothing to ask.
+  *bytes = 0;
+  if (disk->can_link && listed == DT_REG) return 1;
+  struct stat st;
+  if (lstat(p.full, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+  bool link = S_ISLNK(st.st_mode);
+  if (link && stat(p.full, &st) != 0) return 2;
+  if (!S_ISREG(st.st_mode)) return 2;
+  *bytes = disk->can_link && !link ? 0 : static_cast<long long>(st.st_size);
+  return 1;
+}
+
+bool DiskRoom(int disk, long long* free_bytes, long long* block_size) {
+  if (disk < 0 || static_cast<unsigned>(disk) >= g_disk_count) return false;
+  Disk& d = DiskAt(static_cast<unsigned>(disk));
+  struct statvfs fs;
+  if (d.dir_fd < 0 || fstatvfs(d.dir_fd, &fs) != 0) return false;
+  *free_bytes = static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+  *block_size = static_cast<long long>(fs.f_frsize);
   return true;
 }
 

@@ -65,6 +65,7 @@ struct DiskPath {
   bool unsure;  // a folder on the way could not be listed, or the path is
                 // longer than the system names: the names on disk are not
                 // known, so nothing may be made there
+  unsigned name;  // the names cache's record of the last component, ~0u for none
 };
 
 /// The disk form of `path` ('\' separators): each component an existing
@@ -81,6 +82,11 @@ void NoteCreatedIn(const char* dir, const char* leaf, const char* full, bool is_
 void NoteRemovedFolder(const DiskPath& path);
 /// True when the name is known not to exist without asking the disk.
 bool KnownAbsent(const DiskPath& path);
+/// What its folder's listing says stands at the name, as last listed or
+/// made: DT_REG, DT_DIR, DT_LNK..., kNoSuchName when the listing has no such
+/// name, DT_UNKNOWN when it cannot tell.
+const unsigned kNoSuchName = 256;
+unsigned ListedType(const DiskPath& path);
 /// A number the files host keeps for the directory `dir` (its disk), 0
 /// until it sets one; null when no memory is left.
 unsigned* DirectoryNote(const char* dir);

@@ -90,6 +90,9 @@ Why WhyOf(int error) {
       return kWhyDenied;
     case ETXTBSY:
       return kWhyHeld;
+    case ENOSPC:
+    case EDQUOT:
+      return kWhyFull;
     default:
       return kWhyFailed;
   }

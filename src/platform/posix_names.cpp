@@ -11,6 +11,7 @@
 // a match that its hash suggests. Records and text live in memory reserved
 // once and filled in place (nothing moves, so a record's text stays where it
 // is), and the tables that find them are open-addressed arrays of indices.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -178,6 +179,8 @@ struct Name {
   unsigned dir;
   unsigned text;
   unsigned next;  // the next of the same folded form + 1, or 0
+  unsigned type;  // what it is (DT_REG, DT_DIR, DT_LNK...) as last listed or made
+  unsigned spare;
 };
 static_assert(sizeof(Name) % 8 == 0, "records lie back to back");
 
@@ -255,15 +258,19 @@ bool FoldName(const char* name, size_t length, char* out) {
          FoldCase(name, static_cast<int>(length), out, kDiskNameSize) == static_cast<int>(length);
 }
 
-// Notes the name `name` in `dir`; false when no memory is left.
-bool AddName(unsigned dir, const char* name, size_t length) {
+// Notes the name `name` in `dir`, of the type `type`; false when no memory
+// is left.
+bool AddName(unsigned dir, const char* name, size_t length, unsigned type) {
   char folded[kDiskNameSize];
   if (!FoldName(name, length, folded)) return true;  // the system makes no such name
   unsigned h = Hash(dir, folded, length);
   unsigned first = FindFolded(dir, folded, length, h);
   unsigned* link = nullptr;
   for (unsigned i = first; i != kNone; i = NameAt(i).next - 1) {
-    if (strcmp(TextAt(NameAt(i).text), name) == 0) return true;
+    if (strcmp(TextAt(NameAt(i).text), name) == 0) {
+      NameAt(i).type = type;
+      return true;
+    }
     if (NameAt(i).next == 0) {
       link = &NameAt(i).next;
       break;
@@ -276,6 +283,8 @@ bool AddName(unsigned dir, const char* name, size_t length) {
   n->dir = dir;
   n->text = text;
   n->next = 0;
+  n->type = type;
+  n->spare = 0;
   if (link != nullptr) {
     *link = g_name_count + 1;
   } else if (!File(&g_names, h, g_name_count)) {
@@ -339,7 +348,7 @@ void LoadListing(unsigned dir) {
     for (long at = 0; whole && at < got;) {
       const Entries* e = reinterpret_cast<const Entries*>(chunk + at);
       size_t length = strlen(e->name);
-      whole = AddName(dir, e->name, length);
+      whole = AddName(dir, e->name, length, e->type);
       if (whole && !DirectoryAt(dir).forgot && IsLeftover(e->name, length)) {
         Leftover* left = static_cast<Leftover*>(Take(&g_leftovers, sizeof(Leftover)));
         whole = left != nullptr;
@@ -377,10 +386,13 @@ bool Join(const char* dir, size_t dir_length, const char* name, size_t name_leng
 }
 
 // The name on disk for `name` in `dir`: the exact spelling if there, else
-// the first found equal to it ignoring case, else `name` itself.
-void ResolveName(unsigned dir, const char* name, size_t length, const char** out, size_t* out_length) {
+// the first found equal to it ignoring case, else `name` itself; `*record`,
+// when given, gets the record of the name found, or kNone.
+void ResolveName(unsigned dir, const char* name, size_t length, const char** out, size_t* out_length,
+                 unsigned* record = nullptr) {
   *out = name;
   *out_length = length;
+  if (record != nullptr) *record = kNone;
   if (length == 0 || (length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.'))
     return;
   if (!DirectoryAt(dir).listed) {
@@ -399,9 +411,13 @@ void ResolveName(unsigned dir, const char* name, size_t length, const char** out
   g_met_missing = false;
   for (unsigned i = first; i != kNone; i = NameAt(i).next - 1) {
     const char* text = TextAt(NameAt(i).text);
-    if (memcmp(text, name, length) == 0) return;  // the same length, folded alike
+    if (memcmp(text, name, length) == 0) {  // the same length, folded alike
+      if (record != nullptr) *record = i;
+      return;
+    }
   }
   *out = TextAt(NameAt(first).text);
+  if (record != nullptr) *record = first;
 }
 
 unsigned WorkingDirectory() { return FindDirectory("", 0, true); }
@@ -479,13 +495,14 @@ unsigned FolderOf(const char* path, const char** leaf) {
 DiskPath Resolve(const char* path) {
   DiskPath out;
   out.dir[0] = out.leaf[0] = out.full[0] = '\0';
+  out.name = kNone;
   const char* leaf;
   unsigned dir = FolderOf(path, &leaf);
   bool named = dir != kNone;
   if (named) {
     const char* name;
     size_t length;
-    ResolveName(dir, leaf, strlen(leaf), &name, &length);
+    ResolveName(dir, leaf, strlen(leaf), &name, &length, &out.name);
     named = Fill(&out, dir, name, length);
   }
   out.unsure = g_met_unlisted || !named;
@@ -494,7 +511,7 @@ DiskPath Resolve(const char* path) {
 
 void NoteCreatedIn(const char* dir, const char* leaf, const char* full, bool is_directory) {
   unsigned d = FindDirectory(dir, strlen(dir), false);
-  if (d != kNone && DirectoryAt(d).listed && !AddName(d, leaf, strlen(leaf))) {
+  if (d != kNone && DirectoryAt(d).listed && !AddName(d, leaf, strlen(leaf), is_directory ? DT_DIR : DT_REG)) {
     // No memory to note it: the folder's names are no longer known.
     DirectoryAt(d).listed = false;
     DirectoryAt(d).forgot = true;
@@ -512,19 +529,25 @@ void NoteCreated(const DiskPath& path, bool is_directory) {
   NoteCreatedIn(path.dir, path.leaf, path.full, is_directory);
 }
 
+unsigned ListedType(const DiskPath& path) {
+  // Records stay where they are: the one the path resolved to is its own.
+  if (path.name != kNone) return NameAt(path.name).type;
+  unsigned d = FindDirectory(path.dir, strlen(path.dir), false);
+  if (d == kNone || !DirectoryAt(d).listed) return DT_UNKNOWN;
+  size_t length = strlen(path.leaf);
+  char folded[kDiskNameSize];
+  if (!FoldName(path.leaf, length, folded)) return kNoSuchName;
+  unsigned i = FindFolded(d, folded, length, Hash(d, folded, length));
+  if (i == kNone) return kNoSuchName;
+  for (; i != kNone; i = NameAt(i).next - 1)
+    if (strcmp(TextAt(NameAt(i).text), path.leaf) == 0) return NameAt(i).type;
+  return DT_UNKNOWN;
+}
+
 // True when the directory's listing is at hand and has no such name: the
 // file does not exist, and nothing need ask the disk. Whatever is done on
 // that belief never replaces a file (see PlaceNew).
-static bool KnownAbsentIn(const char* dir, const char* leaf) {
-  unsigned d = FindDirectory(dir, strlen(dir), false);
-  if (d == kNone || !DirectoryAt(d).listed) return false;
-  size_t length = strlen(leaf);
-  char folded[kDiskNameSize];
-  if (!FoldName(leaf, length, folded)) return true;
-  return FindFolded(d, folded, length, Hash(d, folded, length)) == kNone;
-}
-
-bool KnownAbsent(const DiskPath& path) { return KnownAbsentIn(path.dir, path.leaf); }
+bool KnownAbsent(const DiskPath& path) { return ListedType(path) == kNoSuchName; }
 
 int SpellingOf(const char* path, int n, char* out, int out_size) {
   const char* leaf;

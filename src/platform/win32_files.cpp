@@ -35,14 +35,23 @@ bool g_in_batch = false;
 // The file held for its change (HoldFile); an interruption waits for it too.
 HANDLE g_held = INVALID_HANDLE_VALUE;
 
+// Removes the part a failed write left, the system's error `error` (or the
+// close's, when 0) kept for the caller.
+void Failed(const wchar_t* part, DWORD error) {
+  if (error == 0) error = GetLastError();
+  Remove(part);
+  SetLastError(error);
+}
+
 // Writes `size` bytes as the whole content of the new file `part`, on disk.
 bool WritePart(const wchar_t* part, const unsigned char* data, int size, DWORD attributes) {
   HANDLE handle = Open(part, GENERIC_WRITE, 0, CREATE_NEW,
                        attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, kUntilInterrupted);
   if (handle == INVALID_HANDLE_VALUE) return false;
   bool ok = WriteFully(handle, data, static_cast<size_t>(size)) && Flushed(handle);
+  DWORD error = ok ? 0 : GetLastError();
   ok = CloseHandle(handle) && ok;
-  if (!ok) Remove(part);
+  if (!ok) Failed(part, error);
   return ok;
 }
 
@@ -66,8 +75,9 @@ bool CopyToPart(HANDLE from, const wchar_t* part, Patience patience, long long o
   }
   if (size > 0) ok = ok && SeekTo(to, offset) && WriteFully(to, data, static_cast<size_t>(size));
   ok = ok && Flushed(to);
+  DWORD error = ok ? 0 : GetLastError();
   ok = CloseHandle(to) && ok;
-  if (!ok) Remove(part);
+  if (!ok) Failed(part, error);
   return ok;
 }
 
@@ -371,6 +381,101 @@ void DropNew(int, const char* path) {
 }
 
 void EndBatch() { g_in_batch = false; }
+
+namespace {
+
+// The disks met, in the order met: each one's volume serial number, and the
+// folder it was met in, to ask its room.
+const int kDisksKept = 32;
+struct KnownDisk {
+  DWORD serial;
+  char folder[kUtf8PathSize];
+};
+KnownDisk g_disks[kDisksKept];
+int g_disk_count = 0;
+// The folder last asked for, and its disk: files come folder by folder.
+char g_last_folder[kUtf8PathSize];
+int g_last_disk = -1;
+
+}  // namespace
+
+int DiskHolding(const char* path) {
+  static char folder[kUtf8PathSize];
+  const char* cut = strrchr(path, '\\');
+  size_t length = cut != nullptr ? static_cast<size_t>(cut - path) : 0;
+  if (length + 2 > sizeof folder) return -1;
+  memcpy(folder, path, length);
+  folder[length] = '\0';
+  if (g_last_disk >= 0 && strcmp(folder, g_last_folder) == 0) return g_last_disk;
+  memcpy(g_last_folder, folder, length + 1);
+  g_last_disk = -1;
+  // A folder not made yet lies on the disk of the nearest one that is; a
+  // folder that is a link is followed to where it leads.
+  BY_HANDLE_FILE_INFORMATION info;
+  for (;;) {
+    if (!LongPath(folder[0] != '\0' ? folder : ".", g_file)) return -1;
+    HANDLE handle = CreateFileW(g_file, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      bool known = GetFileInformationByHandle(handle, &info) != 0;
+      CloseHandle(handle);
+      if (!known) return -1;
+      break;
+    }
+    if (!IsMissing(GetLastError()) || folder[0] == '\0') return -1;
+    char* up = strrchr(folder, '\\');
+    if (up != nullptr)
+      *up = '\0';
+    else
+      folder[0] = '\0';
+  }
+  for (int i = 0; i < g_disk_count; ++i)
+    if (g_disks[i].serial == info.dwVolumeSerialNumber) return g_last_disk = i;
+  if (g_disk_count == kDisksKept) return -1;
+  KnownDisk& disk = g_disks[g_disk_count];
+  disk.serial = info.dwVolumeSerialNumber;
+  memcpy(disk.folder, folder, strlen(folder) + 1);
+  return g_last_disk = g_disk_count++;
+}
+
+int RoomToKeep(const char* path, long long* bytes) {
+  *bytes = 0;
+  if (!LongPath(path, g_file)) return -1;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(g_file, GetFileExInfoStandard, &data)) return IsMissing(GetLastError()) ? 0 : -1;
+  if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return 2;
+  // Every old content is kept as a copy: of what a link shows, for a link.
+  LARGE_INTEGER size;
+  size.LowPart = data.nFileSizeLow;
+  size.HighPart = static_cast<LONG>(data.nFileSizeHigh);
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    HANDLE shown = CreateFileW(g_file, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    if (shown == INVALID_HANDLE_VALUE) return IsMissing(GetLastError()) ? 2 : -1;
+    bool sized = GetFileType(shown) == FILE_TYPE_DISK && GetFileSizeEx(shown, &size);
+    CloseHandle(shown);
+    if (!sized) return 2;
+  }
+  *bytes = size.QuadPart;
+  return 1;
+}
+
+bool DiskRoom(int disk, long long* free_bytes, long long* block_size) {
+  if (disk < 0 || disk >= g_disk_count) return false;
+  const char* folder = g_disks[disk].folder;
+  if (!LongPath(folder[0] != '\0' ? folder : ".", g_file)) return false;
+  size_t length = wcslen(g_file);
+  if (length + 2 > static_cast<size_t>(kLongPath)) return false;
+  if (g_file[length - 1] != L'\\') wmemcpy(g_file + length, L"\\", 2);
+  ULARGE_INTEGER available, total, all_free;
+  DWORD sectors = 0, bytes = 0, free_clusters = 0, clusters = 0;
+  if (!GetDiskFreeSpaceExW(g_file, &available, &total, &all_free) ||
+      !GetDiskFreeSpaceW(g_file, &sectors, &bytes, &free_clusters, &clusters))
+    return false;
+  *free_bytes = static_cast<long long>(available.QuadPart);
+  *block_size = static_cast<long long>(sectors) * static_cast<long long>(bytes);
+  return true;
+}
 
 bool Flush() {
   // Every new content and backup was flushed (FlushFileBuffers) before it

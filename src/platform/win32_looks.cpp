@@ -262,6 +262,9 @@ Why WhyOf(DWORD error) {
       return kWhyHeld;
     case ERROR_ACCESS_DENIED:
       return kWhyDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return kWhyFull;
     default:
       return kWhyFailed;
   }

@@ -1,0 +1,214 @@
+#include "room.h"
+
+#include "dialogue.h"
+#include "quorpatch.h"
+#include "test_util.h"
+#include "wynpatch.h"
+
+namespace {
+
+using zq_test::Archive;
+
+const char kTarget[] = "Quorlam\\maps\\sp_dax_3.bsp";
+const std::string kRecord = "zelQuorlamPatch-0000000000000000.zq-record";
+const long long kMega = 1 << 20;
+
+class RoomTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fake::Reset();
+    zq_test::UseTaggedCatalogue();
+    fake::texts[28] = "{28 %1 %1}";
+    fake::texts[29] = "{29 %s}";
+    fake::payloads[100] = "fix";
+  }
+
+  // A game whose map, one file the patch replaces and one it adds lie in
+  // the game folder, and whose textures folder lies on disk 1.
+  void Lay() {
+    fake::AddFile(kTarget, std::string(zq::kCorrectionOffset + 10, 'm'));
+    fake::AddFile("Quorlam\\old.txt", std::string(5000, 'o'));
+    fake::AddDirectory("Quorlam\\textures");
+    fake::AddFile("Quorlam\\textures\\wall.tga", std::string(9000, 'w'));
+    fake::disks.resize(2);
+    fake::mounts["Quorlam\\textures"] = 1;
+    fake::payloads[101] = Archive({{"Quorlam\\old.txt", std::string(7000, 'n')},
+                                   {"Quorlam\\added.txt", std::string(3000, 'a')},
+                                   {"Quorlam\\textures\\wall.tga", std::string(12000, 'W')},
+                                   {"Quorlam\\textures\\new\\floor.tga", std::string(100, 'F')}});
+  }
+
+  // Runs the whole dialogue, both questions answered yes.
+  std::string Run() {
+    for (int key : {'o', 'o', 'x'}) fake::keys.push_back(key);
+    fake::screen.clear();
+    EXPECT_EQ(zq::RunDialogue(), 0);
+    return zq_test::Tagged(fake::screen);
+  }
+
+  // What a complete run takes on each disk, as the fake disk counts it
+  // (every write, in whole blocks).
+  std::vector<long long> Used() {
+    std::map<std::string, fake::Node> before = fake::files;
+    std::vector<fake::DiskSpace> disks = fake::disks;
+    std::string out = Run();
+    EXPECT_NE(out.find("{17 4 4}"), std::string::npos) << out;
+    std::vector<long long> used;
+    for (size_t d = 0; d < disks.size(); ++d) used.push_back(disks[d].free_bytes - fake::disks[d].free_bytes);
+    fake::files = before;
+    fake::disks = disks;
+    fake::effects.clear();
+    fake::listed.clear();
+    return used;
+  }
+};
+
+// Whether the two file systems hold the same names with the same contents.
+bool Same(const std::map<std::string, fake::Node>& a, const std::map<std::string, fake::Node>& b) {
+  if (a.size() != b.size()) return false;
+  for (auto i = a.begin(), k = b.begin(); i != a.end(); ++i, ++k)
+    if (i->first != k->first || i->second.directory != k->second.directory || i->second.data != k->second.data)
+      return false;
+  return true;
+}
+
+const std::string kRefusedOpening = "zelQuorlamPatch v1.1\nS{2}{3}S{6 Quorlam\\maps\\sp_dax_3.bsp}";
+
+// Each disk asks for what the run takes there, no more: with exactly that
+// free the run completes, with one byte less on either disk it changes
+// nothing and says how much is needed and free, in megabytes. Whether the
+// disk keeps second links and the size of its blocks change the count.
+TEST_F(RoomTest, EachDiskNeedsWhatTheRunTakesThere) {
+  struct Case {
+    const char* what;
+    bool links;
+    long long block;
+    bool map_shared;
+  };
+  const Case cases[] = {
+      {"old contents kept as links", true, 4096, false},
+      {"old contents kept as copies", false, 4096, false},
+      {"large blocks", false, 65536, false},
+      {"a map shared with another installation", true, 4096, true},
+  };
+  for (const Case& c : cases) {
+    for (int short_disk = 0; short_disk <= 2; ++short_disk) {
+      SetUp();
+      Lay();
+      for (fake::DiskSpace& d : fake::disks) {
+        d.links = c.links;
+        d.block = c.block;
+      }
+      if (c.map_shared) fake::files[kTarget].links = 2;
+      std::vector<long long> used = Used();
+      ASSERT_GT(used[0], zq::kCorrectionOffset) << c.what << ": the map's backup is a whole copy";
+      ASSERT_GT(used[1], 0) << c.what;
+      std::map<std::string, fake::Node> before = fake::files;
+      for (size_t d = 0; d < 2; ++d) fake::disks[d].free_bytes = used[d] - (short_disk == static_cast<int>(d));
+      std::string out = Run();
+      if (short_disk == 2) {
+        EXPECT_NE(out.find("{17 4 4}"), std::string::npos) << c.what << ": room for all\n" << out;
+        continue;
+      }
+      long long needed = used[static_cast<size_t>(short_disk)];
+      long long free_bytes = needed - 1;
+      std::string figures = "{28 " + std::to_string((needed + kMega - 1) / kMega) + " " +
+                            std::to_string(free_bytes / kMega) + "}";
+      EXPECT_EQ(out, kRefusedOpening + figures + "S{1}S{5}") << c.what << ", disk " << short_disk;
+      EXPECT_TRUE(Same(fake::files, before)) << c.what << ", disk " << short_disk << ": something changed";
+    }
+  }
+}
+
+TEST_F(RoomTest, TooLittleRoomChangesNothing) {
+  Lay();
+  fake::disks[0].free_bytes = 5 * kMega + 123;
+  std::map<std::string, fake::Node> before = fake::files;
+  // The map's backup alone is 9260782 bytes, 9 megabytes with the rest.
+  EXPECT_EQ(Run(), kRefusedOpening + "{28 9 5}S{1}S{5}");
+  EXPECT_TRUE(Same(fake::files, before));
+  // Nothing but the keys and the folder's lock, taken and let go.
+  for (const std::string& effect : fake::effects)
+    EXPECT_TRUE(effect == "drop" || effect == "key" || effect == "lock" || effect == "unlock") << "changed: " << effect;
+  // An older catalogue says the map's backup cannot be made.
+  SetUp();
+  Lay();
+  fake::disks[0].free_bytes = 5 * kMega;
+  fake::texts.erase(28);
+  fake::texts[23] = "{23}";
+  EXPECT_EQ(Run(), kRefusedOpening + "{23}S{1}S{5}");
+  EXPECT_TRUE(Same(fake::files, before));
+}
+
+// The room is asked of each disk once, however many files lie there.
+TEST_F(RoomTest, EachDiskIsAskedOnce) {
+  Lay();
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 50; ++i) {
+    entries.push_back({"Quorlam\\f" + std::to_string(i) + ".txt", "x"});
+    entries.push_back({"Quorlam\\textures\\t" + std::to_string(i) + ".tga", "y"});
+  }
+  fake::payloads[101] = Archive(entries);
+  EXPECT_NE(Run().find("{17 100 100}"), std::string::npos);
+  EXPECT_EQ(fake::room_queries, 2);
+}
+
+// A run again over files that already hold their new content takes no room
+// for them: a disk with only the record's room left still lets it finish.
+TEST_F(RoomTest, FilesAlreadyNewTakeNoRoom) {
+  Lay();
+  for (fake::DiskSpace& d : fake::disks) d.links = false;
+  EXPECT_NE(Run().find("{17 4 4}"), std::string::npos);
+  fake::disks[0].free_bytes = 4096;
+  fake::disks[1].free_bytes = 0;
+  std::map<std::string, fake::Node> before = fake::files;
+  std::string out = Run();
+  EXPECT_NE(out.find("{7}"), std::string::npos) << out;
+  EXPECT_NE(out.find("{17 4 4}"), std::string::npos) << out;
+  EXPECT_TRUE(Same(fake::files, before));
+  // One file changed since (the same size, other bytes) needs its room.
+  fake::files["Quorlam\\textures\\wall.tga"].data[5] = 'x';
+  EXPECT_EQ(Run(), kRefusedOpening + "{28 1 0}S{1}S{5}");
+}
+
+// The disk fills up after the room was counted (another program writing):
+// each file that no longer fits says the disk is full, the others are
+// written, and a catalogue without that text says the file was not written.
+TEST_F(RoomTest, ADiskThatFillsMidRunGivesEachFileItsReason) {
+  for (bool own_text : {true, false}) {
+    SetUp();
+    if (!own_text) fake::texts.erase(29);
+    const std::string full = own_text ? "{29 " : "{16 ";
+    Lay();
+    ASSERT_TRUE(zq::apply_wynpatch());
+    // Room for the first file's new content, 7000 bytes in blocks of 4 KiB;
+    // the record's entries fit in its last block.
+    fake::disks[0].free_bytes = 8192;
+    fake::disks[1].free_bytes = 0;
+    fake::screen.clear();
+    zq::apply_quorpatch();
+    EXPECT_EQ(zq_test::Tagged(fake::screen), "S{14 4}{15 Quorlam\\old.txt}" + full + "Quorlam\\added.txt}" + full +
+                                                 "Quorlam\\textures\\wall.tga}" + full +
+                                                 "Quorlam\\textures\\new\\floor.tga}{17 1 4}")
+        << own_text;
+    EXPECT_EQ(fake::files["Quorlam\\textures\\wall.tga"].data, std::string(9000, 'w'));
+    // Not even the record has room for its entries: no file of the batch
+    // is written.
+    SetUp();
+    if (!own_text) fake::texts.erase(29);
+    Lay();
+    ASSERT_TRUE(zq::apply_wynpatch());
+    fake::disks[0].free_bytes = 0;
+    fake::disks[0].block = 16;
+    fake::screen.clear();
+    fake::effects.clear();
+    zq::apply_quorpatch();
+    for (const std::string& effect : fake::effects) EXPECT_NE(effect.rfind("new ", 0), 0u) << effect;
+    EXPECT_EQ(zq_test::Tagged(fake::screen), "S{14 4}" + full + "Quorlam\\old.txt}" + full + "Quorlam\\added.txt}" +
+                                                 full + "Quorlam\\textures\\wall.tga}" + full +
+                                                 "Quorlam\\textures\\new\\floor.tga}{17 0 4}")
+        << own_text;
+  }
+}
+
+}  // namespace
