@@ -137,6 +137,11 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
       // The first two writes are the screen's, before the extraction.
       {"writes that take nothing", "write:retval=0:when=3..20", "Ecriture impossible"},
       {"no second links", "linkat:error=EMLINK:when=1", ""},
+      // The player's older backup is moved aside, kept, by the run's only
+      // no-replace rename, just before its file's new content takes its
+      // name (the fourth rename): failing, or killed right after it.
+      {"an older backup cannot be kept aside", "renameat2:error=EIO:when=1", "Ecriture impossible"},
+      {"killed once an older backup is kept aside", "rename:signal=SIGKILL:when=4", ""},
   };
   for (const Case& c : cases) {
     TempDir dir;
