@@ -207,6 +207,32 @@ TEST_F(TakeBackRun, StackedPatchesTakenBackInEitherOrderLeaveTheGameAsItBegan) {
   }
 }
 
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A patch made for one version of the map (with its record of that map)
+// under another patch: the later one's correction makes the map another
+// version to the first, which leaves it, told so, until the later one is
+// taken back; over the later patch, the first refuses and changes nothing.
+TEST_F(TakeBackRun, APatchMadeForOneMapStacksWithAnother) {
+  const std::string original = RandomBytes(kOffset + 4000, 77);  // as the build's map
+  WriteFile(dir_ / kTarget, original);
+  const auto before = ReadTree(dir_.path());
+  ASSERT_TRUE(Has(RunPatcher(ZQ_PROGRAM_TARGET, dir_.path(), "oo").output, Msg(17, "34", "34")));
+  ASSERT_TRUE(Has(RunPatcher(ZQ_PROGRAM_STACKED, dir_.path(), "oo").output, Msg(17, "4", "4")));
+  RunResult r = RunPatcher(ZQ_TAKEBACK, dir_.path(), "o");
+  EXPECT_TRUE(Has(r.output, Msg(37, kTargetPath))) << r.output;
+  EXPECT_TRUE(Has(RunPatcher(ZQ_TAKEBACK_STACKED, dir_.path(), "o").output, Msg(39, "5", "5")));
+  EXPECT_TRUE(Has(RunPatcher(ZQ_TAKEBACK, dir_.path(), "o").output, Msg(39, "35", "35")));
+  EXPECT_TRUE(ReadTree(dir_.path()) == before);
+
+  ASSERT_TRUE(Has(RunPatcher(ZQ_PROGRAM_STACKED, dir_.path(), "oo").output, Msg(17, "4", "4")));
+  const auto stacked = ReadTree(dir_.path());
+  EXPECT_TRUE(Has(RunPatcher(ZQ_PROGRAM_TARGET, dir_.path(), "oo").output, MapRefused(19)));
+  EXPECT_TRUE(ReadTree(dir_.path()) == stacked);
+  EXPECT_TRUE(Has(RunPatcher(ZQ_TAKEBACK_STACKED, dir_.path(), "o").output, Msg(39, "5", "5")));
+  EXPECT_TRUE(ReadTree(dir_.path()) == before);
+}
+
 // A record whose content has another name (an installation copied with
 // hard links) or that is marked read-only is written anew beside itself and
 // takes its name: the other name's record stays as it was.
