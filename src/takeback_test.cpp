@@ -287,6 +287,25 @@ TEST_F(TakeBackTest, StackedPatchesAndThePlayersOwnBackupsLoseNothing) {
   }
 }
 
+// A backup is the patch's own only when it holds what the record says the
+// patch found there and replaced: a file found already new keeps the
+// player's backup beside it when a game update since makes a later run
+// replace it, and the take-back puts both back.
+TEST_F(TakeBackTest, ABackupBesideAFileFoundNewStaysThePlayers) {
+  fake::AddFile(kMap, original_);
+  fake::AddFile("a.txt", "new");
+  fake::AddFile("a.txt.bak", "the player's");
+  Patch({{"a.txt", "new"}});
+  EXPECT_EQ(fake::files["a.txt.bak"].data, "the player's");
+  fake::files["a.txt"].data = "updated by the game";
+  Patch({{"a.txt", "new"}});
+  EXPECT_EQ(fake::files["a.txt.bak"].data, "updated by the game");
+  EXPECT_EQ(Run(), "S{33 2}{34 a.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{39 2 2}");
+  std::map<std::string, std::string> expected = {
+      {"a.txt", "updated by the game"}, {"a.txt.bak", "the player's"}, {kMap, original_}};
+  EXPECT_TRUE(Tree() == expected);
+}
+
 // After a patch, the player deletes every backup: the take-back removes
 // nothing, and tells each.
 TEST_F(TakeBackTest, WithoutItsBackupsNothingIsRemoved) {

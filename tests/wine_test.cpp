@@ -708,6 +708,30 @@ TEST_F(WineTest, AFolderThePatchMadeStaysOnlyForWhatElseItHolds) {
   EXPECT_EQ(ListTree(outside.path()), std::vector<std::string>({"entities/"}));
 }
 
+// A record marked read-only (the game folder copied from a disc) is
+// written anew by the next run and removed by the take-back, which the
+// system refuses for a read-only file until its mark is taken off.
+TEST_F(WineTest, AReadOnlyRecordIsWrittenAnewAndTakenBack) {
+  std::string take_back = Beside("zelQuorlamUnpatch.exe");
+  if (take_back.empty()) GTEST_SKIP() << "no zelQuorlamUnpatch.exe beside the patcher";
+  TempDir dir;
+  WriteFile(dir / kTarget, RandomBytes(kOffset + 300, 33));
+  WriteFile(dir / files_[0].relative, "the game's own lights");
+  const auto before = ReadTree(dir.path());
+  ASSERT_EQ(RunOnPipe(dir.path(), "oo").status, 0);
+  const std::string record = dir / RecordFileIn(dir.path());
+  ASSERT_EQ(chmod(record.c_str(), 0444), 0);
+  WriteFile(dir / files_[0].relative, "updated by the game");
+  EXPECT_TRUE(Has(RunOnPipe(dir.path(), "oo").output, AsWindowsWrites(Msg(17, "34", "34"))));
+  ASSERT_EQ(chmod(record.c_str(), 0444), 0);
+  RunResult r = RunPatcher(wine_, dir.path(), "o", false, {take_back});
+  EXPECT_TRUE(Has(r.output, AsWindowsWrites(Msg(39, "35", "35")))) << r.output;
+  EXPECT_EQ(RecordFileIn(dir.path()), "");
+  auto expected = before;
+  expected[files_[0].relative] = "updated by the game";
+  EXPECT_TRUE(ReadTree(dir.path()) == expected);
+}
+
 // The Windows take-back program acts on the patch's record alone, as the
 // Linux one does, and either takes back what the other system's patcher
 // did: a deleted backup leaves its file as the patch made it, another
