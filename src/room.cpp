@@ -71,10 +71,6 @@ void CountEntries(const unsigned char* archive, int length, bool refining, long 
   int count = ReadEntryCount(archive, length);
   int cursor = kCountSize;
   for (int index = 0; index < count; ++index) {
-    // What was read before this entry lets its pages go, a megabyte at a
-    // time, as the extraction does: a pass over many small files would
-    // otherwise keep the whole archive in memory.
-    host::ReleasePayload(archive, cursor);
     if (!ReadEntry(archive, length, &cursor, &entry)) break;
     if (!IsSafeName(entry.name, entry.name_length) || !NameToUtf8(entry.name, name, sizeof name)) continue;
     int name_length = static_cast<int>(strlen(name));
