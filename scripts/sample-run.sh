@@ -52,15 +52,14 @@ echo "take the patch back, or any other key to keep it and look at $(pwd) as the
 echo
 ./zelQuorlamUnpatch
 echo
-# Every file and its content, the two programs aside (folders the patch
-# made stay, empty, and are not counted).
+# Every folder, and every file with its content, the two programs aside.
 files_of() {
-  (cd "$1" && find . -type f ! -name zelQuorlamPatch ! -name zelQuorlamUnpatch -print0 | sort -z |
-     xargs -0 -r sha256sum)
+  (cd "$1" && { find . -type d -print0; find . -type f ! -name zelQuorlamPatch ! -name zelQuorlamUnpatch -print0 |
+     xargs -0 -r sha256sum -z; } | sort -z | tr '\0' '\n')
 }
 if [ "$(files_of ../build/sample-before)" = "$(files_of .)" ]; then
-  echo "Taken back: every file in $(pwd) is as before the patch; the files it added are gone, and so"
-  echo "are the .bak files (the folders it made stay)."
+  echo "Taken back: every file in $(pwd) is as before the patch; the files and folders it added are"
+  echo "gone, and so are the .bak files."
 elif [ -e Quorlam/maps/sp_dax_3.bsp.bak ]; then
   echo "The patch stays: look at $(pwd). Running ./zelQuorlamPatch there again changes nothing,"
   echo "and ./zelQuorlamUnpatch takes the patch back."
