@@ -24,4 +24,10 @@ void DigestEnd(unsigned char out[kDigestSize]) {
   for (int i = 0; i < kDigestSize; ++i) out[i] = canonical.digest[i];
 }
 
+void DigestOf(const void* data, size_t size, unsigned char out[kDigestSize]) {
+  DigestBegin();
+  DigestAdd(data, size);
+  DigestEnd(out);
+}
+
 }  // namespace zq

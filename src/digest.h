@@ -17,6 +17,8 @@ void DigestBegin();
 void DigestAdd(const void* data, size_t size);
 /// Ends the digest and writes it to `out`.
 void DigestEnd(unsigned char out[kDigestSize]);
+/// The digest of the `size` bytes at `data` alone, in `out`.
+void DigestOf(const void* data, size_t size, unsigned char out[kDigestSize]);
 
 }  // namespace zq
 

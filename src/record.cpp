@@ -64,23 +64,17 @@ unsigned long long GetLittle(const unsigned char* in, int bytes) {
   return value;
 }
 
-void DigestOfBytes(const unsigned char* data, long long size, unsigned char out[kDigestSize]) {
-  DigestBegin();
-  DigestAdd(data, static_cast<size_t>(size));
-  DigestEnd(out);
-}
-
 // Whether the `check_size` bytes after `size` bytes at `data` are the first
 // bytes of their digest.
 bool Checked(const unsigned char* data, int size, int check_size) {
   unsigned char digest[kDigestSize];
-  DigestOfBytes(data, size, digest);
+  DigestOf(data, size, digest);
   return memcmp(digest, data + size, static_cast<size_t>(check_size)) == 0;
 }
 
 void PutCheck(unsigned char* data, int size, int check_size) {
   unsigned char digest[kDigestSize];
-  DigestOfBytes(data, size, digest);
+  DigestOf(data, size, digest);
   memcpy(data + size, digest, static_cast<size_t>(check_size));
 }
 
@@ -152,11 +146,8 @@ long long HeadAt(long long at, long long size, int number) {
 
 // Whether the copy with head `at` and body length `body` is whole and holds.
 bool CopyHolds(long long at, long long body, long long size) {
-  long long whole = kSegmentHead + body + kDigestSize;
-  if (size - at < whole) return false;
-  unsigned char digest[kDigestSize];
-  DigestOfBytes(g_record + at, kSegmentHead + body, digest);
-  return memcmp(digest, g_record + at + kSegmentHead + body, kDigestSize) == 0;
+  return size - at >= kSegmentHead + body + kDigestSize &&
+         Checked(g_record + at, static_cast<int>(kSegmentHead + body), kDigestSize);
 }
 
 // Segment `number` of a version 2 record, written twice in a row from `at`:
@@ -241,9 +232,7 @@ RecordState ReadSegmentsOne(long long size) {
     if (left < kSegmentHeadOne) break;
     long long body = static_cast<long long>(GetLittle(g_record + at + 4, 4));
     if (left < kSegmentHeadOne + body + kDigestSize) break;
-    unsigned char digest[kDigestSize];
-    DigestOfBytes(g_record + at + kSegmentHeadOne, body, digest);
-    if (memcmp(digest, g_record + at + kSegmentHeadOne + body, kDigestSize) != 0) return kRecordDamaged;
+    if (!Checked(g_record + at + kSegmentHeadOne, static_cast<int>(body), kDigestSize)) return kRecordDamaged;
     if (!IndexSegment(g_record + at + kSegmentHeadOne, body)) return kRecordDamaged;
     at += kSegmentHeadOne + body + kDigestSize;
     ++g_segments;
@@ -477,7 +466,7 @@ bool CommitRecord(int* why, bool by_next_change) {
     memmove(segment + kSegmentHeadOne, g_segment + kSegmentHead, static_cast<size_t>(body));
     memcpy(segment, kSegmentMagic, 4);
     PutLittle(static_cast<unsigned long long>(body), 4, segment + 4);
-    DigestOfBytes(segment + kSegmentHeadOne, body, segment + kSegmentHeadOne + body);
+    DigestOf(segment + kSegmentHeadOne, body, segment + kSegmentHeadOne + body);
     one = kSegmentHeadOne + body + kDigestSize;
   } else {
     memmove(segment + kSegmentHead, g_segment + kSegmentHead, static_cast<size_t>(body));
@@ -485,7 +474,7 @@ bool CommitRecord(int* why, bool by_next_change) {
     PutLittle(static_cast<unsigned long long>(body), 4, segment + 4);
     PutLittle(static_cast<unsigned long long>(g_segments), 4, segment + 8);
     PutCheck(segment, 12, 4);
-    DigestOfBytes(segment, kSegmentHead + body, segment + kSegmentHead + body);
+    DigestOf(segment, kSegmentHead + body, segment + kSegmentHead + body);
     one = kSegmentHead + body + kDigestSize;
     memcpy(segment + one, segment, static_cast<size_t>(one));
   }

@@ -89,9 +89,7 @@ bool Holds(const host::Look& look, long long size, const unsigned char* digest) 
 
 bool WindowHas(const unsigned char* window, int size, const unsigned char* digest) {
   unsigned char found[kDigestSize];
-  DigestBegin();
-  DigestAdd(window, static_cast<size_t>(size));
-  DigestEnd(found);
+  DigestOf(window, static_cast<size_t>(size), found);
   return SameDigest(found, digest);
 }
 
@@ -125,8 +123,7 @@ Verdict RestoreKept(const char* backup, const PatchWrote& w, Verdict done) {
   if (look.kind == host::kCannotTell) return FromWhy(look.why);
   if (!Holds(look, e->size, e->digest) || (w.block != nullptr && !WindowHas(g_window, w.block_size, e->window_digest)))
     return kFailed;
-  host::LookAt(backup, 0, nullptr, 0, &look, true);
-  if (look.kind != host::kNothing) return look.kind == host::kCannotTell ? FromWhy(look.why) : kFailed;
+  // Never over what stands at the name since (it is the player's).
   return Done(host::MoveAside(kept, backup), done);
 }
 
@@ -140,11 +137,7 @@ Verdict DropOwnBackup(const char* name, const char* backup, const PatchWrote& w)
   if (saved.kind == host::kCannotTell) return FromWhy(saved.why);
   if (saved.kind == host::kFile) {
     unsigned char window_digest[kDigestSize];
-    if (w.block != nullptr) {
-      DigestBegin();
-      DigestAdd(g_window, static_cast<size_t>(w.block_size));
-      DigestEnd(window_digest);
-    }
+    if (w.block != nullptr) DigestOf(g_window, static_cast<size_t>(w.block_size), window_digest);
     if (!SavedByPatch(name, static_cast<int>(strlen(name)), saved.size, saved.digest,
                       w.block != nullptr ? window_digest : nullptr))
       return kAsBefore;

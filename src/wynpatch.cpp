@@ -87,9 +87,7 @@ Update RecordMap(const char* target, const char* backup, const unsigned char* bl
   if (corrected) return kUpdated;
   entry.size = look.size;
   memcpy(entry.digest, look.digest, kDigestSize);
-  DigestBegin();
-  DigestAdd(g_window, static_cast<size_t>(size));
-  DigestEnd(entry.window_digest);
+  DigestOf(g_window, static_cast<size_t>(size), entry.window_digest);
   // A backup that is not the patch's own (the player's, another tool's,
   // another patch's) is never written over: it is kept beside itself.
   RecordEntry saved = {};
@@ -103,9 +101,7 @@ Update RecordMap(const char* target, const char* backup, const unsigned char* bl
       saved.name_length = static_cast<int>(strlen(backup));
       saved.size = older.size;
       memcpy(saved.digest, older.digest, kDigestSize);
-      DigestBegin();
-      DigestAdd(g_window, static_cast<size_t>(size));
-      DigestEnd(saved.window_digest);
+      DigestOf(g_window, static_cast<size_t>(size), saved.window_digest);
       keep = !SavedByPatch(target, entry.name_length, saved.size, saved.digest, saved.window_digest);
       if (keep && !KeptName(backup, kept, kept_size)) return kUpdateNoBackup;
     } else if (older.kind != host::kNothing) {
