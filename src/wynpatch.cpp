@@ -150,8 +150,11 @@ bool apply_wynpatch() {
   if (outcome == kUpdated) {
     outcome = UpdateMap(target, backup, kCorrectionOffset, block, size > 0 ? size : 0,
                         known ? &expected : nullptr, kept[0] != '\0' ? kept : nullptr, RoomForCopy);
-    // A map left as it was needs no record: one this run began goes again.
-    if (outcome != kUpdated && outcome != kUpdateAlreadyDone && RecordBegunThisRun())
+    // A map refused before its backup needs no record: one this run began
+    // goes again. A map whose write failed once its backup was made keeps
+    // it: it covers that backup and what stood at its name, kept aside,
+    // which the take-back (or the next run) settles.
+    if (outcome != kUpdated && outcome != kUpdateAlreadyDone && outcome != kUpdateFailed && RecordBegunThisRun())
       RemoveRecord();
   }
   switch (outcome) {

@@ -2,6 +2,7 @@
 
 #include "digest.h"
 #include "map_identity.h"
+#include "takeback.h"
 #include "test_util.h"
 
 namespace {
@@ -193,16 +194,21 @@ TEST_F(WynpatchTest, TellsTheRecordedMapFromAnyOther) {
 }
 
 // A write that fails is undone: the bytes the map held there written back,
-// or, when that fails too, the whole map put back from its backup.
+// or, when that fails too, the whole map put back from its backup. The
+// record stays: it covers the backup made, and the player's older one kept
+// aside, which the take-back puts back.
 TEST_F(WynpatchTest, PutsTheTargetBackWhenTheWriteFails) {
   const std::string target = kTarget, part = target + ".zq-part";
+  const std::string kept = std::string(kTargetBackup) + ".zq-kept-0000000000000000";
   for (bool rewrite_fails : {false, true}) {
     SetUp();
     fake::AddFile(kTarget, original_);
+    fake::AddFile(kTargetBackup, "older backup");
     if (rewrite_fails)
       fake::failing_writes.insert(kTarget);
     else
       fake::failing_step = 5;  // the write itself, after the hold, the read, the copy, its placing and the flush
+                               // (the older backup's move aside is no counted step)
     std::string out;
     EXPECT_FALSE(Run(&out));
     EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{16 Quorlam\\maps\\sp_dax_3.bsp}");
@@ -210,13 +216,21 @@ TEST_F(WynpatchTest, PutsTheTargetBackWhenTheWriteFails) {
     if (rewrite_fails)
       put_back.insert(put_back.end(), {"hold " + target + ".bak", "copy " + target + ".bak -> " + part,
                                        "let go " + target + ".bak", "place " + part + " -> " + target, "flush"});
-    // Put back as it was, the map needs no record: the one this run began goes.
-    put_back.push_back("remove zelQuorlamPatch-0000000000000000.zq-record");
     ASSERT_GE(fake::effects.size(), put_back.size());
     EXPECT_EQ(Effects(fake::effects.end() - static_cast<long>(put_back.size()), fake::effects.end()), put_back);
     EXPECT_EQ(fake::files[kTarget].data, original_);
     EXPECT_EQ(fake::files[kTargetBackup].data, original_);
+    EXPECT_EQ(fake::files[kept].data, "older backup");
     EXPECT_EQ(fake::files.count(part), 0u);
+    // The take-back ends it as it began.
+    fake::failing_writes.clear();
+    fake::failing_step = -1;
+    fake::payloads[103] = zq_test::Archive({});
+    zq::take_back_patch();
+    std::map<std::string, std::string> tree;
+    for (const auto& [path, node] : fake::files)
+      if (!node.directory) tree[path] = node.data;
+    EXPECT_TRUE(tree == (std::map<std::string, std::string>{{kTarget, original_}, {kTargetBackup, "older backup"}}));
   }
 }
 
