@@ -1,250 +1,209 @@
-// The host operations the patcher needs, and nothing else. The program's own
-// code calls only these and the C library; each operating system has one
-// implementation, picked by the build, and the unit tests link a recording fake.
+// What the programs ask of the system, and nothing else: each call is one
+// system call or close to it, and returns the system's answer as it is. What
+// is done to a player's file (which calls, in which order, what an answer
+// means) is decided above, once, for every system; see disk.h. Each system
+// has one implementation, picked by the build, and the unit tests link a
+// third: a disk in memory that decides nothing and fails where told.
 //
 // Text and paths given here are UTF-8. A path is relative to the working
-// directory with '\' as the only separator; the host maps it to its file
-// system (where the disk tells letter case apart, an existing name that
-// differs only in case, accented letters included, is the one used, an exact
-// spelling first).
-//
-// A file change is one operation with one outcome: a player's file is either
-// as it was, or wholly new with its old content saved beside it. Nothing is
-// carried from one call to the next but what is on the disk.
+// directory, '\' its only separator, "" the working directory itself, and
+// names the disk's own spelling: the host maps it to its system as it
+// stands, and never looks for another spelling.
 #ifndef ZQ_PLATFORM_H
 #define ZQ_PLATFORM_H
 
-#include "digest.h"
+#include <stddef.h>
 
 namespace zq {
 namespace host {
 
-/// Prepares the console for the run: text shown as written, interrupting
-/// signals (Ctrl-C, a closed window) that leave the console as it was.
+// ---- The console --------------------------------------------------------
+
+/// Prepares the console: text shown as written, interruptions noted (see
+/// HoldInterruptions), the console put back as it was however the run ends.
 void ConsoleBegin();
 /// Puts the console back as ConsoleBegin found it, everything shown.
 void ConsoleEnd();
-/// Shows `size` bytes of UTF-8 text on standard output, in order.
+/// Takes `size` bytes of UTF-8 text for standard output, in order.
 void WriteText(const char* text, int size);
-/// Shows everything written so far, then drops the keys typed at a console or
+/// Shows everything WriteText took so far.
+void ShowWritten();
+/// Shows everything written, then drops the keys typed at a console or
 /// terminal that no read has taken yet (from a pipe, every byte stays a key).
 void DropTypeAhead();
-/// Shows everything written so far, then reads one key press without echo
-/// and without Enter; returns its code (0 to 255), or -1 when no more keys
-/// can come.
+/// Shows everything written, then reads one key press without echo and
+/// without Enter: its code (0 to 255), or -1 when no more keys can come.
 int ReadKey();
 
-/// The bytes of embedded payload `number` (type "CUSTOM"), read-only and valid
-/// to the end of the run, or null when there is none; `*size` receives the
-/// length only when the payload is found.
+// ---- What the program carries -------------------------------------------
+
+/// The bytes of embedded payload `number`, read-only and valid to the end of
+/// the run, or null when there is none; `*size` receives the length only
+/// when it is found.
 const unsigned char* FindPayload(int number, int* size);
-/// Copies catalogue text `number` into `out` as UTF-8 of at most
-/// `out_size - 1` bytes and a NUL, never a character cut in two (the empty
-/// text when the number has none); returns the number of bytes copied.
-int LoadText(int number, char* out, int out_size);
-/// Whether the program's file still holds all of the image it was started from (false for a copy cut short; true when the system cannot tell).
+/// Catalogue text `number` as the program carries it: UTF-16 units, `*length`
+/// of them, valid to the end of the run; null when the number has none.
+const unsigned short* RawText(int number, int* length);
+/// Whether the program's file still holds all of the image it was started
+/// from (false for a copy cut short; true when the system cannot tell).
 bool ImageWhole();
-/// Lets the system drop the pages of a payload read in order up to the end of the `size` bytes at `data` (a megabyte at a time: they come back from the program's file when read again); the bytes stay as they are.
+/// Lets the system drop the pages of the `size` bytes of a payload at
+/// `data`: they come back from the program's file when read again.
 void ReleasePayload(const unsigned char* data, int size);
 
-/// Creates the one directory `path` with default access rights; false when
-/// something of that name exists or its parent is missing.
-bool MakeDirectory(const char* path);
+// ---- Memory -------------------------------------------------------------
 
-/// What stands at a name, looked at without following a link.
-enum Kind {
-  kNothing,     // no such name
-  kFile,        // a regular file inside the game folder
-  kLink,        // a link, or (Windows) a name whose file lies elsewhere: never
-                // written, moved or removed through
-  kOther,       // a folder, a FIFO, a device
-  kCannotTell,  // the system did not say: `why` tells what stood in the way
-};
+/// Reserves addresses for up to `size` bytes, none of them usable yet: the
+/// start, `*reserved` the bytes granted (less where the system grants less),
+/// or null.
+char* ReserveMemory(size_t size, size_t* reserved);
+/// Makes the `size` bytes at `at` (inside a reservation, on a page boundary)
+/// usable, zeros; false when the system gives no more.
+bool CommitMemory(char* at, size_t size);
 
-/// What stood in the way of looking at or changing a name.
+// ---- Interruptions (Ctrl-C, a closed console, a termination signal) -----
+
+/// While held, an interruption is only noted; unheld, one that comes ends
+/// the run at once, as EndInterrupted does. One noted under a hold waits for
+/// the program to call EndInterrupted.
+void HoldInterruptions(bool hold);
+/// Whether an interruption came (and was noted) since the run began.
+bool InterruptionCame();
+/// Ends the run as interrupted: what was written shown, the name given to
+/// RemoveWhenInterrupted removed, the console put back, the process ended
+/// as the interruption asks.
+[[noreturn]] void EndInterrupted();
+/// The name EndInterrupted (or an interruption that ends the run at once)
+/// removes first; null for none. The text is kept.
+void RemoveWhenInterrupted(const char* path);
+/// Waits `ms` milliseconds, or less when an interruption comes (noted, not
+/// ending the run): false when one came.
+bool Pause(int ms);
+
+// ---- Names and files ----------------------------------------------------
+
+/// What the system said stood in the way.
 enum Why {
-  kWhyNone,    // nothing: done
-  kWhyHeld,    // another program holds the file (the game is running)
-  kWhyDenied,  // the account may not read or change it
-  kWhyFailed,  // the disk or the system failed, or the name is not as it was
-  kWhyFull,    // the disk (or the account's share of it) has no room left
+  kWhyNone,         // nothing: done
+  kWhyHeld,         // another program holds the file, or its lock
+  kWhyDenied,       // the account may not do that (permissions, read-only)
+  kWhyFailed,       // the disk or the system failed
+  kWhyFull,         // the disk (or the account's share of it) has no room left
+  kWhyMissing,      // no such name, or no such folder on the way
+  kWhyExists,       // something stands at the name
+  kWhyLink,         // a link stands at the name, and it was not followed
+  kWhyNotEmpty,     // the folder holds something
+  kWhyUnsupported,  // this disk or system cannot do that
+  kWhyTooLong,      // the system names nothing so long
 };
 
-/// A name as LookAt found it.
-struct Look {
-  Kind kind;
-  Why why;          // with kCannotTell
-  long long size;   // for kFile, and for kLink when it shows a regular file
-                    // (its content read through it); else -1
-  unsigned char digest[kDigestSize];  // of that content outside the window
+/// What a name is.
+enum Type { kTypeNone, kTypeFile, kTypeFolder, kTypeLink, kTypeOther };
+
+/// What StatOf and StatOpen tell.
+struct Stat {
+  Type type;
+  long long size;           // a file's length in bytes
+  int links;                // the names of a file's content, this one included
+  bool read_only;           // marked read-only (no write permission at all)
+  bool at_own_name;         // the file lies at its own name in its folder:
+                            // not reached through a link at the name, nor
+                            // (Windows) shown there by a link of the system below
+  unsigned long long disk;  // which disk holds it,
+  unsigned long long id;    // and which file it is there
 };
 
-/// Looks at `path` without following a link; for a regular file, or what a
-/// link shows when that is one, reads its content once: its size, the
-/// `window_size` bytes at `window_offset` into `window` (zeros past its
-/// end), and, unless `window_only` (the digest then all zeros, nothing else
-/// read), the digest (DigestBegin) of every other byte in order.
-void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
-            bool window_only = false);
+/// A file or folder the program holds open; -1 for none.
+typedef int File;
 
-/// The file HoldFile holds, as it found it.
-struct Held {
-  Kind kind;        // kFile when held; else what stood there (a link to
-                    // nothing, or to what is not a regular file, is kOther)
-  Why why;          // with kCannotTell: why it could not be held
-  long long size;   // with kFile
-  bool shared;      // with kFile: its content has other names too (its name
-                    // is a link, the content has other links, or it lies
-                    // elsewhere): written where it lies, it changes there too
+/// Ways to open a name, combined.
+enum OpenFlags {
+  kOpenRead = 1,          // to read
+  kOpenWrite = 2,         // to write
+  kOpenFollow = 4,        // through a link at the name (else kWhyLink)
+  kOpenCreate = 8,        // made when missing
+  kOpenNew = 16,          // made, and kWhyExists when anything stands at the name
+  kOpenUnnamed = 32,      // a new file without a name, in the folder `path`
+  kOpenDenyWriters = 64,  // no other program may write it while it is open,
+                          // where the system can promise that
 };
 
-/// Holds the regular file at `path` (through a link at the name, to read
-/// what it shows) open to reading and, unless `read_only`, to writing, no
-/// other program writing it until LetGo; one file at a time. An
-/// interruption that came before ends the run here, first.
-void HoldFile(const char* path, bool read_only, Held* out);
-/// Reads `size` bytes at `offset` of the held file into `out`; kWhyNone only
-/// when all of them were read.
-Why ReadHeld(long long offset, unsigned char* out, int size);
-/// Writes `size` bytes at `offset` of the held file where it lies, on disk
-/// before it returns.
-Why WriteHeld(long long offset, const unsigned char* data, int size);
-/// Writes the new file named `name` and `suffix` (shortened with a digest
-/// where the disk holds no name so long; a leftover there is removed, never
-/// written through): the held file's content, with `size` bytes of `data` at
-/// `offset` in place of its own, on disk before it returns. It is the
-/// program's own file: never read-only, whatever the held one is. Nothing of
-/// it stays when it fails.
-Why CopyHeld(const char* name, const char* suffix, long long offset, const unsigned char* data, int size);
-/// Lets the held file go. An interruption that came while it was held waits
-/// until what was done is told (the next Flush, HoldFile or key read); one
-/// that cut a wait for another program short before anything of the
-/// player's changed ends the run here, the refusal it caused being none.
-void LetGo();
-/// Moves the program's own file named `name` and `suffix` (as CopyHeld names
-/// it) to `path` in one step, replacing what stands there unless it is a
-/// folder: a link is replaced itself, what it leads to stays as it is.
-/// The file stays where it was when the move fails.
-Why Place(const char* name, const char* suffix, const char* path);
-/// Removes the program's own file named `name` and `suffix`, if it is there.
-Why RemoveOwn(const char* name, const char* suffix);
-/// Puts every change made so far on disk, and nothing else; false when the
-/// disk could not confirm it.
-bool FlushChanges();
-
-/// Outside a batch and a held file, an interruption that came since the
-/// last change ends the run here.
-void HonourInterruption();
-/// Writes to `out` (`out_size` bytes) the `n`th (from 0) name on disk that
-/// equals `path`'s last name ignoring letter case, as `path` with that
-/// spelling for its last name: 1 when there may be one
-/// (the caller looks), 0 past the last (at once where the host knows there
-/// is none), -1 when the names there cannot be told. The `n`th stays the
-/// `n`th for the rest of the run, a name gone since included.
-int SpellingOf(const char* path, int n, char* out, int out_size);
-/// Hands over, one a call, the path of a name ending in kPartSuffix that the
-/// host's folder listings met since the last call; false when none is left.
-bool LeftoverMet(char* out, int out_size);
-/// Whether the regular file `path` (never through a link) holds the bytes
-/// `other` holds (through one): 1, 0 (also when `other` is missing), or -1
-/// when that cannot be told.
-int SameAs(const char* path, const char* other);
-
-/// Moves the regular file `from` over `path` in one step (what `path` held
-/// is gone), when both are still regular files inside the game folder and
-/// neither is a link; on disk at the next Flush. An interruption waits
-/// until the move is done.
-Why MoveOver(const char* from, const char* path);
-
-/// Moves the regular file `from` (never a link) to the free name `to` in one
-/// step, never replacing what stands there; on disk at the next Flush.
-Why MoveAside(const char* from, const char* to);
-
-/// Removes the regular file `path` inside the game folder, never through a
-/// link; on disk at the next Flush.
-Why RemoveFile(const char* path);
-
-/// Removes the folder `path` inside the game folder if it is empty, never through a link or a junction at its name, on disk at the next Flush; returns what stands there then: kNothing (removed, or nothing there), kOther (a folder that holds anything, a pipe, a device), kLink, kFile, or kCannotTell with `*why` when it could not be told or removed.
-Kind RemoveFolder(const char* path, Why* why);
-
-/// Reads the regular file `path` (never through a link) into `out`, at most
-/// `size` bytes; returns how many, or -1 with `*look` telling why (kNothing,
-/// kLink, kOther, kCannotTell, or kFile when longer than `size`).
-long long ReadWhole(const char* path, unsigned char* out, long long size, Look* look);
-
-/// Writes `size` bytes at `offset` of the regular file `path` (made when
-/// missing, never through a link), cut off right after them, unless not
-/// `cut`, where the disk can shorten a file; on disk, its name too, before
-/// it returns, or, when `before_next_change`, before the next ReplaceFiles
-/// changes a file (where the flush it makes serves it too).
-Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size,
-                 bool before_next_change = false, bool cut = true);
-
-/// What stands at a name, looked at without following a link.
-struct Standing {
-  Kind kind;       // kFile, kLink, kOther, kNothing, or kCannotTell (`why`)
-  Why why;
-  int links;       // for kFile: the names its content has, this one included
-  bool read_only;  // for kFile: marked read-only (no write permission at all)
-};
-/// Tells what stands at `path`, never following a link, reading nothing.
-void StandingOf(const char* path, Standing* out);
-/// Takes the read-only mark off the regular file `path` (never through a
-/// link), so that it can be replaced or removed where the system refuses that.
+/// Tells what stands at `path`, never following a link at it.
+Why StatOf(const char* path, Stat* out);
+/// Tells what the file open as `file` is.
+Why StatOpen(File file, Stat* out);
+/// Opens `path` as `flags` (OpenFlags) ask; never blocks on what is not a
+/// regular file, and never makes a terminal the program's. A file made is
+/// readable and writable by everyone the creation mask allows.
+Why Open(const char* path, int flags, File* out);
+/// Reads up to `size` bytes at `offset`: `*got` of them, 0 at the end.
+Why Read(File file, long long offset, unsigned char* out, int size, int* got);
+/// Writes all `size` bytes at `offset`.
+Why Write(File file, long long offset, const unsigned char* data, int size);
+/// Makes the file `size` bytes long.
+Why Truncate(File file, long long size);
+/// Puts what was written to the file, and its length, on disk.
+Why Sync(File file);
+/// Closes it; the answer says whether everything written made it.
+Why Close(File file);
+/// Gives the file `to` the owner, permissions and attributes of `from`,
+/// where the system and the account allow.
+Why CopyAttributes(File from, File to);
+/// Takes the read-only mark off the file at `path` (not through a link).
 Why MakeWritable(const char* path);
+/// Whether this account may write the file at `path` (through a link).
+Why MayWrite(const char* path);
+/// Locks the first byte of the open file against other programs' locks,
+/// until it is closed: kWhyHeld when another holds it.
+Why Lock(File file);
 
-/// With `hold`, takes the lock of one run at a time in the working directory: the file `name` there, made when missing and never through a link, held open and locked by the system to the end of the run (a killed run's lock goes with it); kWhyNone once taken, kWhyHeld while another run holds it, else what stood in the way. Without `hold`, or when the run ends on an interruption, removes that file while still holding it, then lets the lock go.
-Why RunLock(const char* name, bool hold);
+/// Gives the unnamed file `file` the free name `path`.
+Why NameFile(File file, const char* path);
+/// Moves `from` to `to` in one step: over what stands there when `replace`,
+/// else only while `to` is free. A link is moved itself.
+Why Rename(const char* from, const char* to, bool replace);
+/// Gives the file at `from` (not through a link) the second name `to`.
+Why Link(const char* from, const char* to);
+/// Removes the name `path` (a link itself, never what it leads to).
+Why Remove(const char* path);
+/// Makes the folder `path`.
+Why MakeFolder(const char* path);
+/// Removes the empty folder `path` (never through a link).
+Why RemoveFolder(const char* path);
 
-/// Whether the working directory holds a name that begins with `prefix` and
-/// ends with `suffix`, letter case ignored.
-bool HasNameLike(const char* prefix, const char* suffix);
+/// Opens the folder `path` to list it (never through a link).
+Why OpenListing(const char* path, File* out);
+/// Fills `out` with the next names of the listing, each as one byte of its
+/// Type (kTypeNone where the listing does not say), the name as the disk
+/// spells it, and a NUL; `*got` bytes, 0 past the last. A name longer than
+/// `size` allows is never split: `size` of 512 holds any.
+Why ReadListing(File listing, char* out, int size, int* got);
 
-/// Begins a batch of `count` new contents (slots 0 to `count` - 1): an
-/// interruption that came before ends the run here, one that comes during
-/// it waits until EndBatch. False when there is no memory for it.
-bool BeginBatch(int count);
-/// Whether an interruption came since BeginBatch.
-bool Interrupted();
-/// Whether the regular file `path` holds exactly the `size` bytes of `data`
-/// (false when that cannot be told).
-bool Holds(const char* path, const unsigned char* data, int size);
-/// Writes the `size` bytes of `data` as slot `slot`'s new content of `path`,
-/// beside it as `path` + kPartSuffix (or, for a file not there yet, with no
-/// name until it is placed, where the system can do that); on disk at the
-/// next FlushBatch. When `replacing`, the new file takes the one at `path`'s
-/// owner, permissions and attributes, and kWhyDenied says the account may
-/// not change that one (read-only).
-Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bool replacing);
-/// Keeps what the file at `path` holds now as the program's own file
-/// `name` + `kept`, complete before it takes that name: a second link where
-/// the disk has them, unless `path` is a link (`link`: what it shows is
-/// kept), else a copy written as `name` + `copying` first; on disk at the
-/// next FlushBatch. Fails when a folder stands at `name`, or anything at
-/// `name` + `kept` (it is the settling's to deal with).
-Why KeepOld(const char* path, bool link, const char* name, const char* copying, const char* kept);
-/// Puts everything written since BeginBatch on disk, on every disk it went
-/// to; false when any of them cannot confirm it (nothing may then change).
-bool FlushBatch();
-/// Gives slot `slot`'s new content the name `path`: in one step over the
-/// file there when `replacing`, else only while the name is still free.
-Why PlaceNew(int slot, const char* path, bool replacing);
-/// Lets slot `slot`'s new content of `path` go unplaced.
-void DropNew(int slot, const char* path);
-/// Ends the batch: an interruption that came during it waits until what
-/// changed is told (the next Flush, HoldFile or key read ends the run).
-void EndBatch();
+// ---- Disks --------------------------------------------------------------
 
-/// Puts everything this run changed on disk; false when the disk could not
-/// confirm it.
-bool Flush();
-
-/// The disk that holds `path`'s folder (a folder that is a link to another disk followed; one not made yet lies on its nearest existing folder's disk), as a number from 0 that is the same for every path on that disk for the rest of the run; -1 when that cannot be told.
-int DiskHolding(const char* path);
-/// What stands at `path` as KeepOld would find it, nothing opened or read (its folder's listing tells where it can): 0 nothing, 1 a regular file or a link showing one, with `*bytes` what KeepOld takes on its disk to keep that content (0 for a second link, else the size of what the name shows), 2 anything else (a folder, a device, a link to nothing), -1 when that cannot be told.
-int RoomToKeep(const char* path, long long* bytes);
-/// The bytes an account without special rights may still write on disk `disk` (as DiskHolding numbers it), and the size of the blocks it gives files; false when the system does not say.
-bool DiskRoom(int disk, long long* free_bytes, long long* block_size);
+/// What a disk is and can do.
+struct DiskFacts {
+  unsigned long long id;  // the same for every folder on that disk (Stat.disk)
+  bool links;             // a file can have a second name, kept as such
+  bool unnamed_files;     // kOpenUnnamed works there
+  bool flushes_whole;     // FlushDisk puts every file's content and every
+                          // name written there on disk, and says so
+  bool flushes_files;     // Sync puts a file on disk (on some FUSE disks
+                          // FlushDisk does not reach it)
+  bool flushes_folders;   // FlushFolder puts a folder's names on disk
+  bool ignores_case;      // names that differ in letter case are one
+};
+/// What the disk holding the folder `folder` is and can do.
+Why DiskOf(const char* folder, DiskFacts* out);
+/// The bytes an account without special rights may still write on the disk
+/// holding `folder`, and the size of the blocks it gives files.
+Why DiskRoom(const char* folder, long long* free_bytes, long long* block_size);
+/// Puts everything written on the disk holding `folder` on it.
+Why FlushDisk(const char* folder);
+/// Puts the names made and removed in `folder` on disk.
+Why FlushFolder(const char* folder);
+/// How many files the program may hold open at once.
+int OpenFilesAllowed();
 
 }  // namespace host
 }  // namespace zq
