@@ -128,7 +128,8 @@ enum OpenFlags {
                           // where the system can promise that
 };
 
-/// Tells what stands at `path`, never following a link at it.
+/// Tells what stands at `path`, never following a link at it: kTypeNone,
+/// with kWhyNone, where nothing does (nor any folder on the way).
 Why StatOf(const char* path, Stat* out);
 /// Tells what the file open as `file` is.
 Why StatOpen(File file, Stat* out);
