@@ -12,6 +12,13 @@ namespace zq {
 /// surrogate is kept as its own code. Returns the bytes copied.
 int CatalogueText(const unsigned char* blob, int size, int number, char* out, int out_size);
 
+/// Writes `units` UTF-16 units to `out` as CatalogueText does, from the
+/// catalogue's little-endian bytes `le`, or else from the units `native`.
+int TextOfUnits(const unsigned char* le, const unsigned short* native, int units, char* out, int out_size);
+/// Copies catalogue text `number` of the program into `out` as CatalogueText
+/// does, from the texts the host hands up (catalogue_texts.cpp).
+int LoadText(int number, char* out, int out_size);
+
 }  // namespace zq
 
 #endif

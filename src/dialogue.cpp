@@ -1,7 +1,9 @@
 #include "dialogue.h"
 
 #include "misc.h"
-#include "platform/platform.h"
+#include "catalogue.h"
+#include "disk.h"
+#include "interruption.h"
 #include "quorpatch.h"
 #include "record.h"
 #include "resources.h"
@@ -27,9 +29,9 @@ bool IsYesKey(int key, char answer) {
 void Close() {
   LineBreaker();
   Say(kMsgPressAKey);
-  host::DropTypeAhead();
-  host::ReadKey();
-  host::RunLock(kRunLockName, false);
+  DropKeys();
+  ReadKeyPress();
+  disk::RunLock(kRunLockName, false);
   host::ConsoleEnd();
 }
 
@@ -39,7 +41,7 @@ void Close() {
 // keeps no locks, or a folder where the lock cannot be made, leaves the run
 // to go on alone: whatever it then cannot change there, it says so itself.
 bool TakeLock(int busy) {
-  if (host::RunLock(kRunLockName, true) != host::kWhyHeld) return true;
+  if (disk::RunLock(kRunLockName, true) != host::kWhyHeld) return true;
   SayOr(busy, 0);
   return false;
 }
@@ -49,7 +51,7 @@ bool TakeLock(int busy) {
 // player said yes, so a run that is cancelled costs no digest of the
 // archive.
 bool IsSound() {
-  if (host::ImageWhole() && SealHolds(host::FindPayload, host::LoadText, host::ReleasePayload)) return true;
+  if (host::ImageWhole() && SealHolds(host::FindPayload, LoadText, host::ReleasePayload)) return true;
   SayOr(kMsgDamaged, 0);
   return false;
 }
@@ -72,15 +74,15 @@ int RunDialogue() {
   Say(kMsgBackupNotice);
   Say(kMsgApplyQuestion);
   // A key typed before a question shows does not answer it.
-  host::DropTypeAhead();
-  if (!IsYesKey(host::ReadKey(), answer) || !IsSound() || !TakeLock(kMsgBusy) || !apply_wynpatch()) {
+  DropKeys();
+  if (!IsYesKey(ReadKeyPress(), answer) || !IsSound() || !TakeLock(kMsgBusy) || !apply_wynpatch()) {
     zq::abort();
   } else {
     Say(kMsgReadQuestion);
-    host::DropTypeAhead();
+    DropKeys();
     int key;
     do {
-      key = host::ReadKey();
+      key = ReadKeyPress();
     } while (key >= 0 && !IsYesKey(key, answer));
     // Input that ends before the confirmation never extracts.
     if (key < 0)
@@ -101,8 +103,8 @@ int RunTakeBackDialogue() {
   LineBreaker();
   Say(kMsgTakeBackNotice);
   Say(kMsgTakeBackQuestion);
-  host::DropTypeAhead();
-  if (IsYesKey(host::ReadKey(), answer) && IsSound() && TakeLock(kMsgTakeBackBusy)) {
+  DropKeys();
+  if (IsYesKey(ReadKeyPress(), answer) && IsSound() && TakeLock(kMsgTakeBackBusy)) {
     take_back_patch();
   } else {
     LineBreaker();

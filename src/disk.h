@@ -1,55 +1,29 @@
-// The host operations the patcher needs, and nothing else. The program's own
-// code calls only these and the C library; each operating system has one
-// implementation, picked by the build, and the unit tests link a recording fake.
+// How the programs look at and change a game's files, decided once for
+// every system above the host's primitives (platform/platform.h): what
+// stands at a name and what that allows, the names written beside a file,
+// link or copy, named or unnamed, what reaches the disk before what, and
+// when an interruption may end the run. Nothing here follows a link to
+// change what it leads to.
 //
-// Text and paths given here are UTF-8. A path is relative to the working
-// directory with '\' as the only separator; the host maps it to its file
-// system (where the disk tells letter case apart, an existing name that
-// differs only in case, accented letters included, is the one used, an exact
-// spelling first).
-//
-// A file change is one operation with one outcome: a player's file is either
-// as it was, or wholly new with its old content saved beside it. Nothing is
-// carried from one call to the next but what is on the disk.
-#ifndef ZQ_PLATFORM_H
-#define ZQ_PLATFORM_H
+// Paths are UTF-8 with '\\' separators, relative to the working directory,
+// as the archive gives them: each is resolved to the disk's own spelling
+// (disk_names.h) before the host is asked.
+#ifndef ZQ_DISK_H
+#define ZQ_DISK_H
 
 #include "digest.h"
+#include "disk_names.h"
+#include "platform/platform.h"
 
 namespace zq {
-namespace host {
+namespace disk {
 
-/// Prepares the console for the run: text shown as written, interrupting
-/// signals (Ctrl-C, a closed window) that leave the console as it was.
-void ConsoleBegin();
-/// Puts the console back as ConsoleBegin found it, everything shown.
-void ConsoleEnd();
-/// Shows `size` bytes of UTF-8 text on standard output, in order.
-void WriteText(const char* text, int size);
-/// Shows everything written so far, then drops the keys typed at a console or
-/// terminal that no read has taken yet (from a pipe, every byte stays a key).
-void DropTypeAhead();
-/// Shows everything written so far, then reads one key press without echo
-/// and without Enter; returns its code (0 to 255), or -1 when no more keys
-/// can come.
-int ReadKey();
-
-/// The bytes of embedded payload `number` (type "CUSTOM"), read-only and valid
-/// to the end of the run, or null when there is none; `*size` receives the
-/// length only when the payload is found.
-const unsigned char* FindPayload(int number, int* size);
-/// Copies catalogue text `number` into `out` as UTF-8 of at most
-/// `out_size - 1` bytes and a NUL, never a character cut in two (the empty
-/// text when the number has none); returns the number of bytes copied.
-int LoadText(int number, char* out, int out_size);
-/// Whether the program's file still holds all of the image it was started from (false for a copy cut short; true when the system cannot tell).
-bool ImageWhole();
-/// Lets the system drop the pages of a payload read in order up to the end of the `size` bytes at `data` (a megabyte at a time: they come back from the program's file when read again); the bytes stay as they are.
-void ReleasePayload(const unsigned char* data, int size);
-
-/// Creates the one directory `path` with default access rights; false when
-/// something of that name exists or its parent is missing.
-bool MakeDirectory(const char* path);
+using host::Why;
+using host::kWhyNone;
+using host::kWhyHeld;
+using host::kWhyDenied;
+using host::kWhyFailed;
+using host::kWhyFull;
 
 /// What stands at a name, looked at without following a link.
 enum Kind {
@@ -59,15 +33,6 @@ enum Kind {
                 // written, moved or removed through
   kOther,       // a folder, a FIFO, a device
   kCannotTell,  // the system did not say: `why` tells what stood in the way
-};
-
-/// What stood in the way of looking at or changing a name.
-enum Why {
-  kWhyNone,    // nothing: done
-  kWhyHeld,    // another program holds the file (the game is running)
-  kWhyDenied,  // the account may not read or change it
-  kWhyFailed,  // the disk or the system failed, or the name is not as it was
-  kWhyFull,    // the disk (or the account's share of it) has no room left
 };
 
 /// A name as LookAt found it.
@@ -135,16 +100,6 @@ bool FlushChanges();
 /// Outside a batch and a held file, an interruption that came since the
 /// last change ends the run here.
 void HonourInterruption();
-/// Writes to `out` (`out_size` bytes) the `n`th (from 0) name on disk that
-/// equals `path`'s last name ignoring letter case, as `path` with that
-/// spelling for its last name: 1 when there may be one
-/// (the caller looks), 0 past the last (at once where the host knows there
-/// is none), -1 when the names there cannot be told. The `n`th stays the
-/// `n`th for the rest of the run, a name gone since included.
-int SpellingOf(const char* path, int n, char* out, int out_size);
-/// Hands over, one a call, the path of a name ending in kPartSuffix that the
-/// host's folder listings met since the last call; false when none is left.
-bool LeftoverMet(char* out, int out_size);
 /// Whether the regular file `path` (never through a link) holds the bytes
 /// `other` holds (through one): 1, 0 (also when `other` is missing), or -1
 /// when that cannot be told.
@@ -246,7 +201,7 @@ int RoomToKeep(const char* path, long long* bytes);
 /// The bytes an account without special rights may still write on disk `disk` (as DiskHolding numbers it), and the size of the blocks it gives files; false when the system does not say.
 bool DiskRoom(int disk, long long* free_bytes, long long* block_size);
 
-}  // namespace host
+}  // namespace disk
 }  // namespace zq
 
 #endif

@@ -30,40 +30,40 @@ Pending Prepare(Replacement& r, int i) {
   MakeFolders(r.path);
   // What a stopped run left beside it is settled before the file is.
   if (!SettleLeftovers(r.path, r.backup)) return kNotReady;
-  host::Look look = r.found;
-  if (!r.looked) host::LookAt(r.path, 0, nullptr, 0, &look, true);
+  disk::Look look = r.found;
+  if (!r.looked) disk::LookAt(r.path, 0, nullptr, 0, &look, true);
   bool replacing = false;
   switch (look.kind) {
-    case host::kNothing:
+    case disk::kNothing:
       break;
-    case host::kFile:
-    case host::kLink:
+    case disk::kFile:
+    case disk::kLink:
       // A link to nothing, or to what is not a regular file, stays.
       if (look.size < 0) return kNotReady;
       replacing = true;
       break;
-    case host::kOther:
-    case host::kCannotTell:
+    case disk::kOther:
+    case disk::kCannotTell:
       return kNotReady;
   }
-  if (replacing && !r.differs && look.size == r.size && host::Holds(r.path, r.data, r.size)) {
+  if (replacing && !r.differs && look.size == r.size && disk::Holds(r.path, r.data, r.size)) {
     // Already new (a second run): the file and its backup stay as they are.
     r.outcome = kAlreadyNew;
     return kNotReady;
   }
-  r.why = host::WriteNew(i, r.path, r.data, r.size, replacing);
+  r.why = disk::WriteNew(i, r.path, r.data, r.size, replacing);
   if (r.why != host::kWhyNone) {
-    host::DropNew(i, r.path);
+    disk::DropNew(i, r.path);
     return kNotReady;
   }
   // Its old content, complete, beside the backup's name: a copy on its way
   // has a name of its own, which says unfinished to every program whatever
   // stands beside it.
-  bool link = look.kind == host::kLink;
+  bool link = look.kind == disk::kLink;
   if (replacing && r.backup != nullptr)
-    r.why = host::KeepOld(r.path, link, r.backup, kCopySuffix, kKeptSuffix);
+    r.why = disk::KeepOld(r.path, link, r.backup, kCopySuffix, kKeptSuffix);
   if (r.why != host::kWhyNone) {
-    host::DropNew(i, r.path);
+    disk::DropNew(i, r.path);
     return kNotReady;
   }
   return replacing ? kReplacing : kNewFile;
@@ -72,8 +72,8 @@ Pending Prepare(Replacement& r, int i) {
 // Lets what file `i` has on its way go.
 void Discard(const Replacement& r, Pending pending, int i) {
   if (pending == kNotReady) return;
-  host::DropNew(i, r.path);
-  if (pending == kReplacing && r.backup != nullptr) host::RemoveOwn(r.backup, kKeptSuffix);
+  disk::DropNew(i, r.path);
+  if (pending == kReplacing && r.backup != nullptr) disk::RemoveOwn(r.backup, kKeptSuffix);
 }
 
 // Puts file `i` in place: its new content over it, then its old content
@@ -81,33 +81,33 @@ void Discard(const Replacement& r, Pending pending, int i) {
 Change Place(Replacement& r, Pending pending, int i) {
   if (pending == kNewFile) {
     // A file absent when looked at never replaces one that appeared since.
-    r.why = host::PlaceNew(i, r.path, false);
+    r.why = disk::PlaceNew(i, r.path, false);
     if (r.why == host::kWhyNone) return kChangedNoBackup;
-    host::DropNew(i, r.path);
+    disk::DropNew(i, r.path);
     return kUnchanged;
   }
   // What stood at the backup's name (not the patch's own) goes aside
   // first, kept, while the file is still as it was: a stop after it leaves
   // the file old and what stood there under its kept name, both recorded.
   bool aside = r.backup != nullptr && r.kept != nullptr;
-  if (aside && (r.why = host::MoveAside(r.backup, r.kept)) != host::kWhyNone) {
+  if (aside && (r.why = disk::MoveAside(r.backup, r.kept)) != host::kWhyNone) {
     Discard(r, pending, i);
     return kUnchanged;
   }
-  r.why = host::PlaceNew(i, r.path, true);
+  r.why = disk::PlaceNew(i, r.path, true);
   if (r.why != host::kWhyNone) {
     Discard(r, pending, i);
-    if (aside) host::MoveAside(r.kept, r.backup);
+    if (aside) disk::MoveAside(r.kept, r.backup);
     return kUnchanged;
   }
   if (r.backup == nullptr) return kChangedNoBackup;  // this run made it
-  r.why = host::Place(r.backup, kKeptSuffix, r.backup);
+  r.why = disk::Place(r.backup, kKeptSuffix, r.backup);
   if (r.why == host::kWhyNone) return kChangedWithBackup;
   // The file back as it was, its older backup kept. Should that fail too,
   // the file is new and its old content waits beside the backup's name,
   // where the next run makes it the backup.
-  if (host::Place(r.backup, kKeptSuffix, r.path) == host::kWhyNone) {
-    if (aside) host::MoveAside(r.kept, r.backup);
+  if (disk::Place(r.backup, kKeptSuffix, r.path) == host::kWhyNone) {
+    if (aside) disk::MoveAside(r.kept, r.backup);
     return kUnchanged;
   }
   return kChangedNoBackup;
@@ -122,19 +122,19 @@ void ReplaceFiles(Replacement* files, int count) {
     files[i].why = host::kWhyNone;
   }
   if (count <= 0) return;
-  if (count > static_cast<int>(sizeof pending / sizeof pending[0]) || !host::BeginBatch(count)) {
+  if (count > static_cast<int>(sizeof pending / sizeof pending[0]) || !disk::BeginBatch(count)) {
     // No room for the batch: none of it is attempted.
     return;
   }
   int prepared = 0;
-  for (; prepared < count && !host::Interrupted(); ++prepared) pending[prepared] = Prepare(files[prepared], prepared);
+  for (; prepared < count && !disk::Interrupted(); ++prepared) pending[prepared] = Prepare(files[prepared], prepared);
   // Every new content and kept backup is on disk before any file changes,
   // so a power cut leaves each file old, or new with its backup beside it.
   // A disk that cannot confirm that gets none of the batch's files changed.
-  bool confirmed = host::FlushBatch();
+  bool confirmed = disk::FlushBatch();
   for (int i = 0; i < count; ++i) {
     Replacement& r = files[i];
-    if (i >= prepared || host::Interrupted()) {
+    if (i >= prepared || disk::Interrupted()) {
       // Interrupted: what is not yet placed stays as it was.
       if (i < prepared) Discard(r, pending[i], i);
       if (r.outcome != kAlreadyNew || i >= prepared) r.outcome = kInterrupted;
@@ -146,7 +146,7 @@ void ReplaceFiles(Replacement* files, int count) {
   }
   // A signal that came meanwhile ends the run once the stage has told what
   // changed.
-  host::EndBatch();
+  disk::EndBatch();
 }
 
 }  // namespace zq

@@ -5,7 +5,7 @@
 #ifndef ZQ_FILE_CHANGE_H
 #define ZQ_FILE_CHANGE_H
 
-#include "platform/platform.h"
+#include "disk.h"
 
 namespace zq {
 
@@ -32,7 +32,7 @@ struct Replacement {
                    // it need not be compared again
   bool looked;     // the caller has just looked at the name: `found` says what
                    // stands there
-  host::Look found;
+  disk::Look found;
   host::Why why;  // set by ReplaceFiles with kUnchanged: what stood in the
                   // way as the host said it (kWhyFull: the disk filled up)
 };

@@ -154,7 +154,7 @@ TEST_F(FileChangeTest, AFileThatAppearedSinceTheLookStays) {
   fake::AddFile("d\\new.txt", "appeared");
   files_[0] = Make("d\\new.txt", "d\\new.txt.bak", "fresh");
   files_[0].looked = true;
-  files_[0].found.kind = zq::host::kNothing;
+  files_[0].found.kind = zq::disk::kNothing;
   zq::ReplaceFiles(files_, 1);
   EXPECT_EQ(files_[0].outcome, zq::kUnchanged);
   EXPECT_EQ(At("d\\new.txt"), "appeared");

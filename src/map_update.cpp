@@ -4,7 +4,7 @@
 
 #include "digest.h"
 #include "leftovers.h"
-#include "platform/platform.h"
+#include "disk.h"
 #include "settling.h"
 
 namespace zq {
@@ -28,7 +28,7 @@ host::Why DigestHeld(long long size, unsigned char* out) {
   for (long long at = 0; at < size;) {
     int chunk = size - at < static_cast<long long>(sizeof g_chunk) ? static_cast<int>(size - at)
                                                                    : static_cast<int>(sizeof g_chunk);
-    host::Why why = host::ReadHeld(at, g_chunk, chunk);
+    host::Why why = disk::ReadHeld(at, g_chunk, chunk);
     if (why != host::kWhyNone) return why;
     DigestAdd(g_chunk, static_cast<size_t>(chunk));
     at += chunk;
@@ -39,10 +39,10 @@ host::Why DigestHeld(long long size, unsigned char* out) {
 
 // The checks of the held map, in order; kUpdated when it is to be written.
 // Leaves the bytes where the block goes in g_before.
-Update Check(const host::Held& held, long long offset, const unsigned char* data, int size,
+Update Check(const disk::Held& held, long long offset, const unsigned char* data, int size,
              const Expected* expected) {
   if (held.size < offset + size) return kUpdateTooShort;
-  host::Why why = host::ReadHeld(offset, g_before, size);
+  host::Why why = disk::ReadHeld(offset, g_before, size);
   if (why != host::kWhyNone) return Unreadable(why);
   if (expected == nullptr)
     return memcmp(g_before, data, static_cast<size_t>(size)) == 0 ? kUpdateAlreadyDone : kUpdated;
@@ -61,42 +61,40 @@ Update Check(const host::Held& held, long long offset, const unsigned char* data
 // a complete one.
 bool SaveBackup(const char* path, const char* backup, const char* kept) {
   if (!SettleLeftovers(path, backup)) return false;
-  if (host::CopyHeld(backup, kCopySuffix, 0, nullptr, 0) != host::kWhyNone) return false;
+  if (disk::CopyHeld(backup, kCopySuffix, 0, nullptr, 0) != host::kWhyNone) return false;
   // What stood at the backup's name, not the patch's own, is kept aside
   // first; the copy is complete by then.
   bool aside = kept != nullptr;
-  if ((aside && host::MoveAside(backup, kept) != host::kWhyNone) ||
-      host::Place(backup, kCopySuffix, backup) != host::kWhyNone) {
-    host::RemoveOwn(backup, kCopySuffix);
-    if (aside) host::MoveAside(kept, backup);
-    host::FlushChanges();
+  if ((aside && disk::MoveAside(backup, kept) != host::kWhyNone) ||
+      disk::Place(backup, kCopySuffix, backup) != host::kWhyNone) {
+    disk::RemoveOwn(backup, kCopySuffix);
+    if (aside) disk::MoveAside(kept, backup);
+    disk::FlushChanges();
     return false;
   }
-  return host::FlushChanges();
+  return disk::FlushChanges();
 }
 
 // Puts the whole map back from its backup, as a copy that takes its name.
 void PutBackWhole(const char* path, const char* backup) {
-  host::Held held;
-  host::HoldFile(backup, true, &held);
-  bool copied = held.kind == host::kFile && host::CopyHeld(path, kPartSuffix, 0, nullptr, 0) == host::kWhyNone;
-  if (held.kind == host::kFile) host::LetGo();
-  if (copied && host::Place(path, kPartSuffix, path) != host::kWhyNone) host::RemoveOwn(path, kPartSuffix);
-  host::FlushChanges();
+  disk::Held held;
+  disk::HoldFile(backup, true, &held);
+  bool copied = held.kind == disk::kFile && disk::CopyHeld(path, kPartSuffix, 0, nullptr, 0) == host::kWhyNone;
+  if (held.kind == disk::kFile) disk::LetGo();
+  if (copied && disk::Place(path, kPartSuffix, path) != host::kWhyNone) disk::RemoveOwn(path, kPartSuffix);
+  disk::FlushChanges();
 }
 
 }  // namespace
 
-Update MapRefusal(host::Kind kind, host::Why why) {
-  if (kind != host::kCannotTell) return kUpdateNoFile;
+Update MapRefusal(disk::Kind kind, host::Why why) {
+  if (kind != disk::kCannotTell) return kUpdateNoFile;
   switch (why) {
     case host::kWhyHeld:
       return kUpdateInUse;
     case host::kWhyDenied:
       return kUpdateReadOnly;
-    case host::kWhyNone:
-    case host::kWhyFailed:
-    case host::kWhyFull:
+    default:
       break;
   }
   return kUpdateNoFile;
@@ -106,9 +104,9 @@ Update UpdateMap(const char* path, const char* backup, long long offset, const u
                  const Expected* expected, const char* kept, RoomFor room) {
   if (offset < 0 || size < 0 || size > kWindowMax || (size > 0 && data == nullptr)) return kUpdateTooShort;
   // Held from the checks to the write, no one else writing meanwhile.
-  host::Held held;
-  host::HoldFile(path, false, &held);
-  if (held.kind != host::kFile) return MapRefusal(held.kind, held.why);
+  disk::Held held;
+  disk::HoldFile(path, false, &held);
+  if (held.kind != disk::kFile) return MapRefusal(held.kind, held.why);
   // Every check before the backup: a map that is not corrected keeps its
   // older backup as it was.
   Update result = Check(held, offset, data, size, expected);
@@ -116,7 +114,7 @@ Update UpdateMap(const char* path, const char* backup, long long offset, const u
   if (result == kUpdated && held.shared && room != nullptr && !room(held.size)) result = kUpdateNoRoom;
   if (result == kUpdated && !SaveBackup(path, backup, kept)) result = kUpdateNoBackup;
   if (result != kUpdated) {
-    host::LetGo();
+    disk::LetGo();
     return result;
   }
   if (held.shared) {
@@ -124,20 +122,20 @@ Update UpdateMap(const char* path, const char* backup, long long offset, const u
     // it leads to: the other names keep what they hold, and a failure
     // leaves the map as it was. Let go first: an open second link would
     // keep the name from being replaced.
-    bool copied = host::CopyHeld(path, kPartSuffix, offset, data, size) == host::kWhyNone;
-    host::LetGo();
-    bool placed = copied && host::Place(path, kPartSuffix, path) == host::kWhyNone;
-    if (copied && !placed) host::RemoveOwn(path, kPartSuffix);
-    return placed && host::FlushChanges() ? kUpdated : kUpdateFailed;
+    bool copied = disk::CopyHeld(path, kPartSuffix, offset, data, size) == host::kWhyNone;
+    disk::LetGo();
+    bool placed = copied && disk::Place(path, kPartSuffix, path) == host::kWhyNone;
+    if (copied && !placed) disk::RemoveOwn(path, kPartSuffix);
+    return placed && disk::FlushChanges() ? kUpdated : kUpdateFailed;
   }
-  if (host::WriteHeld(offset, data, size) == host::kWhyNone) {
-    host::LetGo();
+  if (disk::WriteHeld(offset, data, size) == host::kWhyNone) {
+    disk::LetGo();
     return kUpdated;
   }
   // Back as it was: the bytes it held where the block went, or else the
   // whole file from its backup.
-  bool restored = host::WriteHeld(offset, g_before, size) == host::kWhyNone;
-  host::LetGo();
+  bool restored = disk::WriteHeld(offset, g_before, size) == host::kWhyNone;
+  disk::LetGo();
   if (!restored) PutBackWhole(path, backup);
   return kUpdateFailed;
 }

@@ -6,7 +6,7 @@
 #ifndef ZQ_MAP_UPDATE_H
 #define ZQ_MAP_UPDATE_H
 
-#include "platform/platform.h"
+#include "disk.h"
 
 namespace zq {
 
@@ -37,7 +37,7 @@ typedef bool (*RoomFor)(long long bytes);
 
 /// What a map that is not a regular file to be held (`kind`: missing, a
 /// folder, a link to nothing, or what cannot be told, and `why`) is told as.
-Update MapRefusal(host::Kind kind, host::Why why);
+Update MapRefusal(disk::Kind kind, host::Why why);
 
 /// Checks the existing file `path` (a regular file, open to writing, long
 /// enough, and when `expected` is given, that file or that file corrected),

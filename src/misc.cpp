@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "names.h"
-#include "platform/platform.h"
+#include "disk.h"
 #include "resources.h"
 
 namespace zq {
@@ -34,7 +34,7 @@ void CreateDir(char* path) {
   for (size_t k = 1; k < length; ++k) {
     if (work[k] != '\\') continue;
     work[k] = '\0';
-    host::MakeDirectory(work);
+    disk::MakeDirectory(work);
     work[k] = '\\';
   }
 }

@@ -6,7 +6,7 @@
 #include "file_change.h"
 #include "misc.h"
 #include "names.h"
-#include "platform/platform.h"
+#include "disk.h"
 #include "record.h"
 #include "resources.h"
 #include "settling.h"
@@ -223,14 +223,14 @@ bool Add(const RecordEntry& entry, bool* on_disk, bool names_folders) {
 // -1 when it cannot be kept (a link, a folder, what cannot be told or
 // named): the file is then left as it is.
 int BackupToKeep(const char* path, const char* backup, RecordEntry* out, char* kept, int kept_size) {
-  host::Look saved;
-  host::LookAt(backup, 0, nullptr, 0, &saved, true);
-  if (saved.kind == host::kNothing) return 0;
+  disk::Look saved;
+  disk::LookAt(backup, 0, nullptr, 0, &saved, true);
+  if (saved.kind == disk::kNothing) return 0;
   // A stopped run's leftovers first: the backup may be what they leave.
   if (!SettleLeftovers(path, backup)) return -1;
-  host::LookAt(backup, 0, nullptr, 0, &saved);
-  if (saved.kind == host::kNothing) return 0;
-  if (saved.kind != host::kFile || saved.size < 0) return -1;
+  disk::LookAt(backup, 0, nullptr, 0, &saved);
+  if (saved.kind == disk::kNothing) return 0;
+  if (saved.kind != disk::kFile || saved.size < 0) return -1;
   if (SavedByPatch(path, static_cast<int>(strlen(path)), saved.size, saved.digest, nullptr)) return 0;
   if (!KeptName(backup, kept, kept_size)) return -1;
   *out = {};
@@ -292,7 +292,7 @@ bool RecordFolders(const char* path, bool* makes, bool* on_disk) {
       folder[cut] = '\0';
       met = kMetStands;
       // Below a folder the run makes, nothing stands yet.
-      if (above_made || host::SpellingOf(folder, 0, spelt, sizeof spelt) == 0) {
+      if (above_made || disk::SpellingOf(folder, 0, spelt, sizeof spelt) == 0) {
         RecordEntry entry = {};
         entry.before = kBeforeNoFolder;
         entry.name = folder;
@@ -328,20 +328,20 @@ void RecordBatch() {
     found_new[i] = false;
     recorded[i] = change.backup == nullptr;
     if (recorded[i]) continue;
-    host::Look look;
-    host::LookAt(change.path, 0, nullptr, 0, &look);
+    disk::Look look;
+    disk::LookAt(change.path, 0, nullptr, 0, &look);
     change.looked = true;
     change.found = look;
     RecordEntry entry = {};
     entry.name = change.path;
     entry.name_length = static_cast<int>(strlen(change.path));
-    if (look.kind == host::kNothing) {
+    if (look.kind == disk::kNothing) {
       entry.before = kBeforeNothing;
-    } else if ((look.kind == host::kFile || look.kind == host::kLink) && look.size >= 0) {
+    } else if ((look.kind == disk::kFile || look.kind == disk::kLink) && look.size >= 0) {
       entry.before = kBeforeFile;
       entry.size = look.size;
       memcpy(entry.digest, look.digest, kDigestSize);
-      change.differs = look.kind == host::kFile;
+      change.differs = look.kind == disk::kFile;
       if (look.size == change.size && DigestIs(change.data, change.size, look.digest)) {
         change.differs = false;
         // Not read again: its pages may go with those before it.
@@ -367,7 +367,7 @@ void RecordBatch() {
       if (keep < 0 || (keep > 0 && !Add(saved, &on_disk, makes_folders))) continue;
       if (keep > 0) change.kept = Keep(kept);
     }
-    if (look.kind == host::kNothing && !RecordFolders(change.path, &makes_folders, &on_disk)) continue;
+    if (look.kind == disk::kNothing && !RecordFolders(change.path, &makes_folders, &on_disk)) continue;
     if (!Add(entry, &on_disk, makes_folders)) continue;
     recorded[i] = true;
   }
@@ -519,7 +519,7 @@ void apply_quorpatch() {
   extracted += PlaceBatch();
   // The totals are the player's word that the files are there: on disk
   // first. A disk that cannot confirm it has confirmed none of them.
-  if (!host::Flush()) {
+  if (!disk::Flush()) {
     SayOr(kMsgNotOnDisk, 0);
     extracted = 0;
   }

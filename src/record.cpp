@@ -4,7 +4,7 @@
 
 #include "leftovers.h"
 #include "names.h"
-#include "platform/platform.h"
+#include "disk.h"
 #include "resources.h"
 #include "seal.h"
 
@@ -256,9 +256,9 @@ void PutExtent(long long before, long long after, unsigned char* out) {
 // where it lies: its content has other names (a second installation made
 // with hard links), or it is marked read-only.
 bool WrittenAnew(const char* name) {
-  host::Standing standing;
-  host::StandingOf(name, &standing);
-  return standing.kind == host::kFile && (standing.links > 1 || standing.read_only);
+  disk::Standing standing;
+  disk::StandingOf(name, &standing);
+  return standing.kind == disk::kFile && (standing.links > 1 || standing.read_only);
 }
 
 // Writes the `size` bytes of the whole record anew beside it and moves them
@@ -267,16 +267,16 @@ host::Why WriteAnew(const char* name, long long size) {
   char part[kRecordNameSize + sizeof kPartSuffix];
   memcpy(part, name, static_cast<size_t>(kRecordNameSize));
   memcpy(part + strlen(part), kPartSuffix, sizeof kPartSuffix);
-  host::RemoveFile(part);  // a stopped run's, never written through
-  host::Why written = size > 0x7fffffff ? host::kWhyFailed : host::WriteDurably(part, 0, g_record, static_cast<int>(size));
+  disk::RemoveFile(part);  // a stopped run's, never written through
+  host::Why written = size > 0x7fffffff ? host::kWhyFailed : disk::WriteDurably(part, 0, g_record, static_cast<int>(size));
   if (written == host::kWhyNone) {
-    written = host::MoveOver(part, name);
+    written = disk::MoveOver(part, name);
     // Some systems refuse to replace a file marked read-only: the record
     // is the program's own, and its mark goes with it.
-    if (written != host::kWhyNone && host::MakeWritable(name) == host::kWhyNone) written = host::MoveOver(part, name);
+    if (written != host::kWhyNone && disk::MakeWritable(name) == host::kWhyNone) written = disk::MoveOver(part, name);
   }
-  if (written == host::kWhyNone && !host::Flush()) written = host::kWhyFailed;
-  if (written != host::kWhyNone) host::RemoveFile(part);
+  if (written == host::kWhyNone && !disk::Flush()) written = host::kWhyFailed;
+  if (written != host::kWhyNone) disk::RemoveFile(part);
   return written;
 }
 
@@ -333,15 +333,15 @@ RecordState ReadRecord(int* why) {
   g_entry_count = 0;
   g_slot_mask = 0;
   g_slots[0] = 0;
-  host::Look look;
-  long long size = host::ReadWhole(name, g_record, kRecordMax, &look);
+  disk::Look look;
+  long long size = disk::ReadWhole(name, g_record, kRecordMax, &look);
   *why = host::kWhyNone;
   if (size < 0) {
-    if (look.kind == host::kNothing) {
+    if (look.kind == disk::kNothing) {
       g_read = true;
       return kRecordMissing;
     }
-    if (look.kind == host::kCannotTell) {
+    if (look.kind == disk::kCannotTell) {
       *why = look.why;
       return kRecordUnreadable;
     }
@@ -503,10 +503,10 @@ bool CommitRecord(int* why, bool by_next_change) {
   if (g_exists && WrittenAnew(name)) {
     written = WriteAnew(name, at + size);
   } else {
-    written = host::WriteDurably(name, at, start, size, by_next_change);
+    written = disk::WriteDurably(name, at, start, size, by_next_change);
     // Then the extent, in place: the record now ends after this segment.
     if (written == host::kWhyNone && g_version == kVersion && g_exists)
-      written = host::WriteDurably(name, kHeaderOne, g_record + kHeaderOne, 2 * kExtentCopy, by_next_change, false);
+      written = disk::WriteDurably(name, kHeaderOne, g_record + kHeaderOne, 2 * kExtentCopy, by_next_change, false);
     // Some disks cannot make a file longer where it lies (fusefat): the
     // record is written anew beside it, whole, and takes its name.
     if (written != host::kWhyNone && g_exists) written = WriteAnew(name, at + size);
@@ -529,10 +529,10 @@ bool RecordBegunThisRun() { return g_begun; }
 bool RemoveRecord() {
   char name[kRecordNameSize];
   RecordName(name);
-  host::Why why = host::RemoveFile(name);
+  host::Why why = disk::RemoveFile(name);
   // Some systems refuse to remove a file marked read-only: the record is
   // the program's own, and its mark goes with it.
-  if (why != host::kWhyNone && host::MakeWritable(name) == host::kWhyNone) why = host::RemoveFile(name);
+  if (why != host::kWhyNone && disk::MakeWritable(name) == host::kWhyNone) why = disk::RemoveFile(name);
   if (why != host::kWhyNone) return false;
   g_exists = g_begun = false;
   g_length = 0;

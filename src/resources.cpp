@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "catalogue.h"
 #include "platform/platform.h"
 
 namespace zq {
@@ -29,7 +30,7 @@ int FormatNumber(int value, char* out) {
 }  // namespace
 
 char* ReadString(int number) {
-  host::LoadText(number, buffer, sizeof buffer);
+  LoadText(number, buffer, sizeof buffer);
   return buffer;
 }
 

@@ -4,7 +4,7 @@
 
 #include "archive.h"
 #include "names.h"
-#include "platform/platform.h"
+#include "disk.h"
 #include "record.h"
 #include "resources.h"
 
@@ -40,7 +40,7 @@ DiskCount* CountOf(int disk) {
   DiskCount& d = g_disks[disk];
   if (!d.met) {
     d.met = true;
-    d.known = host::DiskRoom(disk, &d.free_bytes, &d.block);
+    d.known = disk::DiskRoom(disk, &d.free_bytes, &d.block);
   }
   return &d;
 }
@@ -81,16 +81,16 @@ void CountEntries(const unsigned char* archive, int length, bool refining, long 
     if (length_of_folder != folder_length || memcmp(folder, name, static_cast<size_t>(length_of_folder)) != 0) {
       memcpy(folder, name, static_cast<size_t>(length_of_folder));
       folder_length = length_of_folder;
-      folder_disk = host::DiskHolding(name);
+      folder_disk = disk::DiskHolding(name);
     }
     DiskCount* disk = CountOf(folder_disk);
     if (disk == nullptr || !disk->known || (refining && !disk->short_of_room)) continue;
     long long kept = 0;
-    int there = host::RoomToKeep(name, &kept);
+    int there = disk::RoomToKeep(name, &kept);
     long long cost = Cost(there, kept, entry.size, *disk);
     if (!refining)
       disk->needed += cost;
-    else if (there == 1 && host::Holds(name, entry.data, entry.size))
+    else if (there == 1 && disk::Holds(name, entry.data, entry.size))
       disk->needed -= cost;
   }
 }
@@ -113,7 +113,7 @@ bool Compare(Shortfall* out) {
 
 bool RoomForRun(const unsigned char* archive, int length, const char* map, long long map_bytes, Shortfall* out) {
   memset(g_disks, 0, sizeof g_disks);
-  g_map_disk = host::DiskHolding(map);
+  g_map_disk = disk::DiskHolding(map);
   DiskCount* map_disk = CountOf(g_map_disk);
   if (map_disk != nullptr) map_disk->needed += InBlocks(map_bytes, map_disk->block);
   long long entries = 0, name_bytes = 0;
@@ -121,7 +121,7 @@ bool RoomForRun(const unsigned char* archive, int length, const char* map, long 
   // The record, in the game folder: an entry for the map and each file.
   char record[kRecordNameSize];
   RecordName(record);
-  DiskCount* record_disk = CountOf(host::DiskHolding(record));
+  DiskCount* record_disk = CountOf(disk::DiskHolding(record));
   if (record_disk != nullptr)
     record_disk->needed +=
         InBlocks(RecordRoom(entries + 1, name_bytes + static_cast<long long>(strlen(map))), record_disk->block);

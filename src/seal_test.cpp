@@ -54,7 +54,7 @@ TEST(ContentDigest, IsTheDigestOfTheDescribedStream) {
                        Number(99) + Number(4) + "last";
   unsigned char digest[zq::kDigestSize];
   zq::ContentDigest(reinterpret_cast<const unsigned char*>(identity.data()), zq::host::FindPayload,
-                    zq::host::LoadText, digest);
+                    zq::LoadText, digest);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(digest), sizeof digest), Digest(stream));
 }
 

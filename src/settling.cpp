@@ -5,7 +5,7 @@
 #include "leftovers.h"
 #include "misc.h"
 #include "names.h"
-#include "platform/platform.h"
+#include "disk.h"
 
 namespace zq {
 
@@ -18,12 +18,12 @@ const int kBesideSize = kUtf8PathSize + 32;
 // stands, and what (`*look`, in `spelt`): 1, 0 past the last, or -1 when
 // the spellings cannot be told. The spellings stay in place as they are
 // settled; a host that names more than a folder can hold is not believed.
-int NextStanding(const char* path, int* n, char* spelt, host::Look* look) {
+int NextStanding(const char* path, int* n, char* spelt, disk::Look* look) {
   for (; *n < 64; ++*n) {
-    int found = host::SpellingOf(path, *n, spelt, kBesideSize);
+    int found = disk::SpellingOf(path, *n, spelt, kBesideSize);
     if (found <= 0) return found;
-    host::LookAt(spelt, 0, nullptr, 0, look, true);
-    if (look->kind != host::kNothing) return 1;
+    disk::LookAt(spelt, 0, nullptr, 0, look, true);
+    if (look->kind != disk::kNothing) return 1;
   }
   return -1;
 }
@@ -33,9 +33,9 @@ int NextStanding(const char* path, int* n, char* spelt, host::Look* look) {
 int Stands(const char* path) {
   static char spelt[kBesideSize];
   int n = 0;
-  host::Look look;
+  disk::Look look;
   int found = NextStanding(path, &n, spelt, &look);
-  return found > 0 && look.kind == host::kCannotTell ? -1 : found;
+  return found > 0 && look.kind == disk::kCannotTell ? -1 : found;
 }
 
 // The names of ours beside a file, in the order they are settled. A backup
@@ -63,14 +63,14 @@ bool Settle(const char* path, const char* backup, bool place) {
     const char* owner = neighbour.of_backup ? backup : path;
     if (owner == nullptr) continue;
     if (!PathBeside(owner, neighbour.suffix, name, sizeof name)) return false;
-    host::Look look;
+    disk::Look look;
     for (int n = 0;; ++n) {
       int found = NextStanding(name, &n, spelt, &look);
       if (found < 0) return false;
       if (found == 0) break;
       // Something of the player's under our name stays, and so does the
       // file; so does a name that cannot be told.
-      if (look.kind != host::kFile) return false;
+      if (look.kind != disk::kFile) return false;
       int beside = Stands(file_part);
       if (beside < 0) return false;
       Settling settling = SettleLeftover(neighbour.kind, beside == 1, false);
@@ -78,12 +78,12 @@ bool Settle(const char* path, const char* backup, bool place) {
         // Whether it holds just what its file holds, or cannot be told:
         // then both stay, so an older backup is never given up for a copy
         // of it.
-        int same = host::SameAs(spelt, path);
+        int same = disk::SameAs(spelt, path);
         if (same < 0) return false;
         settling = SettleLeftover(neighbour.kind, beside == 1, same == 1);
       }
-      if (settling == kRemoveLeftover ? host::RemoveFile(spelt) != host::kWhyNone
-                                      : !place || host::Place(spelt, "", backup) != host::kWhyNone)
+      if (settling == kRemoveLeftover ? disk::RemoveFile(spelt) != host::kWhyNone
+                                      : !place || disk::Place(spelt, "", backup) != host::kWhyNone)
         return false;
     }
   }
@@ -95,7 +95,7 @@ bool Settle(const char* path, const char* backup, bool place) {
 // whose run stopped before it was recorded).
 void SettleMet() {
   static char met[kBesideSize], file[kBesideSize], saved[kBesideSize];
-  while (host::LeftoverMet(met, sizeof met)) {
+  while (disk::LeftoverMet(met, sizeof met)) {
     int length = static_cast<int>(strlen(met));
     const char* cut = strrchr(met, '\\');
     int dir_length = cut != nullptr ? static_cast<int>(cut - met) + 1 : 0;
@@ -111,7 +111,7 @@ void SettleMet() {
 }  // namespace
 
 bool SettleLeftovers(const char* path, const char* backup) {
-  host::HonourInterruption();
+  disk::HonourInterruption();
   SettleMet();
   return Settle(path, backup, true);
 }

@@ -5,7 +5,7 @@
 #include "archive.h"
 #include "misc.h"
 #include "names.h"
-#include "platform/platform.h"
+#include "disk.h"
 #include "record.h"
 #include "resources.h"
 #include "settling.h"
@@ -83,8 +83,8 @@ bool SameDigest(const unsigned char* a, const unsigned char* b) { return memcmp(
 
 // Whether a look found a regular file of `size` bytes whose content outside
 // the window has the digest `digest`.
-bool Holds(const host::Look& look, long long size, const unsigned char* digest) {
-  return look.kind == host::kFile && look.size == size && SameDigest(look.digest, digest);
+bool Holds(const disk::Look& look, long long size, const unsigned char* digest) {
+  return look.kind == disk::kFile && look.size == size && SameDigest(look.digest, digest);
 }
 
 bool WindowHas(const unsigned char* window, int size, const unsigned char* digest) {
@@ -116,15 +116,15 @@ Verdict RestoreKept(const char* backup, const PatchWrote& w, Verdict done) {
   const RecordEntry* e = FindInRecord(backup, static_cast<int>(strlen(backup)));
   char kept[kUtf8PathSize + 64];
   if (e == nullptr || e->before != kBeforeBackup || !KeptName(backup, kept, sizeof kept)) return done;
-  host::Look look;
-  host::LookAt(kept, w.offset, g_window, w.block_size, &look);
+  disk::Look look;
+  disk::LookAt(kept, w.offset, g_window, w.block_size, &look);
   // Never moved aside (the run stopped first), or put back already.
-  if (look.kind == host::kNothing) return done;
-  if (look.kind == host::kCannotTell) return FromWhy(look.why);
+  if (look.kind == disk::kNothing) return done;
+  if (look.kind == disk::kCannotTell) return FromWhy(look.why);
   if (!Holds(look, e->size, e->digest) || (w.block != nullptr && !WindowHas(g_window, w.block_size, e->window_digest)))
     return kFailed;
   // Never over what stands at the name since (it is the player's).
-  return Done(host::MoveAside(kept, backup), done);
+  return Done(disk::MoveAside(kept, backup), done);
 }
 
 // The name holds what the player had: its backup, when it holds what the
@@ -132,16 +132,16 @@ Verdict RestoreKept(const char* backup, const PatchWrote& w, Verdict done) {
 // (made by the patch, whichever run), is the patch's own, and goes; then
 // what stood at the backup's name before the patch is put back.
 Verdict DropOwnBackup(const char* name, const char* backup, const PatchWrote& w) {
-  host::Look saved;
-  host::LookAt(backup, w.offset, g_window, w.block_size, &saved);
-  if (saved.kind == host::kCannotTell) return FromWhy(saved.why);
-  if (saved.kind == host::kFile) {
+  disk::Look saved;
+  disk::LookAt(backup, w.offset, g_window, w.block_size, &saved);
+  if (saved.kind == disk::kCannotTell) return FromWhy(saved.why);
+  if (saved.kind == disk::kFile) {
     unsigned char window_digest[kDigestSize];
     if (w.block != nullptr) DigestOf(g_window, static_cast<size_t>(w.block_size), window_digest);
     if (!SavedByPatch(name, static_cast<int>(strlen(name)), saved.size, saved.digest,
                       w.block != nullptr ? window_digest : nullptr))
       return kAsBefore;
-    host::Why removed = host::RemoveFile(backup);
+    host::Why removed = disk::RemoveFile(backup);
     if (removed != host::kWhyNone) return FromWhy(removed);
   }
   return RestoreKept(backup, w, kAsBefore);
@@ -152,9 +152,9 @@ Verdict TakeBackName(const char* name, const char* backup, const PatchWrote& w) 
   const RecordEntry* record = FindInRecord(name, static_cast<int>(strlen(name)));
   // What the record keeps of a backup's name says nothing of a file there.
   if (record != nullptr && record->before == kBeforeBackup) record = nullptr;
-  host::Look file;
-  host::LookAt(name, w.offset, g_window, w.block_size, &file);
-  if (file.kind == host::kCannotTell) return FromWhy(file.why);
+  disk::Look file;
+  disk::LookAt(name, w.offset, g_window, w.block_size, &file);
+  if (file.kind == disk::kCannotTell) return FromWhy(file.why);
   if (record == nullptr) {
     // The record covers every change before it is made: a name it does not
     // name was never changed, unless it holds what the patch writes, which
@@ -162,7 +162,7 @@ Verdict TakeBackName(const char* name, const char* backup, const PatchWrote& w) 
     // record).
     bool patch_content = w.block == nullptr
                              ? Holds(file, w.size, w.digest)
-                             : file.kind == host::kFile &&
+                             : file.kind == disk::kFile &&
                                    memcmp(g_window, w.block, static_cast<size_t>(w.block_size)) == 0;
     return patch_content ? kNotRecorded : kAsBefore;
   }
@@ -171,9 +171,9 @@ Verdict TakeBackName(const char* name, const char* backup, const PatchWrote& w) 
       // The player's own content before the patch: theirs to keep.
       return kAsBefore;
     case kBeforeNothing: {
-      if (file.kind == host::kNothing) return kAsBefore;
+      if (file.kind == disk::kNothing) return kAsBefore;
       if (w.block != nullptr || !Holds(file, w.size, w.digest)) return kChangedSince;
-      return Done(host::RemoveFile(name), kRemoved);
+      return Done(disk::RemoveFile(name), kRemoved);
     }
     case kBeforeFile:
     case kBeforeBackup:
@@ -191,13 +191,13 @@ Verdict TakeBackName(const char* name, const char* backup, const PatchWrote& w) 
                      : Holds(file, record->size, record->digest) &&
                            memcmp(g_window, w.block, static_cast<size_t>(w.block_size)) == 0;
   if (!patched) return kChangedSince;
-  host::Look saved;
-  host::LookAt(backup, w.offset, g_window, w.block_size, &saved);
-  if (saved.kind == host::kCannotTell) return FromWhy(saved.why);
+  disk::Look saved;
+  disk::LookAt(backup, w.offset, g_window, w.block_size, &saved);
+  if (saved.kind == disk::kCannotTell) return FromWhy(saved.why);
   bool fits = Holds(saved, record->size, record->digest) &&
               (w.block == nullptr || WindowHas(g_window, w.block_size, record->window_digest));
   if (!fits) return kBackupNotFitting;
-  host::Why moved = host::MoveOver(backup, name);
+  host::Why moved = disk::MoveOver(backup, name);
   if (moved != host::kWhyNone) return FromWhy(moved);
   return RestoreKept(backup, w, kPutBack);
 }
@@ -239,7 +239,7 @@ bool TakeBackFolder(const RecordEntry& e) {
   // Only a folder the patch could have made: nothing else touches the disk.
   if (length <= 0 || !IsSafeName(stored, length) || !NameToUtf8(stored, name, sizeof name)) return true;
   host::Why why = host::kWhyNone;
-  if (host::RemoveFolder(name, &why) != host::kCannotTell) return true;
+  if (disk::RemoveFolder(name, &why) != disk::kCannotTell) return true;
   MakeShowable(name);
   Report(FromWhy(why), name);
   return false;
@@ -273,12 +273,12 @@ bool CannotStart() {
     case kRecordEmpty:
       // Begun by a patch stopped before its first change: it describes
       // nothing, and goes.
-      if (RemoveRecord()) host::Flush();
+      if (RemoveRecord()) disk::Flush();
       SayOr(kMsgNoRecord, kMsgTakeBackCancelled);
       return true;
     case kRecordMissing:
       // Run from the wrong folder, or after the record was taken back.
-      if (host::HasNameLike(kRecordPrefix, kRecordSuffix))
+      if (disk::HasNameLike(kRecordPrefix, kRecordSuffix))
         SayOr(kMsgOtherRecord, kMsgTakeBackCancelled);
       else
         SayOr(kMsgNoRecord, kMsgTakeBackCancelled);
@@ -341,11 +341,11 @@ void take_back_patch() {
   // As in the patch: the totals are the player's word that it is all on
   // disk. Only then has the record served: a later take-back finds nothing
   // to do, and a later patch starts afresh.
-  if (!host::Flush()) {
+  if (!disk::Flush()) {
     SayOr(kMsgTakeBackNotOnDisk, 0);
     as_before = 0;
   } else if (settled && RemoveRecord()) {
-    host::Flush();
+    disk::Flush();
   }
   SayNumbers(kMsgTakeBackTotals, as_before, count + 1, 2);
 }

@@ -5,7 +5,7 @@
 #include "map_identity.h"
 #include "map_update.h"
 #include "misc.h"
-#include "platform/platform.h"
+#include "disk.h"
 #include "record.h"
 #include "resources.h"
 #include "room.h"
@@ -51,14 +51,14 @@ Update RecordMap(const char* target, const char* backup, const unsigned char* bl
     }
   }
   if (size > kWindowMax) return kUpdateNoBackup;
-  host::Look look;
+  disk::Look look;
   // A map an earlier run corrected, as a second run finds it, is known by
   // its block alone: the record says what it held.
   bool recorded = FindInRecord(target, static_cast<int>(strlen(target))) != nullptr;
   bool corrected = false;
   if (recorded) {
-    host::LookAt(target, kCorrectionOffset, g_window, size, &look, true);
-    corrected = look.kind == host::kFile && memcmp(g_window, block, static_cast<size_t>(size)) == 0;
+    disk::LookAt(target, kCorrectionOffset, g_window, size, &look, true);
+    corrected = look.kind == disk::kFile && memcmp(g_window, block, static_cast<size_t>(size)) == 0;
   }
   RecordEntry entry = {};
   entry.name = target;
@@ -66,9 +66,9 @@ Update RecordMap(const char* target, const char* backup, const unsigned char* bl
   // What the map's change takes: a whole copy as its backup.
   long long map_bytes = 0;
   if (!corrected) {
-    host::LookAt(target, kCorrectionOffset, g_window, size, &look);
+    disk::LookAt(target, kCorrectionOffset, g_window, size, &look);
     // No file, a folder, a link to nothing, or what cannot be told.
-    if (look.kind == host::kCannotTell || look.size < 0) return MapRefusal(look.kind, look.why);
+    if (look.kind == disk::kCannotTell || look.size < 0) return MapRefusal(look.kind, look.why);
     if (memcmp(g_window, block, static_cast<size_t>(size)) == 0) {
       // Corrected already: by an earlier run, whose entry stands, or before
       // the patch ever ran.
@@ -93,9 +93,9 @@ Update RecordMap(const char* target, const char* backup, const unsigned char* bl
   RecordEntry saved = {};
   bool keep = false;
   if (entry.before == kBeforeFile) {
-    host::Look older;
-    host::LookAt(backup, kCorrectionOffset, g_window, size, &older);
-    if (older.kind == host::kFile && older.size >= 0) {
+    disk::Look older;
+    disk::LookAt(backup, kCorrectionOffset, g_window, size, &older);
+    if (older.kind == disk::kFile && older.size >= 0) {
       saved.before = kBeforeBackup;
       saved.name = backup;
       saved.name_length = static_cast<int>(strlen(backup));
@@ -104,7 +104,7 @@ Update RecordMap(const char* target, const char* backup, const unsigned char* bl
       DigestOf(g_window, static_cast<size_t>(size), saved.window_digest);
       keep = !SavedByPatch(target, entry.name_length, saved.size, saved.digest, saved.window_digest);
       if (keep && !KeptName(backup, kept, kept_size)) return kUpdateNoBackup;
-    } else if (older.kind != host::kNothing) {
+    } else if (older.kind != disk::kNothing) {
       // A link, a folder, or what cannot be told: never written over.
       return kUpdateNoBackup;
     }
