@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "leftovers.h"
-#include "record.h"
 #include "names.h"
 
 namespace zq {
@@ -136,7 +135,7 @@ NameFault JudgeName(const char* name, int name_length) {
     NameFault fault = JudgeComponent(name + start, i - start);
     if (fault != kNameSafe) return fault;
     // A file's name needs room for its backup's; a folder's, for itself.
-    int room = i == name_length ? kLongestComponent - 4 : kLongestComponent;
+    int room = i == name_length ? kLongestName - 4 : kLongestName;
     if (Utf8Length(name + start, i - start) > room) return kNameComponentTooLong;
     start = i + 1;
   }

@@ -7,19 +7,14 @@
 #ifndef ZQ_ARCHIVE_H
 #define ZQ_ARCHIVE_H
 
+#include "own_names.h"
+
 namespace zq {
 
 /// Bytes of the entry count that opens the archive; the first entry follows.
 const int kCountSize = 4;
 /// Bytes of an entry's size field, right after its name's terminator.
 const int kSizeFieldSize = 4;
-/// The name buffer: a name is read into it whole up to kLongestStoredName
-/// bytes, and cut there.
-const int kNameBufferSize = 2048;
-const int kLongestStoredName = kNameBufferSize - 1;
-/// The most name bytes an entry may hold and still be written: with ".bak"
-/// and its terminator, its backup name fills the name buffer.
-const int kLongestEntryName = kNameBufferSize - 5;
 
 /// The format's integer at `p`: signed, little-endian, 32 bits.
 int GetInt32(const unsigned char* p);
@@ -63,13 +58,10 @@ enum NameFault {
   kNameBadCharacter,   // < > " | ? * or a control character
   kNameDevice,         // CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9
   kNameTrailingDotOrSpace,  // a component ending in '.' or ' '
-  kNamePartSuffix,     // kPartSuffix (leftovers.h), kRecordSuffix or kRunLockSuffix (record.h): the programs' own
-  kNameComponentTooLong,  // a folder over kLongestComponent, or a file whose backup would be
+  kNamePartSuffix,     // kPartSuffix, kRecordSuffix or kRunLockSuffix (own_names.h): the programs' own
+  kNameComponentTooLong,  // a folder over kLongestName, or a file whose backup would be
 };
 
-/// The most bytes of UTF-8 one component of a path may have on the disks
-/// players use; a file's own name leaves room for ".bak" within it.
-const int kLongestComponent = 255;
 
 /// Judges a stored name (Windows-1252 bytes, '\' between components). A name
 /// is refused when it would leave the working directory, or when Windows

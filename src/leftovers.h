@@ -22,18 +22,10 @@
 #ifndef ZQ_LEFTOVERS_H
 #define ZQ_LEFTOVERS_H
 
+#include "own_names.h"
+
 namespace zq {
 
-/// Suffix of the names under which new content and new backups are written
-/// before they are moved into place; a name ending in it is never a game
-/// file, so no entry may have it.
-const char kPartSuffix[] = ".zq-part";
-/// After a backup's name: a complete copy of its file's old content,
-/// waiting for the file to be replaced.
-const char kKeptSuffix[] = ".ready.zq-part";
-/// After a backup's name: a copy on its way to kKeptSuffix, or to the
-/// backup itself.
-const char kCopySuffix[] = ".copy.zq-part";
 
 /// What a name of ours stands for.
 enum LeftoverKind {
@@ -69,8 +61,6 @@ enum Settling {
 /// the same bytes as its file (false when the file is missing).
 Settling SettleLeftover(LeftoverKind kind, bool file_part_beside, bool same_as_file);
 
-/// The longest name, in bytes, of every disk either system writes to.
-const int kLongestName = 255;
 
 /// Writes to `out` (`out_size` bytes, terminator included) the name beside
 /// the name `leaf` (`length` bytes, UTF-8) with `suffix`, one of ours: the

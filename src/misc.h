@@ -2,10 +2,10 @@
 #ifndef ZQ_MISC_H
 #define ZQ_MISC_H
 
+#include "own_names.h"
+
 namespace zq {
 
-/// What a file's name gets appended for the name of its backup copy.
-const char kBackupSuffix[] = ".bak";
 
 /// Prints a line break, 50 '-' and a line break.
 void LineBreaker();

@@ -5,13 +5,10 @@
 #ifndef ZQ_NAMES_H
 #define ZQ_NAMES_H
 
-#include "archive.h"
+#include "own_names.h"
 
 namespace zq {
 
-/// Room for the UTF-8 form of any stored name and its terminator: each
-/// stored byte becomes at most three.
-const int kUtf8PathSize = 3 * kNameBufferSize;
 
 /// Writes the UTF-8 form of code point `c` to `out` (room for 4 bytes);
 /// returns how many bytes.

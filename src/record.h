@@ -28,19 +28,10 @@
 
 #include "digest.h"
 
+#include "own_names.h"
+
 namespace zq {
 
-/// The record's name is kRecordPrefix, 16 hexadecimal digits of the patch
-/// identity, then kRecordSuffix.
-const char kRecordPrefix[] = "zelQuorlamPatch-";
-const char kRecordSuffix[] = ".zq-record";
-const int kRecordNameSize = sizeof kRecordPrefix - 1 + 16 + sizeof kRecordSuffix;
-
-/// The game folder's lock of one run at a time: the same file for every
-/// patch, on both systems. Like the record, no archive entry may end in its
-/// suffix.
-const char kRunLockSuffix[] = ".zq-lock";
-const char kRunLockName[] = "zelQuorlamPatch.zq-lock";
 
 /// What stood at a name before the patch first changed it.
 enum Before {

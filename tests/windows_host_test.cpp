@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace zq::host;
+using namespace zq::disk;
 using zq::Change;
 using zq::kAlreadyNew;
 using zq::kChangedNoBackup;
@@ -428,7 +428,7 @@ TEST_F(WindowsHost, LookAtOutcomes) {
     std::string what = std::string(c.path) + " @" + std::to_string(c.offset) + "+" + std::to_string(c.window_size);
     unsigned char window[8];
     memset(window, 0xEE, sizeof window);
-    zq::host::Look look;
+    zq::disk::Look look;
     {
       std::unique_ptr<Holder> holder;
       if (c.held_sharing != kFree) holder = std::make_unique<Holder>(c.path, c.held_sharing, 3000);
@@ -562,7 +562,7 @@ TEST_F(WindowsHost, DurableWritesAndWholeReads) {
               c.why)
         << c.path;
     unsigned char out[32];
-    zq::host::Look look;
+    zq::disk::Look look;
     long long got = ReadWhole(c.path, out, sizeof out, &look);
     bool unseen = c.kind == kLink && !unix_dir_.empty() && std::string(c.path) == "game\\dangling.dat";
     EXPECT_EQ(look.kind, unseen ? kNothing : c.kind) << c.path;
