@@ -248,7 +248,7 @@ TEST_F(Contract, OpenGoesThroughALinkOnlyWhenTold) {
   EXPECT_EQ(st.size, 8);
   Close(file);
   if (!Linked("target", "link")) return;
-  for (int flags : {kOpenRead, kOpenWrite, kOpenRead | kOpenWrite | kOpenCreate}) {
+  for (int flags : {0 | kOpenRead, 0 | kOpenWrite, kOpenRead | kOpenWrite | kOpenCreate}) {
     SCOPED_TRACE(flags);
     file = -1;
     EXPECT_EQ(Open("link", flags, &file), kWhyLink);
@@ -271,7 +271,7 @@ TEST_F(Contract, OpenGoesThroughALinkOnlyWhenTold) {
 // it answers (a host that blocks hangs this test until its time is up).
 TEST_F(Contract, OpenNeverWaitsOnAFifo) {
   if (!contract::MakeFifo("fifo")) GTEST_SKIP() << "no FIFOs here";
-  for (int flags : {kOpenRead, kOpenWrite, kOpenRead | kOpenFollow}) {
+  for (int flags : {0 | kOpenRead, 0 | kOpenWrite, kOpenRead | kOpenFollow}) {
     File file = -1;
     if (Open("fifo", flags, &file) == kWhyNone) Close(file);
   }
@@ -521,8 +521,11 @@ TEST_F(Contract, DiskOfTellsWhatTheDiskIs) {
       {"flushes_folders", facts.flushes_folders, known.flushes_folders},
       {"ignores_case", facts.ignores_case, known.ignores_case},
   };
-  for (const Fact& fact : told)
-    if (fact.known != -1) EXPECT_EQ(fact.told, fact.known == 1) << fact.name;
+  for (const Fact& fact : told) {
+    if (fact.known != -1) {
+      EXPECT_EQ(fact.told, fact.known == 1) << fact.name;
+    }
+  }
 
   // What it says of letter case holds.
   Put("Case", "");
