@@ -1,13 +1,15 @@
-// The console and interrupting signals on Linux and other POSIX systems.
+// The console and interruptions on Linux and other POSIX systems.
 //
 // Keys come from a terminal one press at a time, without echo, only while a
-// question waits; from a pipe every byte is a key. Interrupting signals that
-// arrive while files are between states wait until they are whole, and the
-// terminal is always put back.
+// question waits; from a pipe every byte is a key. An interrupting signal
+// that comes while the program holds interruptions is only noted; one that
+// comes otherwise ends the run at once, the terminal always put back.
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -18,43 +20,69 @@ namespace host {
 
 namespace {
 
-const int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+const int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 bool g_stdin_is_terminal = false;
 struct termios g_saved_terminal;
 volatile sig_atomic_t g_terminal_is_raw = 0;
-// While a file is between states, an interrupting signal only leaves a note
-// here; it is honoured as soon as the file is whole again.
-volatile sig_atomic_t g_hold_depth = 0;
-volatile sig_atomic_t g_held_signal = 0;
+// While held (or while a pause waits), an interrupting signal only leaves
+// its number here.
+volatile sig_atomic_t g_held = 0;
+volatile sig_atomic_t g_pausing = 0;
+volatile sig_atomic_t g_interruption = 0;
 
-// Ends the process as `signal_number` would have without us, the terminal
-// put back first.
-void DieOf(int signal_number) {
-  LetGoRunLock();
+// The name removed when the run ends interrupted, in the system's form;
+// the signal handler reads it only while it is whole.
+char g_remove[posix::kDiskPathSize];
+volatile sig_atomic_t g_remove_set = 0;
+
+// What is written waits here until the buffer is full, a line ends on a
+// terminal, or a key is awaited: few writes, each line whole on a terminal.
+char g_text[4096];
+volatile size_t g_text_used = 0;
+
+// Writes `size` bytes to standard output, however many calls it takes; a
+// screen that takes none of them loses them. Safe in a signal handler.
+void WriteOut(const char* text, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(STDOUT_FILENO, text, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (n == 0) return;
+    text += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+void Show() {
+  size_t used = g_text_used;
+  g_text_used = 0;
+  WriteOut(g_text, used);
+}
+
+// Ends the process as `signal_number` would have without us: what was
+// written shown, the name removed, the terminal put back first. Only calls
+// that are safe in a signal handler.
+[[noreturn]] void DieOf(int signal_number) {
+  Show();
+  if (g_remove_set) unlink(g_remove);
   if (g_terminal_is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
-  struct sigaction fallback;
-  memset(&fallback, 0, sizeof fallback);
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal_number, &fallback, nullptr);
+  signal(signal_number, SIG_DFL);
   sigset_t just_this;
   sigemptyset(&just_this);
   sigaddset(&just_this, signal_number);
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   raise(signal_number);
+  // Still here (a signal whose default is not to end): ended all the same,
+  // as a shell tells a run a signal ended.
+  _exit(128 + signal_number);
 }
 
-// Once files are being changed, an interrupting signal waits for the next
-// point where the run can end with everything it did reported: a key read,
-// a flush, the next change. Only a wait for a key honours it at once.
-volatile sig_atomic_t g_deferred = 0;
-
 void OnInterrupt(int signal_number) {
-  if (g_hold_depth > 0 || g_deferred) {
-    g_held_signal = signal_number;
-    return;
-  }
+  g_interruption = signal_number;
+  if (g_held || g_pausing) return;
   DieOf(signal_number);
 }
 
@@ -77,50 +105,87 @@ int ContinuationBytes(unsigned char lead) {
 
 }  // namespace
 
-void HoldSignals() { g_hold_depth = g_hold_depth + 1; }
 
-void ReleaseSignals() {
-  if (g_hold_depth <= 0) return;
-  g_hold_depth = g_hold_depth - 1;
-  HonourHeldSignal();
+void HoldInterruptions(bool hold) { g_held = hold ? 1 : 0; }
+
+bool InterruptionCame() { return g_interruption != 0; }
+
+void EndInterrupted() {
+  // Another interruption now would only end the run the same way twice.
+  sigset_t all;
+  sigemptyset(&all);
+  for (int s : kInterruptions) sigaddset(&all, s);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
+  DieOf(g_interruption != 0 ? static_cast<int>(g_interruption) : SIGINT);
 }
 
-bool SignalHeld() { return g_held_signal != 0; }
-
-void DeferSignals() { g_deferred = 1; }
-
-void ReleaseSignalsLater() {
-  if (g_hold_depth > 0) g_hold_depth = g_hold_depth - 1;
+void RemoveWhenInterrupted(const char* path) {
+  g_remove_set = 0;
+  if (path == nullptr) return;
+  // A path too long to name is none the system could remove.
+  if (!posix::DiskPathOf(path, g_remove)) return;
+  // The name whole before the handler may read it.
+  __atomic_signal_fence(__ATOMIC_SEQ_CST);
+  g_remove_set = 1;
 }
 
-void HonourHeldSignal() {
-  if (g_hold_depth != 0 || g_held_signal == 0) return;
-  // What the run reported reaches the screen before it ends.
-  ShowWritten();
-  DieOf(g_held_signal);
+bool Pause(int ms) {
+  // The interruptions wait while the clock is read, and come only inside
+  // the wait itself, which they cut short: none slips in between.
+  sigset_t block, before;
+  sigemptyset(&block);
+  for (int s : kInterruptions) sigaddset(&block, s);
+  sigprocmask(SIG_BLOCK, &block, &before);
+  g_pausing = 1;
+  bool calm = g_interruption == 0;
+  struct timespec end;
+  if (calm && ms > 0 && clock_gettime(CLOCK_MONOTONIC, &end) == 0) {
+    end.tv_sec += ms / 1000;
+    end.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (end.tv_nsec >= 1000000000L) {
+      end.tv_sec += 1;
+      end.tv_nsec -= 1000000000L;
+    }
+    for (;;) {
+      struct timespec now, left;
+      if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) break;
+      left.tv_sec = end.tv_sec - now.tv_sec;
+      left.tv_nsec = end.tv_nsec - now.tv_nsec;
+      if (left.tv_nsec < 0) {
+        left.tv_sec -= 1;
+        left.tv_nsec += 1000000000L;
+      }
+      if (left.tv_sec < 0) break;
+      int waited = ppoll(nullptr, 0, &left, &before);
+      if (g_interruption != 0) {
+        calm = false;
+        break;
+      }
+      // Cut short by another signal (a resumed process, a resized window):
+      // what is left of the time still waits.
+      if (waited == 0 || errno != EINTR) break;
+    }
+  }
+  g_pausing = 0;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return calm;
 }
 
 void ConsoleBegin() {
-  g_stdin_is_terminal = isatty(STDIN_FILENO) &&
-                        tcgetattr(STDIN_FILENO, &g_saved_terminal) == 0;
+  g_stdin_is_terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_saved_terminal) == 0;
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = OnInterrupt;
   action.sa_flags = SA_RESTART;
+  // One at a time: a second while the first ends the run waits for it.
   sigemptyset(&action.sa_mask);
-  for (int s : kHeldSignals) {
+  for (int s : kInterruptions) sigaddset(&action.sa_mask, s);
+  for (int s : kInterruptions) {
     struct sigaction before;
     // A signal ignored by whoever started us stays ignored.
-    if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
-      continue;
+    if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     sigaction(s, &action, nullptr);
   }
-}
-
-void ConsoleEnd() {
-  if (g_terminal_is_raw) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
-  g_terminal_is_raw = 0;
-  ShowWritten();
 }
 
 namespace {
@@ -143,29 +208,6 @@ void LeaveRaw() {
   g_terminal_is_raw = 0;
 }
 
-}  // namespace
-
-namespace {
-
-// What is written waits here until the buffer is full, a line ends on a
-// terminal, or a key is awaited: few writes, each line whole on a terminal.
-char g_text[4096];
-size_t g_text_used = 0;
-
-// Writes `size` bytes to standard output, however many calls it takes; a
-// screen that takes none of them loses them.
-void WriteOut(const char* text, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(STDOUT_FILENO, text, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
 bool OutputIsTerminal() {
   static const bool terminal = isatty(STDOUT_FILENO);
   return terminal;
@@ -173,52 +215,52 @@ bool OutputIsTerminal() {
 
 }  // namespace
 
-void ShowWritten() {
-  WriteOut(g_text, g_text_used);
-  g_text_used = 0;
+void ConsoleEnd() {
+  LeaveRaw();
+  ShowWritten();
 }
+
+void ShowWritten() { Show(); }
 
 void WriteText(const char* text, int size) {
   if (size <= 0) return;
   bool line_ended = false;
   for (size_t left = static_cast<size_t>(size); left > 0;) {
-    size_t room = sizeof g_text - g_text_used;
+    size_t used = g_text_used;
+    size_t room = sizeof g_text - used;
     size_t n = left < room ? left : room;
-    memcpy(g_text + g_text_used, text, n);
+    memcpy(g_text + used, text, n);
     line_ended = line_ended || memchr(text, '\n', n) != nullptr;
-    g_text_used += n;
+    g_text_used = used + n;
     text += n;
     left -= n;
-    if (g_text_used == sizeof g_text) ShowWritten();
+    if (g_text_used == sizeof g_text) Show();
   }
   if (!line_ended || !OutputIsTerminal()) return;
   // On a terminal, every finished line shows at once.
-  size_t shown = g_text_used;
+  size_t used = g_text_used;
+  size_t shown = used;
   while (shown > 0 && g_text[shown - 1] != '\n') --shown;
   WriteOut(g_text, shown);
-  memmove(g_text, g_text + shown, g_text_used - shown);
-  g_text_used -= shown;
+  memmove(g_text, g_text + shown, used - shown);
+  g_text_used = used - shown;
 }
 
 void DropTypeAhead() {
-  HonourHeldSignal();
-  g_deferred = 0;
-  ShowWritten();
+  Show();
   if (!g_stdin_is_terminal) return;
   tcflush(STDIN_FILENO, TCIFLUSH);
   EnterRaw();
 }
 
 int ReadKey() {
-  HonourHeldSignal();
-  g_deferred = 0;
   unsigned char byte = 0;
   if (!g_stdin_is_terminal) {
-    ShowWritten();
+    Show();
     return ReadByte(&byte) == 1 ? byte : -1;
   }
   EnterRaw();
-  ShowWritten();
+  Show();
   int got = ReadByte(&byte);
   if (got == 1) {
     // The rest of a key that sends several bytes (an escape sequence, or one

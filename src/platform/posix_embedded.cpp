@@ -1,5 +1,9 @@
 // The embedded data on Linux and other POSIX systems: the payloads and the
-// catalogue are laid into the executable by the build's payload object.
+// catalogue are laid into the executable by the build's payload object
+// (cmake/payload.S.in). The catalogue is a run of records, each a 16-bit
+// number, a 16-bit count of UTF-16 units and the units, all little-endian
+// (tools/catalogue.cpp --blob writes them), its first unit on an even
+// address.
 #include <fcntl.h>
 #include <link.h>
 #include <stdint.h>
@@ -8,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "catalogue.h"
 #include "platform/platform.h"
 
 extern "C" {
@@ -111,9 +114,57 @@ const unsigned char* FindPayload(int number, int* size) {
   return begin + PayloadShift(begin, end);
 }
 
-int LoadText(int number, char* out, int out_size) {
-  return CatalogueText(zq_catalogue, static_cast<int>(zq_catalogue_end - zq_catalogue), number, out,
-                       out_size);
+namespace {
+
+// The catalogue's units as this machine reads them: where it reads
+// little-endian units (nearly all do), the blob where it lies; elsewhere a
+// copy turned round once, in memory taken from the system for the run.
+const unsigned short* CatalogueUnits(int* count) {
+  static const unsigned short* units = nullptr;
+  static int units_count = 0;
+  if (units != nullptr) {
+    *count = units_count;
+    return units;
+  }
+  size_t bytes = static_cast<size_t>(zq_catalogue_end - zq_catalogue);
+  // An odd address would mean the payload object lost its alignment.
+  if (reinterpret_cast<uintptr_t>(zq_catalogue) % 2 != 0) return nullptr;
+  const bool little = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+  if (little) {
+    units = reinterpret_cast<const unsigned short*>(zq_catalogue);
+  } else if (bytes >= 2) {
+    void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) return nullptr;
+    unsigned short* turned = static_cast<unsigned short*>(at);
+    for (size_t i = 0; i + 1 < bytes; i += 2)
+      turned[i / 2] = static_cast<unsigned short>(zq_catalogue[i] | zq_catalogue[i + 1] << 8);
+    units = turned;
+  } else {
+    return nullptr;
+  }
+  units_count = static_cast<int>(bytes / 2);
+  *count = units_count;
+  return units;
+}
+
+}  // namespace
+
+const unsigned short* RawText(int number, int* length) {
+  int count = 0;
+  const unsigned short* units = CatalogueUnits(&count);
+  if (units == nullptr) return nullptr;
+  for (int at = 0; count - at >= 2;) {
+    int id = units[at];
+    int size = units[at + 1];
+    at += 2;
+    if (count - at < size) return nullptr;  // cut short: nothing past it
+    if (id == number) {
+      *length = size;
+      return units + at;
+    }
+    at += size;
+  }
+  return nullptr;
 }
 
 bool ImageWhole() {
