@@ -20,6 +20,14 @@ void DigestEnd(unsigned char out[kDigestSize]);
 /// The digest of the `size` bytes at `data` alone, in `out`.
 void DigestOf(const void* data, size_t size, unsigned char out[kDigestSize]);
 
+/// A short hash of `length` bytes of text, for tables and names cut to fit
+/// (FNV-1a, 64 bits): quick, and the same on every system.
+inline unsigned long long HashOf(const char* text, int length) {
+  unsigned long long h = 14695981039346656037ull;
+  for (int i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+  return h;
+}
+
 }  // namespace zq
 
 #endif

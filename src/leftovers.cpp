@@ -1,5 +1,7 @@
 #include "leftovers.h"
 
+#include "digest.h"
+
 #include <string.h>
 
 #include "misc.h"
@@ -70,8 +72,7 @@ int LeafBeside(const char* leaf, int length, const char* suffix, char* out, int 
     int folded_length = FoldCase(leaf, length, folded, sizeof folded);
     const char* hashed = folded_length >= 0 ? folded : leaf;
     if (folded_length < 0) folded_length = length;
-    unsigned long long h = 14695981039346656037ull;
-    for (int i = 0; i < folded_length; ++i) h = (h ^ static_cast<unsigned char>(hashed[i])) * 1099511628211ull;
+    unsigned long long h = HashOf(hashed, folded_length);
     tag[0] = '~';
     for (int i = 16; i >= 1; --i, h >>= 4) tag[i] = "0123456789abcdef"[h & 15];
     keep = kLongestName - suffix_length - 17;

@@ -120,12 +120,6 @@ const char* Keep(const char* text) {
   return kept;
 }
 
-unsigned long long Hash(const char* text, int length) {
-  unsigned long long h = 14695981039346656037ull;
-  for (int i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
-  return h;
-}
-
 unsigned Slot(const Seen& seen, unsigned long long h) {
   unsigned slot = static_cast<unsigned>(h) & (kSeenSlots - 1);
   while (seen.generation[slot] == batch.generation && seen.hash[slot] != h)
@@ -163,18 +157,18 @@ bool SeenTablesFull(const char* folded, int length) {
 // see one after another. `folded` is the folded backup name.
 bool DependsOnBatch(const char* folded, int length) {
   for (int k = 1; k < length; ++k)
-    if (folded[k] == '\\' && Has(batch.written, Hash(folded, k))) return true;
-  unsigned long long names[2] = {Hash(folded, length - 4), Hash(folded, length)};
+    if (folded[k] == '\\' && Has(batch.written, HashOf(folded, k))) return true;
+  unsigned long long names[2] = {HashOf(folded, length - 4), HashOf(folded, length)};
   for (unsigned long long h : names)
     if (Has(batch.written, h) || Has(batch.folders, h)) return true;
   return false;
 }
 
 void NoteWritten(const char* folded, int length) {
-  Note(batch.written, Hash(folded, length - 4));
-  Note(batch.written, Hash(folded, length));
+  Note(batch.written, HashOf(folded, length - 4));
+  Note(batch.written, HashOf(folded, length));
   for (int k = 1; k < length; ++k)
-    if (folded[k] == '\\') Note(batch.folders, Hash(folded, k));
+    if (folded[k] == '\\') Note(batch.folders, HashOf(folded, k));
 }
 
 // Whether `size` bytes at `data` have the digest `digest`: read a megabyte
@@ -284,7 +278,7 @@ bool RecordFolders(const char* path, bool* makes, bool* on_disk) {
     if (path[cut] != '\\') continue;
     int n = FoldCase(path, cut, folded, sizeof folded);
     if (n < 0) return true;
-    unsigned long long h = Hash(folded, n);
+    unsigned long long h = HashOf(folded, n);
     unsigned slot = FolderSlot(h);
     Met met = static_cast<Met>(folders.met[slot]);
     if (met == kMetNot) {
@@ -459,7 +453,7 @@ int AddEntry(const Entry& e, int start) {
   NoteWritten(folded, folded_length);
   // Known only once the batch that held an earlier entry of this name is in
   // place, which DependsOnBatch saw to.
-  unsigned long long name_hash = Hash(folded, folded_length - 4);
+  unsigned long long name_hash = HashOf(folded, folded_length - 4);
   bool changed_before = MayHaveChanged(name_hash) && NamedEarlier(folded, folded_length - 4, start);
 
   Pending& p = batch.pending[batch.pending_count++];

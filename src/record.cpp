@@ -78,12 +78,6 @@ void PutCheck(unsigned char* data, int size, int check_size) {
   memcpy(data + size, digest, static_cast<size_t>(check_size));
 }
 
-unsigned long long HashOf(const char* folded, int length) {
-  unsigned long long h = 14695981039346656037ull;
-  for (int i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(folded[i])) * 1099511628211ull;
-  return h;
-}
-
 // The slot of the folded name `folded`: its entry's, or the empty one where
 // it would go.
 int SlotOf(const char* folded, int length) {

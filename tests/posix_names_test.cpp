@@ -8,13 +8,13 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix_host.h"
+#include "disk_names.h"
 #include "run_util.h"
 
 namespace {
 
 using namespace zq_e2e;
-using zq::host::DiskPath;
+using zq::disk::DiskPath;
 
 // Each test works in a fresh folder as the program works in the game's.
 class HostNames : public testing::Test {
@@ -37,21 +37,21 @@ TEST_F(HostNames, ThousandsOfNamesInOneFolderEachResolveToTheirSpellingOnDisk) {
     std::string given = "QUORLAM\\many\\" + Numbered("file", i);
     for (char& c : given)
       if (c == 'D') c = 'd';
-    DiskPath p = zq::host::Resolve(given.c_str());
+    DiskPath p = zq::disk::Resolve(given.c_str());
     ASSERT_FALSE(p.unsure) << given;
     EXPECT_STREQ(p.dir, "Quorlam/Many");
     EXPECT_EQ(p.leaf, Numbered("File", i)) << given;
     EXPECT_EQ(p.full, "Quorlam/Many/" + Numbered("File", i)) << given;
-    EXPECT_FALSE(zq::host::KnownAbsent(p)) << given;
+    EXPECT_FALSE(zq::disk::KnownAbsent(p)) << given;
   }
   // A name not there keeps its spelling and is known absent until this run
   // makes it.
-  DiskPath made = zq::host::Resolve("quorlam\\many\\file99999.dat");
+  DiskPath made = zq::disk::Resolve("quorlam\\many\\file99999.dat");
   EXPECT_STREQ(made.full, "Quorlam/Many/file99999.dat");
-  EXPECT_TRUE(zq::host::KnownAbsent(made));
-  zq::host::NoteCreated(made, false);
-  EXPECT_FALSE(zq::host::KnownAbsent(made));
-  EXPECT_STREQ(zq::host::Resolve("QUORLAM\\MANY\\FILE99999.DAT").leaf, "file99999.dat");
+  EXPECT_TRUE(zq::disk::KnownAbsent(made));
+  zq::disk::NoteCreated(made, false);
+  EXPECT_FALSE(zq::disk::KnownAbsent(made));
+  EXPECT_STREQ(zq::disk::Resolve("QUORLAM\\MANY\\FILE99999.DAT").leaf, "file99999.dat");
 }
 
 TEST_F(HostNames, AnExactSpellingComesFirstThenAnyNameEqualIgnoringCase) {
@@ -73,7 +73,7 @@ TEST_F(HostNames, AnExactSpellingComesFirstThenAnyNameEqualIgnoringCase) {
       {"\\", "/"},
   };
   for (const Case& c : cases) {
-    DiskPath p = zq::host::Resolve(c.given);
+    DiskPath p = zq::disk::Resolve(c.given);
     EXPECT_FALSE(p.unsure) << c.given;
     if (c.full != nullptr) {
       EXPECT_STREQ(p.full, c.full) << c.given;
@@ -84,13 +84,13 @@ TEST_F(HostNames, AnExactSpellingComesFirstThenAnyNameEqualIgnoringCase) {
 }
 
 TEST_F(HostNames, AFolderMadeThisRunIsKnownEmptyWithoutAskingTheDisk) {
-  ASSERT_TRUE(zq::host::MakeDirectory("Neuf"));
-  EXPECT_FALSE(zq::host::MakeDirectory("NEUF"));  // never a second one beside it
+  ASSERT_TRUE(zq::disk::MakeDirectory("Neuf"));
+  EXPECT_FALSE(zq::disk::MakeDirectory("NEUF"));  // never a second one beside it
   // Put there behind the cache's back: a folder this run made is not listed.
   WriteFile(dir_ / "Neuf/Caché.txt", "");
-  DiskPath file = zq::host::Resolve("neuf\\caché.txt");
+  DiskPath file = zq::disk::Resolve("neuf\\caché.txt");
   EXPECT_STREQ(file.full, "Neuf/caché.txt");
-  EXPECT_TRUE(zq::host::KnownAbsent(file));
+  EXPECT_TRUE(zq::disk::KnownAbsent(file));
 }
 
 TEST_F(HostNames, WhatEarlierRunsLeftIsHandedOverOnceAsTheFolderIsListed) {
@@ -99,24 +99,24 @@ TEST_F(HostNames, WhatEarlierRunsLeftIsHandedOverOnceAsTheFolderIsListed) {
   WriteFile(dir_ / "Dossier/b.ZQ-PART", "");  // the archive's spelling, from Windows
   WriteFile(dir_ / "Dossier/c.txt", "");
   char left[600];
-  EXPECT_FALSE(zq::host::LeftoverMet(left, sizeof left));  // nothing listed yet
-  zq::host::Resolve("dossier\\c.txt");
+  EXPECT_FALSE(zq::disk::LeftoverMet(left, sizeof left));  // nothing listed yet
+  zq::disk::Resolve("dossier\\c.txt");
   std::string found;
-  while (zq::host::LeftoverMet(left, sizeof left)) found += std::string(left) + " ";
+  while (zq::disk::LeftoverMet(left, sizeof left)) found += std::string(left) + " ";
   EXPECT_TRUE(found == "Dossier\\a.bak.ready.zq-part Dossier\\b.ZQ-PART " ||
               found == "Dossier\\b.ZQ-PART Dossier\\a.bak.ready.zq-part ")
       << found;
-  zq::host::Resolve("dossier\\d.txt");
-  EXPECT_FALSE(zq::host::LeftoverMet(left, sizeof left));
+  zq::disk::Resolve("dossier\\d.txt");
+  EXPECT_FALSE(zq::disk::LeftoverMet(left, sizeof left));
 }
 
 TEST_F(HostNames, APathTheSystemCannotNameIsNeverTakenAsKnown) {
   std::string long_leaf(300, 'a');
-  EXPECT_TRUE(zq::host::Resolve(("x\\" + long_leaf).c_str()).unsure);
+  EXPECT_TRUE(zq::disk::Resolve(("x\\" + long_leaf).c_str()).unsure);
   std::string deep;
   for (int i = 0; i < 700; ++i) deep += "folder\\";
-  EXPECT_TRUE(zq::host::Resolve((deep + "f").c_str()).unsure);
-  EXPECT_FALSE(zq::host::MakeDirectory(("x\\" + long_leaf).c_str()));
+  EXPECT_TRUE(zq::disk::Resolve((deep + "f").c_str()).unsure);
+  EXPECT_FALSE(zq::disk::MakeDirectory(("x\\" + long_leaf).c_str()));
 }
 
 }  // namespace
