@@ -166,7 +166,8 @@ void Interrupt();
 /// Whether interruptions are held now; the name EndInterrupted removes.
 extern bool interruptions_held;
 extern std::string remove_when_interrupted;
-/// What Pause was asked to wait, in all; Pause never waits.
+/// What Pause was asked to wait, in all. Pause never waits: it answers
+/// false when an interruption came during it (from the hook of its call).
 extern long long paused_ms;
 /// How many bytes CommitMemory still gives (it answers false past them).
 extern long long memory_left;
