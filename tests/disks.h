@@ -41,6 +41,9 @@ struct MountOptions {
   bool for_nobody = false;
 };
 
+/// The kinds of disk the tests run on, each named as the tests name it.
+const std::vector<FileSystemKind>& DiskMatrix();
+
 /// Runs `argv` (looked up on PATH) and waits; its exit status, or -1. What it
 /// printed, both streams, goes to `*output` when given.
 int RunCommand(const std::vector<std::string>& argv, std::string* output = nullptr);

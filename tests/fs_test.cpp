@@ -29,29 +29,6 @@ using namespace zq_e2e;
 
 const std::string kPart = ".zq-part";
 
-const FileSystemKind kFileSystems[] = {
-    {"ext4", Driver::kKernel, 64, {"mkfs.ext4", "-q", "-F", "{image}"}, "ext4", {}, "", "", ""},
-    // 300 MB is the least mkfs.xfs makes; the image is sparse.
-    {"xfs", Driver::kKernel, 300, {"mkfs.xfs", "-q", "-f", "{image}"}, "xfs", {}, "", "", ""},
-    {"btrfs", Driver::kKernel, 128, {"mkfs.btrfs", "-q", "-f", "{image}"}, "btrfs", {}, "", "", ""},
-    // Layers on a tmpfs: the installation is laid in a lower layer, so the
-    // patcher's changes are copies up.
-    {"overlayfs", Driver::kOverlay, 48, {}, "overlay", {}, "", "", ""},
-    // The FUSE daemons stay in the foreground, so that their end tells when
-    // the image is complete: ntfs-3g through no_detach, exfat-fuse only
-    // through -d (its debug output goes to a log).
-    {"ntfs_3g", Driver::kFuse, 48, {"mkntfs", "-F", "-Q", "-q", "{image}"}, "ntfs-3g", {},
-     "allow_other,no_detach", "", "uid=65534,gid=65534"},
-    {"lowntfs_3g", Driver::kFuse, 48, {"mkntfs", "-F", "-Q", "-q", "{image}"}, "lowntfs-3g", {},
-     "allow_other,no_detach", "", "uid=65534,gid=65534"},
-    // As root, exfat-fuse serves only block devices: a loop device.
-    {"exfat_fuse", Driver::kFuse, 48, {"mkfs.exfat", "{image}"}, "mount.exfat-fuse", {"-d"}, "allow_other", "",
-     "uid=65534,gid=65534", true},
-    // FAT16 at this size. fusefat keeps long names and their case; it mounts
-    // read-only unless told, and tells a full disk as a failure of its own.
-    {"fat_fusefat", Driver::kFuse, 48, {"mkfs.vfat", "{image}"}, "fusefat", {"-f"}, "allow_other", "rw+",
-     "uid=65534,gid=65534", false, false},
-};
 
 // Files of the set that an earlier version installed: a first run must keep
 // these in their backups.
@@ -539,7 +516,7 @@ TEST_P(FileSystems, TwoProgramsAtOnceKeepEachOtherOut) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Disks, FileSystems, testing::ValuesIn(kFileSystems),
+INSTANTIATE_TEST_SUITE_P(Disks, FileSystems, testing::ValuesIn(DiskMatrix()),
                          [](const testing::TestParamInfo<FileSystemKind>& info) { return info.param.name; });
 
 }  // namespace

@@ -91,6 +91,7 @@ Listing List(const std::string& folder, int size = 512) {
       break;
     }
     if (got == 0) break;
+    EXPECT_LE(got, size);
     for (int at = 0; at < got;) {
       const char* name = buffer.data() + at + 1;
       const void* end = memchr(name, '\0', static_cast<size_t>(got - at - 1));

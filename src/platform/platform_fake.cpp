@@ -1,581 +1,1139 @@
 #include "platform/platform_fake.h"
 
+#include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 
-#include "digest.h"
-#include "leftovers.h"
-#include "misc.h"
+#include <list>
+#include <set>
+
 #include "platform/platform.h"
 #include "seal.h"
 
 namespace fake {
 
+using namespace zq::host;
+
 std::map<std::string, Node> files;
-std::vector<std::string> effects;
+std::vector<DiskSpace> disks(1);
+std::map<std::string, int> mounts;
+int room_queries = 0;
+int open_files_allowed = 1024;
+std::map<std::string, Node> on_disk;
+std::vector<std::string> calls;
+std::function<void(size_t, const std::string&)> before_call;
 std::string screen;
 std::string screen_at_flush;
 std::vector<int> keys;
 std::map<int, std::string> texts;
 std::map<int, std::string> payloads;
-std::set<std::string> failing_writes;
-std::set<std::string> failing_copies;
-std::set<std::string> failing_places;
-bool failing_flush = false;
-zq::host::Why run_lock = zq::host::kWhyNone;
-std::map<std::string, zq::host::Why> unreadable;
-std::vector<std::string> met;
-std::set<std::string> listed;
-bool files_never_grow = false;
-int failing_step = -1;
-int steps = 0;
-std::vector<DiskSpace> disks(1);
-std::map<std::string, int> mounts;
-int room_queries = 0;
 bool sealed = true;
 bool image_whole = true;
+bool interruptions_held = false;
+std::string remove_when_interrupted;
+long long paused_ms = 0;
+long long memory_left = 1LL << 40;
 
 namespace {
 
+// ---- State behind the seam -------------------------------------------------
+
+struct Handle {
+  bool listing = false;
+  std::string label;  // the name it was opened at, for the calls' lines
+  int flags = 0;
+  unsigned long long id = 0;
+  bool via_link = false;
+  bool unnamed = false;
+  int disk = 0;
+  Type type = kTypeFile;
+  // A listing's names, as they stood when it was opened, packed as
+  // ReadListing hands them out.
+  std::vector<std::string> entries;
+  size_t next = 0;
+};
+
+struct Fault {
+  std::string op, path;
+  Why why;
+  int times;  // -1: always
+};
+
+std::map<File, Handle> handles;
+// The content of files without a name: unnamed ones, and those whose last
+// name went while they were open.
+std::map<unsigned long long, std::string> orphans;
+std::map<unsigned long long, File> lock_holder;
+// Each file's content as of its last Sync, by id.
+std::map<unsigned long long, std::string> synced;
+std::map<int, Why> nth_faults;  // by index in calls
+std::vector<Fault> faults;
+unsigned long long next_id = 1;
 size_t next_key = 0;
+bool in_hook = false;
+bool came = false;
 std::string made_seal;
-bool lock_taken = false;
+std::list<std::u16string> raw_texts;
+std::map<char*, size_t> reservations;
+
+const Why kNoFault = static_cast<Why>(-1);
+
+// ---- Paths -----------------------------------------------------------------
 
 std::string Parent(const std::string& path) {
   size_t cut = path.rfind('\\');
   return cut == std::string::npos ? "" : path.substr(0, cut);
 }
 
-bool IsDirectory(const std::string& path) {
-  if (path.empty()) return true;
-  auto it = files.find(path);
-  return it != files.end() && it->second.directory;
+std::string Leaf(const std::string& path) {
+  size_t cut = path.rfind('\\');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-bool IsFile(const std::string& path) {
-  auto it = files.find(path);
-  return it != files.end() && !it->second.directory;
+std::string Join(const std::string& folder, const std::string& leaf) {
+  return folder.empty() ? leaf : folder + "\\" + leaf;
 }
 
-// The disk that holds `path`'s folder.
 int DiskNumber(const std::string& path) {
-  for (std::string folder = Parent(path);; folder = Parent(folder)) {
-    auto it = mounts.find(folder);
+  for (std::string at = path;; at = Parent(at)) {
+    auto it = mounts.find(at);
     if (it != mounts.end()) return it->second;
-    if (folder.empty()) return 0;
+    if (at.empty()) return 0;
   }
 }
 
-// Takes `bytes` in whole blocks on the disk of `path`; false when it has
-// no room for them.
-bool TakeRoom(const std::string& path, size_t bytes) {
-  DiskSpace& disk = disks[static_cast<size_t>(DiskNumber(path))];
-  long long block = disk.block > 0 ? disk.block : 1;
-  long long needed = (static_cast<long long>(bytes) + block - 1) / block * block;
-  if (needed > disk.free_bytes) return false;
-  disk.free_bytes -= needed;
+DiskSpace& DiskAt(int number) {
+  if (number < 0 || static_cast<size_t>(number) >= disks.size()) disks.resize(static_cast<size_t>(number) + 1);
+  return disks[static_cast<size_t>(number)];
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool SameFolded(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
   return true;
 }
 
-// Whether `path`'s backup can be made: the content copied beside the backup
-// name, which must not be a directory.
-bool CanSave(const std::string& path, const std::string& backup) {
-  return !failing_copies.count(backup) && !IsDirectory(backup) && IsDirectory(Parent(backup)) &&
-         IsFile(path);
+// Gives every node met without an id one of its own.
+void GiveIds() {
+  for (auto& entry : files)
+    if (entry.second.id == 0) entry.second.id = next_id++;
+}
+
+// The stored spelling of `path`: itself, or on a disk that ignores case,
+// the one name that differs from it in ASCII case only. False when none.
+bool Find(const std::string& path, std::string* key) {
+  if (path.empty() || files.count(path)) {
+    *key = path;
+    return true;
+  }
+  if (!DiskAt(DiskNumber(path)).facts.ignores_case) return false;
+  for (const auto& entry : files)
+    if (SameFolded(entry.first, path)) {
+      *key = entry.first;
+      return true;
+    }
+  return false;
+}
+
+Node* NodeAt(const std::string& path) {
+  std::string key;
+  if (!Find(path, &key) || key.empty()) return nullptr;
+  return &files[key];
+}
+
+bool IsFolder(const std::string& path) {
+  if (path.empty()) return true;
+  Node* node = NodeAt(path);
+  return node != nullptr && node->type == kTypeFolder;
+}
+
+// Where a new name `path` goes: its folder's stored spelling and its leaf.
+// kWhyMissing where the folder is not one.
+Why NewKey(const std::string& path, std::string* key) {
+  std::string folder;
+  if (!Find(Parent(path), &folder) || !IsFolder(folder)) return kWhyMissing;
+  *key = Join(folder, Leaf(path));
+  return kWhyNone;
+}
+
+// The path a link at `link` leads to ("" and false where it cannot lead
+// anywhere the fake holds).
+bool TargetOf(const std::string& link, const std::string& target, std::string* out) {
+  if (target.empty() || target[0] == '/' || target[0] == '\\') return false;
+  std::vector<std::string> parts;
+  std::string folder = Parent(link);
+  for (size_t at = 0; !folder.empty();) {
+    size_t cut = folder.find('\\', at);
+    parts.push_back(folder.substr(at, cut == std::string::npos ? std::string::npos : cut - at));
+    if (cut == std::string::npos) break;
+    at = cut + 1;
+  }
+  std::string part;
+  for (size_t i = 0; i <= target.size(); ++i) {
+    if (i < target.size() && target[i] != '\\' && target[i] != '/') {
+      part += target[i];
+      continue;
+    }
+    if (part == "..") {
+      if (parts.empty()) return false;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    part.clear();
+  }
+  out->clear();
+  for (const std::string& p : parts) *out = Join(*out, p);
+  return true;
+}
+
+// Follows links at `path` to what they lead to: the path, false for a
+// dangling link or a loop.
+bool Follow(const std::string& path, std::string* out) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    Node* node = NodeAt(at);
+    if (node == nullptr || node->type != kTypeLink) {
+      *out = at;
+      return true;
+    }
+    std::string next;
+    if (!TargetOf(at, node->target, &next)) return false;
+    at = next;
+  }
+  return false;
+}
+
+// ---- Contents --------------------------------------------------------------
+
+std::string* ContentOf(unsigned long long id) {
+  for (auto& entry : files)
+    if (entry.second.id == id && entry.second.type == kTypeFile) return &entry.second.data;
+  auto orphan = orphans.find(id);
+  return orphan == orphans.end() ? nullptr : &orphan->second;
+}
+
+void SetContent(unsigned long long id, const std::string& data) {
+  for (auto& entry : files)
+    if (entry.second.id == id && entry.second.type == kTypeFile) entry.second.data = data;
+  auto orphan = orphans.find(id);
+  if (orphan != orphans.end()) orphan->second = data;
+}
+
+int NameCount(unsigned long long id) {
+  int names = 0;
+  for (const auto& entry : files) names += entry.second.id == id && entry.second.type == kTypeFile;
+  return names;
+}
+
+void CountNames(unsigned long long id) {
+  int names = NameCount(id);
+  for (auto& entry : files)
+    if (entry.second.id == id) entry.second.links = names;
+}
+
+bool HeldOpen(unsigned long long id) {
+  for (const auto& h : handles)
+    if (!h.second.listing && h.second.id == id) return true;
+  return false;
+}
+
+long long Blocks(int disk, long long bytes) {
+  long long block = DiskAt(disk).block > 0 ? DiskAt(disk).block : 1;
+  return (bytes + block - 1) / block;
+}
+
+// Takes (or gives back) the room a content needs as it goes from `had` to
+// `has` bytes; false, taking nothing, where the disk has no room.
+bool Resize(int disk, long long had, long long has) {
+  DiskSpace& d = DiskAt(disk);
+  long long block = d.block > 0 ? d.block : 1;
+  long long more = (Blocks(disk, has) - Blocks(disk, had)) * block;
+  if (more > d.free_bytes) return false;
+  d.free_bytes -= more;
+  return true;
+}
+
+// Takes the name `key` away: a file's content stays while another name or
+// an open handle has it, else its room comes back.
+void Unname(const std::string& key) {
+  Node node = files[key];
+  files.erase(key);
+  if (node.type != kTypeFile) return;
+  CountNames(node.id);
+  if (NameCount(node.id) > 0) return;
+  if (HeldOpen(node.id)) {
+    orphans[node.id] = node.data;
+  } else {
+    Resize(DiskNumber(key), static_cast<long long>(node.data.size()), 0);
+  }
+}
+
+// ---- Calls and faults ------------------------------------------------------
+
+// Records the call, runs the test's hook and answers the fault that hits
+// it, or kNoFault. Calls made from the hook are not recorded.
+Why Call(const std::string& line, const std::vector<std::string>& paths = {}) {
+  if (in_hook) return kNoFault;
+  size_t index = calls.size();
+  if (before_call) {
+    in_hook = true;
+    before_call(index, line);
+    in_hook = false;
+  }
+  calls.push_back(line);
+  GiveIds();
+  auto nth = nth_faults.find(static_cast<int>(index));
+  if (nth != nth_faults.end()) {
+    Why why = nth->second;
+    nth_faults.erase(nth);
+    return why;
+  }
+  std::string op = line.substr(0, line.find(' '));
+  for (Fault& fault : faults) {
+    if (fault.op != op || fault.times == 0) continue;
+    bool named = fault.path.empty();
+    for (const std::string& p : paths) named = named || p == fault.path;
+    if (!named) continue;
+    if (fault.times > 0) --fault.times;
+    return fault.why;
+  }
+  return kNoFault;
+}
+
+Handle* HandleOf(File file, bool listing = false) {
+  auto it = handles.find(file);
+  return it == handles.end() || it->second.listing != listing ? nullptr : &it->second;
+}
+
+std::string LabelOf(File file) {
+  auto it = handles.find(file);
+  return it == handles.end() ? "(not open)" : it->second.label;
+}
+
+File NewHandle(const Handle& handle) {
+  File file = 3;
+  while (handles.count(file)) ++file;
+  handles[file] = handle;
+  return file;
+}
+
+// Puts the names in `folder` on disk as they stand, each file's content as
+// of its last Sync.
+void FlushNames(const std::string& folder) {
+  for (auto it = on_disk.begin(); it != on_disk.end();)
+    it = Parent(it->first) == folder && !it->first.empty() ? on_disk.erase(it) : std::next(it);
+  for (const auto& entry : files) {
+    if (Parent(entry.first) != folder) continue;
+    Node node = entry.second;
+    if (node.type == kTypeFile) {
+      auto s = synced.find(node.id);
+      node.data = s == synced.end() ? "" : s->second;
+    }
+    on_disk[entry.first] = node;
+  }
+}
+
+void SyncContent(unsigned long long id) {
+  std::string* data = ContentOf(id);
+  if (data == nullptr) return;
+  synced[id] = *data;
+  for (auto& entry : on_disk)
+    if (entry.second.id == id && entry.second.type == kTypeFile) entry.second.data = *data;
+}
+
+// What the seal's content digest reads: the texts as the program loads
+// them, UTF-8 cut at a character's start to fit.
+int LoadedText(int number, char* out, int out_size) {
+  auto it = texts.find(number);
+  std::string text = it == texts.end() ? "" : it->second;
+  if (static_cast<int>(text.size()) > out_size - 1) {
+    size_t cut = static_cast<size_t>(out_size - 1);
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+  }
+  memcpy(out, text.c_str(), text.size() + 1);
+  return static_cast<int>(text.size());
+}
+
+std::u16string Utf16(const std::string& text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    int more = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    unsigned long code = more == 0 ? c : more == 1 ? c & 0x1F : more == 2 ? c & 0x0F : c & 0x07;
+    for (int k = 1; k <= more && i + static_cast<size_t>(k) < text.size(); ++k)
+      code = (code << 6) | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3F);
+    i += static_cast<size_t>(more) + 1;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (code >> 10));
+      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(code);
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
+// ---- The test's side ---------------------------------------------------------
+
 void Reset() {
   files.clear();
-  effects.clear();
+  disks.assign(1, DiskSpace());
+  mounts.clear();
+  room_queries = 0;
+  open_files_allowed = 1024;
+  on_disk.clear();
+  calls.clear();
+  before_call = nullptr;
   screen.clear();
   screen_at_flush.clear();
   keys.clear();
   texts.clear();
   payloads.clear();
-  failing_writes.clear();
-  failing_copies.clear();
-  failing_places.clear();
-  failing_flush = false;
-  run_lock = zq::host::kWhyNone;
-  lock_taken = false;
-  unreadable.clear();
-  met.clear();
-  listed.clear();
-  files_never_grow = false;
-  failing_step = -1;
-  steps = 0;
-  disks.assign(1, DiskSpace());
-  mounts.clear();
-  room_queries = 0;
   sealed = true;
   image_whole = true;
+  interruptions_held = false;
+  remove_when_interrupted.clear();
+  paused_ms = 0;
+  memory_left = 1LL << 40;
+  handles.clear();
+  orphans.clear();
+  lock_holder.clear();
+  synced.clear();
+  nth_faults.clear();
+  faults.clear();
   next_key = 0;
+  in_hook = false;
+  came = false;
+  raw_texts.clear();
+  for (auto& r : reservations) free(r.first);
+  reservations.clear();
 }
 
-void AddDirectory(const std::string& path) {
+namespace {
+
+// Lays `node` at `path`, folders above it made, on disk at once.
+void Lay(const std::string& path, Node node) {
   if (path.empty()) return;
-  AddDirectory(Parent(path));
-  files[path].directory = true;
+  if (!IsFolder(Parent(path))) AddDirectory(Parent(path));
+  std::string key;
+  if (NewKey(path, &key) != kWhyNone) return;
+  node.id = next_id++;
+  files[key] = node;
+  on_disk[key] = node;
+  if (node.type == kTypeFile) synced[node.id] = node.data;
+}
+
+}  // namespace
+
+void AddDirectory(const std::string& path) {
+  if (IsFolder(path)) return;
+  Node node;
+  node.type = kTypeFolder;
+  Lay(path, node);
 }
 
 void AddFile(const std::string& path, const std::string& data, bool read_only) {
-  AddDirectory(Parent(path));
   Node node;
   node.data = data;
   node.read_only = read_only;
-  files[path] = node;
+  Lay(path, node);
+}
+
+void AddLink(const std::string& path, const std::string& target) {
+  Node node;
+  node.type = kTypeLink;
+  node.target = target;
+  Lay(path, node);
+}
+
+void AddFifo(const std::string& path) {
+  Node node;
+  node.type = kTypeOther;
+  Lay(path, node);
+}
+
+void AddHardLink(const std::string& path, const std::string& second) {
+  GiveIds();
+  Node* node = NodeAt(path);
+  if (node == nullptr) return;
+  Node copy = *node;
+  std::string key;
+  if (NewKey(second, &key) != kWhyNone) return;
+  files[key] = copy;
+  CountNames(copy.id);
+  on_disk[key] = files[key];
+  for (auto& entry : on_disk)
+    if (entry.second.id == copy.id) entry.second.links = files[key].links;
+}
+
+void SetReadOnly(const std::string& path, bool read_only) {
+  GiveIds();
+  Node* node = NodeAt(path);
+  if (node == nullptr) return;
+  unsigned long long id = node->id;
+  for (auto* map : {&files, &on_disk})
+    for (auto& entry : *map)
+      if (entry.second.id == id) entry.second.read_only = read_only;
+}
+
+std::string ContentAt(const std::string& path) {
+  std::string at;
+  Node* node = Follow(path, &at) ? NodeAt(at) : nullptr;
+  return node != nullptr && node->type == kTypeFile ? node->data : "<none>";
+}
+
+bool Durable(const std::string& path) {
+  auto now = files.find(path);
+  auto then = on_disk.find(path);
+  if (now == files.end() || then == on_disk.end()) return now == files.end() && then == on_disk.end();
+  return now->second.type == then->second.type && now->second.data == then->second.data &&
+         now->second.target == then->second.target;
+}
+
+void Settle() {
+  GiveIds();
+  on_disk = files;
+  for (const auto& entry : files)
+    if (entry.second.type == kTypeFile) synced[entry.second.id] = entry.second.data;
+}
+
+void PowerCut() {
+  files = on_disk;
+  // A folder's names can be on disk while the folder's own name is not:
+  // they go with it.
+  for (bool dropped = true; dropped;) {
+    dropped = false;
+    for (auto it = files.begin(); it != files.end();) {
+      if (!IsFolder(Parent(it->first))) {
+        it = files.erase(it);
+        dropped = true;
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& entry : files)
+    if (entry.second.type == kTypeFile) CountNames(entry.second.id);
+  on_disk = files;
+  handles.clear();
+  orphans.clear();
+  lock_holder.clear();
+}
+
+size_t Mark() { return calls.size(); }
+
+std::vector<std::string> CallsSince(size_t mark) {
+  return std::vector<std::string>(calls.begin() + static_cast<long>(mark < calls.size() ? mark : calls.size()),
+                                  calls.end());
+}
+
+bool Called(const std::string& line, size_t since) {
+  for (size_t i = since; i < calls.size(); ++i)
+    if (calls[i] == line || calls[i].compare(0, line.size() + 1, line + " ") == 0) return true;
+  return false;
+}
+
+void FailNthCall(int n, Why why) { nth_faults[static_cast<int>(calls.size()) + n] = why; }
+
+void FailCalls(const std::string& op, const std::string& path, Why why, int times) {
+  faults.push_back({op, path, why, times});
+}
+
+void ClearFaults() {
+  nth_faults.clear();
+  faults.clear();
+}
+
+void Interrupt() {
+  came = true;
+  if (!interruptions_held) EndInterrupted();
 }
 
 }  // namespace fake
 
+// ---- The seam --------------------------------------------------------------
+
 namespace zq {
 namespace host {
 
-using namespace fake;
+using fake::Call;
+using fake::Handle;
+using fake::kNoFault;
+
+// ---- The console ---------------------------------------------------------------
 
 void ConsoleBegin() {}
-void ConsoleEnd() {}
+void ConsoleEnd() { fake::screen_at_flush = fake::screen; }
 
-void WriteText(const char* text, int size) { screen.append(text, static_cast<size_t>(size)); }
+void WriteText(const char* text, int size) { fake::screen.append(text, static_cast<size_t>(size)); }
 
-void DropTypeAhead() { effects.push_back("drop"); }
-
-int ReadKey() {
-  effects.push_back("key");
-  return next_key < keys.size() ? keys[next_key++] : -1;
+void ShowWritten() {
+  Call("show");
+  fake::screen_at_flush = fake::screen;
 }
 
+void DropTypeAhead() {
+  Call("drop");
+  fake::screen_at_flush = fake::screen;
+}
+
+int ReadKey() {
+  Why fault = Call("key");
+  fake::screen_at_flush = fake::screen;
+  if (fault != kNoFault) return -1;
+  return fake::next_key < fake::keys.size() ? fake::keys[fake::next_key++] : -1;
+}
+
+// ---- What the program carries --------------------------------------------------
+
 const unsigned char* FindPayload(int number, int* size) {
-  auto it = payloads.find(number);
-  if (it == payloads.end() && number == zq::kSealPayload && sealed) {
+  auto it = fake::payloads.find(number);
+  if (it == fake::payloads.end() && number == zq::kSealPayload && fake::sealed) {
     // As the build seals a program: from what it carries now.
     unsigned char seal[zq::kSealSize] = {};
-    zq::ContentDigest(seal, FindPayload, LoadText, seal + zq::kDigestSize);
-    made_seal.assign(reinterpret_cast<const char*>(seal), sizeof seal);
+    zq::ContentDigest(seal, FindPayload, fake::LoadedText, seal + zq::kDigestSize);
+    fake::made_seal.assign(reinterpret_cast<const char*>(seal), sizeof seal);
     *size = zq::kSealSize;
-    return reinterpret_cast<const unsigned char*>(made_seal.data());
+    return reinterpret_cast<const unsigned char*>(fake::made_seal.data());
   }
-  if (it == payloads.end()) return nullptr;
+  if (it == fake::payloads.end()) return nullptr;
   *size = static_cast<int>(it->second.size());
   return reinterpret_cast<const unsigned char*>(it->second.data());
 }
 
-int LoadText(int number, char* out, int out_size) {
-  auto it = texts.find(number);
-  std::string text = it == texts.end() ? "" : it->second;
-  if (static_cast<int>(text.size()) > out_size - 1) text.resize(static_cast<size_t>(out_size - 1));
-  memcpy(out, text.c_str(), text.size() + 1);
-  return static_cast<int>(text.size());
+const unsigned short* RawText(int number, int* length) {
+  auto it = fake::texts.find(number);
+  if (it == fake::texts.end()) return nullptr;
+  // Kept to the end of the test, as a program keeps its own.
+  fake::raw_texts.push_back(fake::Utf16(it->second));
+  *length = static_cast<int>(fake::raw_texts.back().size());
+  return reinterpret_cast<const unsigned short*>(fake::raw_texts.back().c_str());
 }
 
-bool ImageWhole() { return image_whole; }
+bool ImageWhole() { return fake::image_whole; }
 
 void ReleasePayload(const unsigned char*, int) {}
 
-bool MakeDirectory(const char* path) {
-  effects.push_back(std::string("mkdir ") + path);
-  if (files.count(path) || !IsDirectory(Parent(path))) return false;
-  files[path].directory = true;
-  return true;
+// ---- Memory -------------------------------------------------------------------------
+
+char* ReserveMemory(size_t size, size_t* reserved) {
+  // calloc leaves pages the test never touches unmapped.
+  char* memory = static_cast<char*>(calloc(size > 0 ? size : 1, 1));
+  if (memory == nullptr) return nullptr;
+  fake::reservations[memory] = size;
+  *reserved = size;
+  return memory;
 }
 
-namespace {
-
-// Whether the fake's next fallible step is the one a test makes fail.
-bool StepFails() { return fake::failing_step >= 0 && fake::steps++ == fake::failing_step; }
-
-}  // namespace
-
-bool BeginBatch(int) { return true; }
-
-bool Interrupted() { return false; }
-
-bool Holds(const char* path, const unsigned char* data, int size) {
-  return IsFile(path) && files[path].data == std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
-}
-
-Why WriteNew(int, const char* path, const unsigned char* data, int size, bool replacing) {
-  if (!IsDirectory(Parent(path))) return kWhyFailed;
-  if (replacing && (!IsFile(path) || files[path].read_only)) return kWhyDenied;
-  effects.push_back(std::string("new ") + path);
-  if (!TakeRoom(path, static_cast<size_t>(size))) return kWhyFull;
-  // Beside the file, as the hosts write it; cut short when the write fails.
-  bool fails = failing_writes.count(path) || StepFails();
-  Node part;
-  part.data.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(fails ? size / 2 : size));
-  files[std::string(path) + zq::kPartSuffix] = part;
-  return fails ? kWhyFailed : kWhyNone;
-}
-
-Why KeepOld(const char* path, bool link, const char* name, const char*, const char* kept) {
-  if (!CanSave(path, name)) return kWhyFailed;
-  effects.push_back(std::string("save ") + path + " -> " + name);
-  if (StepFails()) return kWhyFailed;
-  if ((link || !disks[static_cast<size_t>(DiskNumber(name))].links) && !TakeRoom(name, files[path].data.size()))
-    return kWhyFull;
-  Node copy;
-  copy.data = files[path].data;
-  files[std::string(name) + kept] = copy;
-  return kWhyNone;
-}
-
-bool FlushBatch() {
-  effects.push_back("flush");
-  return !failing_flush && !StepFails();
-}
-
-Why PlaceNew(int, const char* path, bool replacing) {
-  if (failing_places.count(path) || IsDirectory(path) || (!replacing && files.count(path))) return kWhyFailed;
-  effects.push_back(std::string("place ") + path);
-  std::string part = std::string(path) + zq::kPartSuffix;
-  if (!IsFile(part) || StepFails()) return kWhyFailed;
-  files[path].data = files[part].data;
-  files[path].link = false;
-  files.erase(part);
-  return kWhyNone;
-}
-
-void DropNew(int, const char* path) { files.erase(std::string(path) + zq::kPartSuffix); }
-
-void EndBatch() {}
-
-namespace {
-
-std::string held_path;
-bool held_for_writing = false;
-
-
-}  // namespace
-
-void HoldFile(const char* path, bool read_only, Held* out) {
-  Look look;
-  LookAt(path, 0, nullptr, 0, &look, true);
-  // A link is followed to what it shows.
-  out->kind = look.kind == kLink ? kFile : look.kind;
-  out->why = look.why;
-  out->size = look.size;
-  out->shared = false;
-  if (out->kind == kCannotTell || out->kind == kNothing) return;
-  if (out->kind != kFile || StepFails()) {
-    out->kind = out->kind != kFile ? kOther : kCannotTell;
-    out->why = kWhyFailed;
-    return;
-  }
-  auto it = files.find(path);
-  if (!read_only && it->second.read_only) {
-    out->kind = kCannotTell;
-    out->why = kWhyDenied;
-    return;
-  }
-  effects.push_back(std::string("hold ") + path);
-  held_path = path;
-  held_for_writing = !read_only;
-  out->kind = kFile;
-  out->size = static_cast<long long>(it->second.data.size());
-  out->shared = it->second.link || it->second.links > 1;
-}
-
-Why ReadHeld(long long offset, unsigned char* out, int size) {
-  const std::string& data = files[held_path].data;
-  if (StepFails() || offset < 0 || offset + size > static_cast<long long>(data.size())) return kWhyFailed;
-  memcpy(out, data.data() + offset, static_cast<size_t>(size));
-  return kWhyNone;
-}
-
-Why WriteHeld(long long offset, const unsigned char* data, int size) {
-  effects.push_back("update " + held_path + " @" + std::to_string(offset) + " " + std::to_string(size));
-  if (!held_for_writing) return kWhyFailed;
-  if (failing_writes.count(held_path) || StepFails()) {
-    // Torn: the first half written, the rest not.
-    files[held_path].data.replace(static_cast<size_t>(offset), static_cast<size_t>(size / 2),
-                                  reinterpret_cast<const char*>(data), static_cast<size_t>(size / 2));
-    return kWhyFailed;
-  }
-  files[held_path].data.replace(static_cast<size_t>(offset), static_cast<size_t>(size),
-                                reinterpret_cast<const char*>(data), static_cast<size_t>(size));
-  return kWhyNone;
-}
-
-Why CopyHeld(const char* name, const char* suffix, long long offset, const unsigned char* data, int size) {
-  std::string to = std::string(name) + suffix;
-  std::string effect = "copy " + held_path + " -> " + to;
-  if (size > 0) effect += " @" + std::to_string(offset) + " " + std::to_string(size);
-  effects.push_back(effect);
-  if (failing_copies.count(name) || IsDirectory(to) || !IsDirectory(Parent(to)) || StepFails()) return kWhyFailed;
-  if (!TakeRoom(to, files[held_path].data.size())) return kWhyFull;
-  Node copy;
-  copy.data = files[held_path].data;
-  copy.data.replace(static_cast<size_t>(offset), static_cast<size_t>(size), reinterpret_cast<const char*>(data),
-                    static_cast<size_t>(size));
-  files[to] = copy;
-  return kWhyNone;
-}
-
-void LetGo() {
-  effects.push_back("let go " + held_path);
-  held_path.clear();
-}
-
-Why Place(const char* name, const char* suffix, const char* path) {
-  std::string from = std::string(name) + suffix;
-  effects.push_back("place " + from + " -> " + path);
-  // An open file keeps its name from being replaced, as on Windows.
-  if (!IsFile(from) || IsDirectory(path) || failing_places.count(path) || held_path == path || StepFails())
-    return kWhyFailed;
-  files[path] = files[from];
-  files.erase(from);
-  return kWhyNone;
-}
-
-Why RemoveOwn(const char* name, const char* suffix) {
-  std::string path = std::string(name) + suffix;
-  effects.push_back("remove " + path);
-  if (StepFails()) return kWhyFailed;
-  files.erase(path);
-  return kWhyNone;
-}
-
-bool FlushChanges() {
-  effects.push_back("flush");
-  return !failing_flush && !StepFails();
-}
-
-void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
-            bool window_only) {
-  out->kind = kNothing;
-  out->why = kWhyNone;
-  out->size = -1;
-  memset(out->digest, 0, sizeof out->digest);
-  auto blocked = fake::unreadable.find(path);
-  if (blocked != fake::unreadable.end()) {
-    out->kind = kCannotTell;
-    out->why = blocked->second;
-    return;
-  }
-  auto it = files.find(path);
-  if (it == files.end()) return;
-  if (it->second.directory) {
-    out->kind = kOther;
-    return;
-  }
-  out->kind = it->second.link ? kLink : kFile;
-  if (it->second.nowhere) return;
-  const std::string& data = it->second.data;
-  out->size = static_cast<long long>(data.size());
-  std::string outside = data;
-  for (int i = 0; i < window_size; ++i) {
-    size_t at = static_cast<size_t>(window_offset) + static_cast<size_t>(i);
-    window[i] = at < data.size() ? static_cast<unsigned char>(data[at]) : 0;
-  }
-  if (window_size > 0 && static_cast<size_t>(window_offset) < data.size())
-    outside.erase(static_cast<size_t>(window_offset), static_cast<size_t>(window_size));
-  if (window_only) return;
-  zq::DigestBegin();
-  zq::DigestAdd(outside.data(), outside.size());
-  zq::DigestEnd(out->digest);
-}
-
-void HonourInterruption() {}
-
-int SpellingOf(const char* path, int n, char* out, int out_size) {
-  // The fake disk ignores letter case in ASCII: the exact spelling first,
-  // then the others in order.
-  std::string wanted = path, folder = fake::Parent(wanted);
-  auto spells = [&](const std::string& name) {
-    return name != wanted && fake::Parent(name) == folder && name.size() == wanted.size() &&
-           strcasecmp(name.c_str(), path) == 0;
-  };
-  std::vector<std::string> spellings;
-  if (files.count(wanted)) spellings.push_back(wanted);
-  for (const auto& entry : files)
-    if (spells(entry.first)) spellings.push_back(entry.first);
-  // As a host that reads a folder once: what it listed stays listed.
-  for (const std::string& name : spellings) fake::listed.insert(name);
-  spellings.clear();
-  if (fake::listed.count(wanted)) spellings.push_back(wanted);
-  for (const std::string& name : fake::listed)
-    if (spells(name)) spellings.push_back(name);
-  if (n >= static_cast<int>(spellings.size())) return 0;
-  const std::string& spelt = spellings[static_cast<size_t>(n)];
-  if (static_cast<int>(spelt.size()) >= out_size) return -1;
-  memcpy(out, spelt.c_str(), spelt.size() + 1);
-  return 1;
-}
-
-bool LeftoverMet(char* out, int out_size) {
-  if (fake::met.empty()) return false;
-  std::string next = fake::met.front();
-  fake::met.erase(fake::met.begin());
-  if (static_cast<int>(next.size()) >= out_size) return false;
-  memcpy(out, next.c_str(), next.size() + 1);
-  return true;
-}
-
-int SameAs(const char* path, const char* other) {
-  if (fake::unreadable.count(path) || fake::unreadable.count(other)) return -1;
-  if (!IsFile(path) || files[path].link) return -1;
-  if (!IsFile(other)) return 0;
-  return files[path].data == files[other].data ? 1 : 0;
-}
-
-Why MoveOver(const char* from, const char* path) {
-  if (!IsFile(from) || files[from].link || (files.count(path) && files[path].link)) return kWhyFailed;
-  if (failing_places.count(path) || files[path].read_only) return kWhyFailed;
-  effects.push_back(std::string("put back ") + path + " <- " + from);
-  files[path] = files[from];
-  files.erase(from);
-  return kWhyNone;
-}
-
-Why MoveAside(const char* from, const char* to) {
-  if (!IsFile(from) || files[from].link || files.count(to) || failing_places.count(to)) return kWhyFailed;
-  effects.push_back(std::string("aside ") + from + " -> " + to);
-  files[to] = files[from];
-  files.erase(from);
-  return kWhyNone;
-}
-
-Why RemoveFile(const char* path) {
-  if (!IsFile(path) || files[path].link || failing_places.count(path)) return kWhyFailed;
-  effects.push_back(std::string("remove ") + path);
-  files.erase(path);
-  return kWhyNone;
-}
-
-Kind RemoveFolder(const char* path, Why* why) {
-  *why = kWhyNone;
-  auto blocked = fake::unreadable.find(path);
-  if (blocked != fake::unreadable.end()) {
-    *why = blocked->second;
-    return kCannotTell;
-  }
-  auto it = files.find(path);
-  if (it == files.end()) return kNothing;
-  if (it->second.link) return kLink;
-  if (!it->second.directory) return kFile;
-  for (const auto& entry : files)
-    if (fake::Parent(entry.first) == path) return kOther;
-  effects.push_back(std::string("rmdir ") + path);
-  if (failing_places.count(path)) {
-    *why = kWhyFailed;
-    return kCannotTell;
-  }
-  files.erase(it);
-  return kNothing;
-}
-
-long long ReadWhole(const char* path, unsigned char* out, long long size, Look* look) {
-  LookAt(path, 0, nullptr, 0, look);
-  if (look->kind != kFile) return -1;
-  const std::string& data = files[path].data;
-  if (static_cast<long long>(data.size()) > size) return -1;
-  memcpy(out, data.data(), data.size());
-  return static_cast<long long>(data.size());
-}
-
-Why WriteDurably(const char* path, long long offset, const unsigned char* data, int size, bool, bool cut) {
-  if (failing_writes.count(path) || IsDirectory(path) || (files.count(path) && files[path].link)) return kWhyFailed;
-  if (files.count(path) && files[path].read_only) return kWhyDenied;
-  if (fake::files_never_grow && files.count(path) && offset + size > static_cast<long long>(files[path].data.size()))
-    return kWhyFailed;
-  effects.push_back("record");
-  // What the file grows by, in whole blocks, is taken on its disk.
-  size_t had = files.count(path) ? files[path].data.size() : 0, has = static_cast<size_t>(offset + size);
-  long long block = disks[static_cast<size_t>(fake::DiskNumber(path))].block;
-  if (block < 1) block = 1;
-  long long blocks_had = (static_cast<long long>(had) + block - 1) / block;
-  long long blocks_has = (static_cast<long long>(has) + block - 1) / block;
-  if (blocks_has > blocks_had && !fake::TakeRoom(path, static_cast<size_t>((blocks_has - blocks_had) * block)))
-    return kWhyFull;
-  std::string& content = files[path].data;
-  size_t end = static_cast<size_t>(offset + size);
-  if (cut || content.size() < end) content.resize(end);
-  content.replace(static_cast<size_t>(offset), static_cast<size_t>(size), reinterpret_cast<const char*>(data),
-                  static_cast<size_t>(size));
-  return kWhyNone;
-}
-
-void StandingOf(const char* path, Standing* out) {
-  out->why = kWhyNone;
-  out->links = 0;
-  out->read_only = false;
-  if (fake::unreadable.count(path)) {
-    out->kind = kCannotTell;
-    out->why = fake::unreadable[path];
-  } else if (!files.count(path)) {
-    out->kind = kNothing;
-  } else if (files[path].link) {
-    out->kind = kLink;
-  } else if (files[path].directory) {
-    out->kind = kOther;
-  } else {
-    out->kind = kFile;
-    out->links = files[path].links;
-    out->read_only = files[path].read_only;
-  }
-}
-
-Why MakeWritable(const char* path) {
-  if (!IsFile(path) || files[path].link) return kWhyFailed;
-  effects.push_back(std::string("writable ") + path);
-  files[path].read_only = false;
-  return kWhyNone;
-}
-
-Why RunLock(const char*, bool hold) {
-  if (!hold) {
-    if (fake::lock_taken) effects.push_back("unlock");
-    fake::lock_taken = false;
-    return kWhyNone;
-  }
-  effects.push_back("lock");
-  fake::lock_taken = run_lock == kWhyNone;
-  return run_lock;
-}
-
-bool HasNameLike(const char* prefix, const char* suffix) {
-  for (const auto& [name, node] : files) {
-    if (name.find('\\') != std::string::npos || name.size() < strlen(prefix) + strlen(suffix)) continue;
-    std::string lower;
-    for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    std::string p = prefix, x = suffix;
-    for (char& c : p) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    if (lower.compare(0, p.size(), p) == 0 && lower.compare(lower.size() - x.size(), x.size(), x) == 0) return true;
+bool CommitMemory(char* at, size_t size) {
+  for (const auto& r : fake::reservations) {
+    if (at < r.first || at + size > r.first + r.second) continue;
+    if (static_cast<long long>(size) > fake::memory_left) return false;
+    fake::memory_left -= static_cast<long long>(size);
+    return true;
   }
   return false;
 }
 
-bool Flush() {
-  effects.push_back("flush");
-  screen_at_flush = screen;
-  return !failing_flush;
+// ---- Interruptions -------------------------------------------------------------------
+
+void HoldInterruptions(bool hold) { fake::interruptions_held = hold; }
+
+bool InterruptionCame() { return fake::came; }
+
+void EndInterrupted() {
+  Call("end-interrupted");
+  if (!fake::remove_when_interrupted.empty()) {
+    std::string key;
+    if (fake::Find(fake::remove_when_interrupted, &key) && !key.empty() && fake::files[key].type != kTypeFolder)
+      fake::Unname(key);
+  }
+  fake::screen_at_flush = fake::screen;
+  throw fake::Ended();
 }
 
-int DiskHolding(const char* path) { return fake::DiskNumber(path); }
+void RemoveWhenInterrupted(const char* path) { fake::remove_when_interrupted = path != nullptr ? path : ""; }
 
-int RoomToKeep(const char* path, long long* bytes) {
-  *bytes = 0;
-  if (fake::unreadable.count(path)) return -1;
-  auto it = files.find(path);
-  if (it == files.end()) return 0;
-  const fake::Node& node = it->second;
-  if (node.directory || node.nowhere) return 2;
-  bool copied = node.link || !fake::disks[static_cast<size_t>(fake::DiskNumber(path))].links;
-  *bytes = copied ? static_cast<long long>(node.data.size()) : 0;
-  return 1;
+bool Pause(int ms) {
+  bool before = fake::came;
+  Call("pause " + std::to_string(ms));
+  fake::paused_ms += ms;
+  return before == fake::came;
 }
 
-bool DiskRoom(int disk, long long* free_bytes, long long* block_size) {
+// ---- Names and files -------------------------------------------------------------------
+
+namespace {
+
+Why Answer(Why fault, Why otherwise) { return fault != kNoFault ? fault : otherwise; }
+
+void Fill(const fake::Node& node, const std::string& key, Stat* out) {
+  out->type = node.type;
+  out->size = node.type == kTypeFile ? static_cast<long long>(node.data.size())
+                                     : node.type == kTypeLink ? static_cast<long long>(node.target.size()) : 0;
+  out->links = node.type == kTypeFile ? node.links : 1;
+  out->read_only = node.type != kTypeLink && node.read_only;
+  out->at_own_name = true;
+  out->disk = static_cast<unsigned long long>(fake::DiskNumber(key));
+  out->id = node.id;
+}
+
+const char* const kFlagWords[] = {"read", "write", "follow", "create", "new", "unnamed", "deny-writers"};
+
+}  // namespace
+
+Why StatOf(const char* path, Stat* out) {
+  Why fault = Call(std::string("stat ") + path, {path});
+  if (fault != kNoFault) return fault;
+  *out = Stat();
+  std::string key;
+  if (!fake::Find(path, &key)) {
+    out->type = kTypeNone;
+    return kWhyNone;
+  }
+  if (key.empty()) {
+    fake::Node folder;
+    folder.type = kTypeFolder;
+    Fill(folder, key, out);
+    return kWhyNone;
+  }
+  Fill(fake::files[key], key, out);
+  return kWhyNone;
+}
+
+Why StatOpen(File file, Stat* out) {
+  Why fault = Call("stat-open " + fake::LabelOf(file));
+  if (fault != kNoFault) return fault;
+  Handle* h = fake::HandleOf(file);
+  if (h == nullptr) return kWhyFailed;
+  *out = Stat();
+  out->type = h->type;
+  std::string* data = fake::ContentOf(h->id);
+  out->size = h->type == kTypeFile && data != nullptr ? static_cast<long long>(data->size()) : 0;
+  out->links = h->type == kTypeFile ? fake::NameCount(h->id) : 1;
+  out->disk = static_cast<unsigned long long>(h->disk);
+  out->id = h->id;
+  fake::Node* named = fake::NodeAt(h->label);
+  out->at_own_name = !h->via_link && !h->unnamed && named != nullptr && named->id == h->id;
+  for (const auto& entry : fake::files)
+    if (entry.second.id == h->id) out->read_only = entry.second.read_only;
+  return kWhyNone;
+}
+
+Why Open(const char* path, int flags, File* out) {
+  std::string line = std::string("open ") + path;
+  for (int bit = 0; bit < 7; ++bit)
+    if (flags & (1 << bit)) line += std::string(" ") + fake::kFlagWords[bit];
+  Why fault = Call(line, {path});
+  if (fault != kNoFault) return fault;
+  *out = -1;
+  if (static_cast<int>(fake::handles.size()) >= fake::open_files_allowed) return kWhyFailed;
+  Handle h;
+  h.flags = flags;
+  h.label = path;
+  if (flags & kOpenUnnamed) {
+    std::string folder;
+    if (!fake::Find(path, &folder) || !fake::IsFolder(folder)) return kWhyMissing;
+    h.disk = fake::DiskNumber(folder);
+    if (!fake::DiskAt(h.disk).facts.unnamed_files) return kWhyUnsupported;
+    h.unnamed = true;
+    h.id = fake::next_id++;
+    h.label = fake::Join(folder, "(unnamed)");
+    fake::orphans[h.id] = "";
+    *out = fake::NewHandle(h);
+    return kWhyNone;
+  }
+  std::string key;
+  bool found = fake::Find(path, &key);
+  if (found && (flags & kOpenNew)) return kWhyExists;
+  if (found && !key.empty() && fake::files[key].type == kTypeLink) {
+    if (!(flags & kOpenFollow)) return kWhyLink;
+    h.via_link = true;
+    std::string at;
+    if (!fake::Follow(key, &at)) return kWhyMissing;
+    found = fake::Find(at, &key);
+    if (!found) key = at;
+  }
+  if (!found) {
+    if (!(flags & (kOpenCreate | kOpenNew))) return kWhyMissing;
+    Why why = fake::NewKey(key.empty() ? path : key, &key);
+    if (why != kWhyNone) return why;
+    fake::Node node;
+    node.id = fake::next_id++;
+    fake::files[key] = node;
+  }
+  if (key.empty()) {
+    h.type = kTypeFolder;
+  } else {
+    const fake::Node& node = fake::files[key];
+    h.type = node.type;
+    h.id = node.id;
+    if ((flags & kOpenWrite) && node.type == kTypeFolder) return kWhyFailed;
+    if ((flags & kOpenWrite) && node.read_only) return kWhyDenied;
+  }
+  h.disk = fake::DiskNumber(key);
+  *out = fake::NewHandle(h);
+  return kWhyNone;
+}
+
+Why Read(File file, long long offset, unsigned char* out, int size, int* got) {
+  Why fault = Call("read " + fake::LabelOf(file) + " @" + std::to_string(offset) + " " + std::to_string(size));
+  if (fault != kNoFault) return fault;
+  Handle* h = fake::HandleOf(file);
+  if (h == nullptr || offset < 0 || size < 0) return kWhyFailed;
+  if (!(h->flags & kOpenRead)) return kWhyDenied;
+  *got = 0;
+  if (h->type == kTypeOther) return kWhyNone;
+  std::string* data = fake::ContentOf(h->id);
+  if (h->type != kTypeFile || data == nullptr) return kWhyFailed;
+  if (offset < static_cast<long long>(data->size())) {
+    size_t n = data->size() - static_cast<size_t>(offset);
+    if (n > static_cast<size_t>(size)) n = static_cast<size_t>(size);
+    memcpy(out, data->data() + offset, n);
+    *got = static_cast<int>(n);
+  }
+  return kWhyNone;
+}
+
+namespace {
+
+// Makes the open file's content `size` bytes, then puts `data` at
+// `offset`: kWhyFull, with nothing changed, where its disk has no room.
+Why Change(Handle* h, long long size, long long offset, const unsigned char* data, int length) {
+  std::string* now = fake::ContentOf(h->id);
+  if (h->type != kTypeFile || now == nullptr) return kWhyFailed;
+  if (!(h->flags & kOpenWrite)) return kWhyDenied;
+  std::string content = *now;
+  if (!fake::Resize(h->disk, static_cast<long long>(content.size()), size)) return kWhyFull;
+  content.resize(static_cast<size_t>(size));
+  if (length > 0) content.replace(static_cast<size_t>(offset), static_cast<size_t>(length),
+                                  reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+  fake::SetContent(h->id, content);
+  return kWhyNone;
+}
+
+}  // namespace
+
+Why Write(File file, long long offset, const unsigned char* data, int size) {
+  Why fault = Call("write " + fake::LabelOf(file) + " @" + std::to_string(offset) + " " + std::to_string(size));
+  if (fault != kNoFault) return fault;
+  Handle* h = fake::HandleOf(file);
+  if (h == nullptr || offset < 0 || size < 0) return kWhyFailed;
+  std::string* now = fake::ContentOf(h->id);
+  long long end = offset + size;
+  if (now != nullptr && end < static_cast<long long>(now->size())) end = static_cast<long long>(now->size());
+  return Change(h, end, offset, data, size);
+}
+
+Why Truncate(File file, long long size) {
+  Why fault = Call("truncate " + fake::LabelOf(file) + " " + std::to_string(size));
+  if (fault != kNoFault) return fault;
+  Handle* h = fake::HandleOf(file);
+  if (h == nullptr || size < 0) return kWhyFailed;
+  return Change(h, size, 0, nullptr, 0);
+}
+
+Why Sync(File file) {
+  Why fault = Call("sync " + fake::LabelOf(file));
+  if (fault != kNoFault) return fault;
+  Handle* h = fake::HandleOf(file);
+  if (h == nullptr) return kWhyFailed;
+  if (!fake::DiskAt(h->disk).facts.flushes_files) return kWhyUnsupported;
+  fake::SyncContent(h->id);
+  return kWhyNone;
+}
+
+Why Close(File file) {
+  bool listing = fake::handles.count(file) && fake::handles[file].listing;
+  Why fault = Call("close " + fake::LabelOf(file));
+  auto it = fake::handles.find(file);
+  if (it == fake::handles.end()) return kWhyFailed;
+  // Closed whatever the answer, as a system closes it.
+  unsigned long long id = it->second.id;
+  int disk = it->second.disk;
+  fake::handles.erase(it);
+  if (!listing) {
+    auto lock = fake::lock_holder.find(id);
+    if (lock != fake::lock_holder.end() && lock->second == file) fake::lock_holder.erase(lock);
+    auto orphan = fake::orphans.find(id);
+    if (orphan != fake::orphans.end() && !fake::HeldOpen(id)) {
+      fake::Resize(disk, static_cast<long long>(orphan->second.size()), 0);
+      fake::orphans.erase(orphan);
+    }
+  }
+  return Answer(fault, kWhyNone);
+}
+
+Why CopyAttributes(File from, File to) {
+  Why fault = Call("copy-attributes " + fake::LabelOf(from) + " -> " + fake::LabelOf(to));
+  if (fault != kNoFault) return fault;
+  Handle* a = fake::HandleOf(from);
+  Handle* b = fake::HandleOf(to);
+  if (a == nullptr || b == nullptr) return kWhyFailed;
+  bool read_only = false;
+  for (const auto& entry : fake::files)
+    if (entry.second.id == a->id) read_only = entry.second.read_only;
+  for (auto& entry : fake::files)
+    if (entry.second.id == b->id) entry.second.read_only = read_only;
+  return kWhyNone;
+}
+
+Why MakeWritable(const char* path) {
+  Why fault = Call(std::string("writable ") + path, {path});
+  if (fault != kNoFault) return fault;
+  fake::Node* node = fake::NodeAt(path);
+  if (node == nullptr) return kWhyMissing;
+  if (node->type == kTypeLink) return kWhyLink;
+  unsigned long long id = node->id;
+  for (auto& entry : fake::files)
+    if (entry.second.id == id) entry.second.read_only = false;
+  return kWhyNone;
+}
+
+Why MayWrite(const char* path) {
+  Why fault = Call(std::string("may-write ") + path, {path});
+  if (fault != kNoFault) return fault;
+  std::string at;
+  fake::Node* node = fake::Follow(path, &at) ? fake::NodeAt(at) : nullptr;
+  if (node == nullptr) return kWhyMissing;
+  return node->read_only ? kWhyDenied : kWhyNone;
+}
+
+Why Lock(File file) {
+  Why fault = Call("lock " + fake::LabelOf(file));
+  if (fault != kNoFault) return fault;
+  Handle* h = fake::HandleOf(file);
+  if (h == nullptr) return kWhyFailed;
+  auto holder = fake::lock_holder.find(h->id);
+  if (holder != fake::lock_holder.end() && holder->second != file) return kWhyHeld;
+  fake::lock_holder[h->id] = file;
+  return kWhyNone;
+}
+
+Why NameFile(File file, const char* path) {
+  Why fault = Call(std::string("name-file ") + path, {path});
+  if (fault != kNoFault) return fault;
+  Handle* h = fake::HandleOf(file);
+  if (h == nullptr || !h->unnamed) return kWhyFailed;
+  std::string key;
+  if (fake::Find(path, &key)) return kWhyExists;
+  Why why = fake::NewKey(path, &key);
+  if (why != kWhyNone) return why;
+  if (fake::DiskNumber(key) != h->disk) return kWhyUnsupported;
+  fake::Node node;
+  node.id = h->id;
+  node.data = fake::orphans[h->id];
+  fake::orphans.erase(h->id);
+  fake::files[key] = node;
+  h->unnamed = false;
+  h->label = key;
+  return kWhyNone;
+}
+
+Why Rename(const char* from, const char* to, bool replace) {
+  Why fault = Call(std::string(replace ? "rename! " : "rename ") + from + " -> " + to, {from, to});
+  if (fault != kNoFault) return fault;
+  std::string source, target;
+  if (!fake::Find(from, &source) || source.empty()) return kWhyMissing;
+  bool taken = fake::Find(to, &target);
+  if (taken && target.empty()) return kWhyFailed;
+  if (taken && target == source && std::string(to) != source) {
+    // The same name in another letter case, on a disk that ignores case.
+    taken = false;
+  } else if (taken && target == source) {
+    return replace ? kWhyNone : kWhyExists;
+  }
+  if (!taken && fake::NewKey(to, &target) != kWhyNone) return kWhyMissing;
+  if (fake::DiskNumber(fake::Parent(source)) != fake::DiskNumber(fake::Parent(target))) return kWhyUnsupported;
+  const fake::Node moving = fake::files[source];
+  if (moving.type == kTypeFolder && target.compare(0, source.size() + 1, source + "\\") == 0) return kWhyFailed;
+  if (taken) {
+    if (!replace) return kWhyExists;
+    const fake::Node& there = fake::files[target];
+    if (there.type == kTypeFolder && moving.type != kTypeFolder) return kWhyFailed;
+    if (there.type != kTypeFolder && moving.type == kTypeFolder) return kWhyFailed;
+    if (there.type == kTypeFolder)
+      for (const auto& entry : fake::files)
+        if (fake::Parent(entry.first) == target) return kWhyNotEmpty;
+    if (there.type == kTypeFile && there.id == moving.id) return kWhyNone;  // two names of one file
+    fake::Unname(target);
+  }
+  // A folder takes what is below it along.
+  std::map<std::string, fake::Node> below;
+  for (auto it = fake::files.begin(); it != fake::files.end();) {
+    if (it->first.compare(0, source.size() + 1, source + "\\") == 0) {
+      below[target + it->first.substr(source.size())] = it->second;
+      it = fake::files.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  fake::files.erase(source);
+  fake::files[target] = moving;
+  for (auto& entry : below) fake::files[entry.first] = entry.second;
+  return kWhyNone;
+}
+
+Why Link(const char* from, const char* to) {
+  Why fault = Call(std::string("link ") + from + " -> " + to, {from, to});
+  if (fault != kNoFault) return fault;
+  std::string source, target;
+  if (!fake::Find(from, &source) || source.empty()) return kWhyMissing;
+  const fake::Node node = fake::files[source];
+  if (node.type == kTypeLink) return kWhyLink;
+  if (node.type != kTypeFile) return kWhyFailed;
+  if (fake::Find(to, &target)) return kWhyExists;
+  Why why = fake::NewKey(to, &target);
+  if (why != kWhyNone) return why;
+  if (fake::DiskNumber(source) != fake::DiskNumber(target)) return kWhyUnsupported;
+  if (!fake::DiskAt(fake::DiskNumber(source)).facts.links) return kWhyUnsupported;
+  fake::files[target] = node;
+  fake::CountNames(node.id);
+  return kWhyNone;
+}
+
+Why Remove(const char* path) {
+  Why fault = Call(std::string("remove ") + path, {path});
+  if (fault != kNoFault) return fault;
+  std::string key;
+  if (!fake::Find(path, &key)) return kWhyMissing;
+  if (key.empty() || fake::files[key].type == kTypeFolder) return kWhyFailed;
+  fake::Unname(key);
+  return kWhyNone;
+}
+
+Why MakeFolder(const char* path) {
+  Why fault = Call(std::string("mkdir ") + path, {path});
+  if (fault != kNoFault) return fault;
+  std::string key;
+  if (fake::Find(path, &key)) return kWhyExists;
+  Why why = fake::NewKey(path, &key);
+  if (why != kWhyNone) return why;
+  fake::Node node;
+  node.type = kTypeFolder;
+  node.id = fake::next_id++;
+  fake::files[key] = node;
+  return kWhyNone;
+}
+
+Why RemoveFolder(const char* path) {
+  Why fault = Call(std::string("rmdir ") + path, {path});
+  if (fault != kNoFault) return fault;
+  std::string key;
+  if (!fake::Find(path, &key)) return kWhyMissing;
+  if (key.empty()) return kWhyFailed;
+  const fake::Node& node = fake::files[key];
+  if (node.type == kTypeLink) return kWhyLink;
+  if (node.type != kTypeFolder) return kWhyFailed;
+  for (const auto& entry : fake::files)
+    if (fake::Parent(entry.first) == key) return kWhyNotEmpty;
+  fake::files.erase(key);
+  return kWhyNone;
+}
+
+Why OpenListing(const char* path, File* out) {
+  Why fault = Call(std::string("list ") + path, {path});
+  if (fault != kNoFault) return fault;
+  std::string key;
+  if (!fake::Find(path, &key)) return kWhyMissing;
+  if (!key.empty() && fake::files[key].type == kTypeLink) return kWhyLink;
+  if (!fake::IsFolder(key)) return kWhyFailed;
+  Handle h;
+  h.listing = true;
+  h.label = path;
+  for (const auto& entry : fake::files) {
+    if (entry.first.empty() || fake::Parent(entry.first) != key) continue;
+    std::string packed(1, static_cast<char>(entry.second.type));
+    packed += fake::Leaf(entry.first);
+    packed += '\0';
+    h.entries.push_back(packed);
+  }
+  *out = fake::NewHandle(h);
+  return kWhyNone;
+}
+
+Why ReadListing(File listing, char* out, int size, int* got) {
+  Why fault = Call("list-read " + fake::LabelOf(listing));
+  if (fault != kNoFault) return fault;
+  Handle* h = fake::HandleOf(listing, true);
+  if (h == nullptr) return kWhyFailed;
+  *got = 0;
+  while (h->next < h->entries.size()) {
+    const std::string& entry = h->entries[h->next];
+    if (*got + static_cast<int>(entry.size()) > size) break;
+    memcpy(out + *got, entry.data(), entry.size());
+    *got += static_cast<int>(entry.size());
+    ++h->next;
+  }
+  return *got == 0 && h->next < h->entries.size() ? kWhyTooLong : kWhyNone;
+}
+
+// ---- Disks ---------------------------------------------------------------------------
+
+Why DiskOf(const char* folder, DiskFacts* out) {
+  Why fault = Call(std::string("disk-of ") + folder, {folder});
+  if (fault != kNoFault) return fault;
+  std::string key;
+  if (!fake::Find(folder, &key)) return kWhyMissing;
+  int number = fake::DiskNumber(key);
+  *out = fake::DiskAt(number).facts;
+  out->id = static_cast<unsigned long long>(number);
+  return kWhyNone;
+}
+
+Why DiskRoom(const char* folder, long long* free_bytes, long long* block_size) {
   ++fake::room_queries;
-  if (disk < 0 || disk >= static_cast<int>(fake::disks.size()) || !fake::disks[static_cast<size_t>(disk)].known)
-    return false;
-  const fake::DiskSpace& d = fake::disks[static_cast<size_t>(disk)];
-  *free_bytes = d.free_bytes;
-  *block_size = d.block;
-  return true;
+  Why fault = Call(std::string("room ") + folder, {folder});
+  if (fault != kNoFault) return fault;
+  std::string key;
+  if (!fake::Find(folder, &key)) return kWhyMissing;
+  const fake::DiskSpace& disk = fake::DiskAt(fake::DiskNumber(key));
+  if (!disk.known) return kWhyUnsupported;
+  *free_bytes = disk.free_bytes;
+  *block_size = disk.block;
+  return kWhyNone;
 }
+
+Why FlushDisk(const char* folder) {
+  std::string key;
+  bool found = fake::Find(folder, &key);
+  int number = fake::DiskNumber(found ? key : folder);
+  Why fault = Call("flush-disk " + std::to_string(number), {folder});
+  if (fault != kNoFault) return fault;
+  if (!found) return kWhyMissing;
+  if (!fake::DiskAt(number).facts.flushes_whole) return kWhyUnsupported;
+  std::set<std::string> folders = {""};
+  for (const auto& entry : fake::files) {
+    if (fake::DiskNumber(entry.first) != number) continue;
+    if (entry.second.type == kTypeFolder) folders.insert(entry.first);
+    if (entry.second.type == kTypeFile) fake::SyncContent(entry.second.id);
+  }
+  for (const auto& name : fake::on_disk)
+    if (fake::DiskNumber(name.first) == number) folders.insert(fake::Parent(name.first));
+  for (const std::string& f : folders)
+    if (fake::DiskNumber(f) == number) fake::FlushNames(f);
+  return kWhyNone;
+}
+
+Why FlushFolder(const char* folder) {
+  Why fault = Call(std::string("flush-folder ") + folder, {folder});
+  if (fault != kNoFault) return fault;
+  std::string key;
+  if (!fake::Find(folder, &key)) return kWhyMissing;
+  if (!fake::IsFolder(key)) return kWhyFailed;
+  if (!fake::DiskAt(fake::DiskNumber(key)).facts.flushes_folders) return kWhyUnsupported;
+  fake::FlushNames(key);
+  return kWhyNone;
+}
+
+int OpenFilesAllowed() { return fake::open_files_allowed; }
 
 }  // namespace host
 }  // namespace zq

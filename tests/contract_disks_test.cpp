@@ -1,0 +1,40 @@
+// The seam's contract on each kind of disk players keep their games on:
+// contract_tests run in a folder of a small disk made for the case, told
+// what kind of disk it is so that the facts the host gives are checked
+// against it. Making and mounting disks needs root; else skipped.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "disks.h"
+
+namespace {
+
+using namespace zq_e2e;
+
+class ContractOnDisks : public testing::TestWithParam<FileSystemKind> {
+ protected:
+  static void SetUpTestSuite() { PrepareToolEnvironment(); }
+};
+
+TEST_P(ContractOnDisks, HostKeepsTheContract) {
+  if (geteuid() != 0) GTEST_SKIP() << "making and mounting disks needs root";
+  Disk disk(GetParam());
+  std::string why = disk.Create({});
+  if (!why.empty()) GTEST_SKIP() << GetParam().name << " cannot be had here: " << why;
+  setenv("ZQ_CONTRACT_DIR", disk.root().c_str(), 1);
+  setenv("ZQ_CONTRACT_DISK", GetParam().name.c_str(), 1);
+  std::string output;
+  int status = RunCommand({ZQ_CONTRACT_TESTS}, &output);
+  unsetenv("ZQ_CONTRACT_DIR");
+  unsetenv("ZQ_CONTRACT_DISK");
+  EXPECT_EQ(status, 0) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, ContractOnDisks, testing::ValuesIn(DiskMatrix()),
+                         [](const testing::TestParamInfo<FileSystemKind>& info) { return info.param.name; });
+
+}  // namespace
