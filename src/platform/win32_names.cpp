@@ -5,8 +5,8 @@
 // disk once the call returns, which is how names reach the disk here (no
 // folder is flushed on Windows). Wine acts on what a Unix symbolic link
 // leads to where Windows would act on the name itself (a move, a second
-// name, the removal of a folder): a name that lies elsewhere is refused with
-// kWhyLink rather than reached through.
+// name, a removal): a name that lies elsewhere is refused with kWhyLink
+// rather than reached through.
 #include <string.h>
 #include <windows.h>
 
@@ -78,23 +78,24 @@ Why Link(const char* from, const char* to) {
 Why Remove(const char* path) {
   Why why = LongPath(path, g_from);
   if (why != kWhyNone) return why;
-  DWORD attributes = GetFileAttributesW(g_from);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return WhyOf(GetLastError());
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    // A folder is no file's name; a link to one or a junction is removed as
-    // a folder, where the system can (Wine cannot: it would remove the
-    // folder it leads to).
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return kWhyExists;
-    HANDLE handle = OpenAsItStands(g_from, FILE_READ_ATTRIBUTES);
-    if (handle == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
-    Stat st;
-    why = Describe(handle, g_from, &st);
-    CloseHandle(handle);
-    if (why != kWhyNone) return why;
-    if (st.type != kTypeLink) return st.type == kTypeFolder && st.at_own_name ? kWhyExists : kWhyUnsupported;
-    return RemoveDirectoryW(g_from) ? kWhyNone : WhyOf(GetLastError());
+  // Removed through the very handle looked at, as it stands: a link or a
+  // junction goes itself, and a folder is no file's name.
+  HANDLE handle = OpenAsItStands(g_from, DELETE | FILE_READ_ATTRIBUTES);
+  if (handle == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
+  Stat st;
+  why = Describe(handle, g_from, &st);
+  if (why == kWhyNone) {
+    if ((st.type == kTypeFile || st.type == kTypeFolder) && !st.at_own_name) {
+      why = kWhyLink;  // Wine's Unix link: it would remove what it leads to
+    } else if (st.type == kTypeFolder) {
+      why = kWhyExists;
+    } else {
+      FILE_DISPOSITION_INFO gone = {TRUE};
+      if (!SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone)) why = WhyOf(GetLastError());
+    }
   }
-  return DeleteFileW(g_from) ? kWhyNone : WhyOf(GetLastError());
+  CloseHandle(handle);
+  return why;
 }
 
 Why MakeFolder(const char* path) {
