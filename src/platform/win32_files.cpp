@@ -183,12 +183,12 @@ Why Close(File file) {
 }
 
 Why CopyAttributes(File from, File to) {
-  // The attributes a player may have set, as they are, but the read-only
-  // mark: the file they go to is being written, and stays writable until it
-  // is in place. Owners and permissions come from the folder, as for any
-  // file made there.
-  const DWORD kKept =
-      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  // The attributes a player may set, as they are, the read-only mark too:
+  // the file they go to stays writable through the handle it was opened
+  // by, and may still be moved. Owners and permissions come from the
+  // folder, as for any file made there.
+  const DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   Slot* source = SlotOf(from, false);
   Slot* target = SlotOf(to, false);
   if (source == nullptr || target == nullptr) return kWhyFailed;

@@ -70,8 +70,6 @@ Why Link(const char* from, const char* to) {
   if (why == kWhyNone) why = LongPath(to, g_to);
   if (why == kWhyNone) why = Itself(g_from, false);
   if (why != kWhyNone) return why;
-  // Wine makes the second name over whatever stands there.
-  if (GetFileAttributesW(g_to) != INVALID_FILE_ATTRIBUTES) return kWhyExists;
   return CreateHardLinkW(g_to, g_from, nullptr) ? kWhyNone : WhyOf(GetLastError());
 }
 
