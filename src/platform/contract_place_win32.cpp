@@ -99,8 +99,11 @@ bool MakeLink(const std::string& target, const std::string& path) {
                     ? SYMBOLIC_LINK_FLAG_DIRECTORY
                     : 0;
   const DWORD kUnprivileged = 0x2;  // developer mode lets any account make links
-  return CreateSymbolicLinkW(Long(path).c_str(), Wide(target).c_str(), flags | kUnprivileged) ||
-         CreateSymbolicLinkW(Long(path).c_str(), Wide(target).c_str(), flags);
+  bool made = CreateSymbolicLinkW(Long(path).c_str(), Wide(target).c_str(), flags | kUnprivileged) ||
+              CreateSymbolicLinkW(Long(path).c_str(), Wide(target).c_str(), flags);
+  // Wine says it made one and makes nothing: a link shows its own
+  // attributes, even one that leads nowhere.
+  return made && GetFileAttributesW(Long(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool MakeFifo(const std::string&) { return false; }

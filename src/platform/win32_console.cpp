@@ -1,5 +1,5 @@
-// The console, its keys and the interruptions on Windows, through the
-// wide-character Win32 calls.
+// The console and its keys on Windows, through the wide-character Win32
+// calls.
 //
 // Text reaches a console as UTF-16 (WriteConsoleW), so accented letters show
 // whatever the console's code pages; the console's settings are left alone.
@@ -20,107 +20,23 @@
 namespace zq {
 namespace host {
 
-// ---------------------------------------------------------------------------
-// Interruptions
-//
-// The console control handler runs on a thread of its own. It marks the run
-// as ending and wakes any retry that waits. The main thread, once it sees
-// the mark, finishes the file in hand (its retries cut short), starts no
-// other, and ends the process at its next file change, flush or key read:
-// the stage has then reported every file that changed. A main thread that
-// waits for a key is ended at once by the handler; for a closed console the
-// handler ends the process itself after kCloseWaitMs whatever the main
-// thread does, since the system ends it about five seconds after the event.
+using namespace win32;
 
 namespace {
-
-const DWORD kCloseWaitMs = 4000;
-
-SRWLOCK g_state_lock = SRWLOCK_INIT;
-CONDITION_VARIABLE g_state_changed = CONDITION_VARIABLE_INIT;
-bool g_reading_key = false;  // under g_state_lock
-volatile LONG g_ending = 0;
 
 // What ConsoleBegin changed in the console's input mode, to be put back.
 HANDLE g_console_input = nullptr;
 DWORD g_input_mode_before = 0;
 volatile LONG g_input_mode_changed = 0;
 
-void PutConsoleBack() {
+}  // namespace
+
+void win32::PutConsoleBack() {
   if (InterlockedExchange(&g_input_mode_changed, 0) != 0)
     SetConsoleMode(g_console_input, g_input_mode_before);
 }
 
-}  // namespace
-
-HANDLE g_ending_event = nullptr;
-
-bool Ending() { return InterlockedCompareExchange(&g_ending, 0, 0) != 0; }
-
-[[noreturn]] void EndAsInterrupted() {
-  InterlockedExchange(&g_ending, 1);
-  LetGoRunLock();
-  PutConsoleBack();
-  ExitProcess(STATUS_CONTROL_C_EXIT);
-  for (;;) Sleep(INFINITE);
-}
-
-void EndIfInterrupted() {
-  if (Ending()) EndAsInterrupted();
-}
-
 namespace {
-
-BOOL WINAPI OnConsoleEvent(DWORD event) {
-  DWORD bound;
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      bound = INFINITE;  // a file change is bounded: the main thread ends soon
-      break;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      bound = kCloseWaitMs;
-      break;
-    default:
-      return FALSE;
-  }
-  ULONGLONG start = GetTickCount64();
-  AcquireSRWLockExclusive(&g_state_lock);
-  InterlockedExchange(&g_ending, 1);
-  if (g_ending_event != nullptr) SetEvent(g_ending_event);
-  // The main thread ends the process itself at its next stop; one waiting
-  // for a key would never get there.
-  while (!g_reading_key) {
-    DWORD wait = INFINITE;
-    if (bound != INFINITE) {
-      ULONGLONG spent = GetTickCount64() - start;
-      if (spent >= bound) break;
-      wait = static_cast<DWORD>(bound - spent);
-    }
-    SleepConditionVariableSRW(&g_state_changed, &g_state_lock, wait, 0);
-  }
-  ReleaseSRWLockExclusive(&g_state_lock);
-  EndAsInterrupted();
-}
-
-// Brackets a key read, during which the handler ends the run itself.
-void BeginKeyRead() {
-  AcquireSRWLockExclusive(&g_state_lock);
-  bool ending = Ending();
-  if (!ending) g_reading_key = true;
-  ReleaseSRWLockExclusive(&g_state_lock);
-  if (ending) EndAsInterrupted();
-  WakeAllConditionVariable(&g_state_changed);
-}
-
-void EndKeyRead() {
-  AcquireSRWLockExclusive(&g_state_lock);
-  g_reading_key = false;
-  ReleaseSRWLockExclusive(&g_state_lock);
-  EndIfInterrupted();
-}
 
 // ---------------------------------------------------------------------------
 // Text out
@@ -142,6 +58,17 @@ int WholeCharacters(const unsigned char* p, int size) {
     return length > back ? size - back : size;
   }
   return size;
+}
+
+// Writes all `size` bytes at `p` to the file or pipe `out`, as far as it
+// takes them.
+void WriteBytes(HANDLE out, const char* p, int size) {
+  while (size > 0) {
+    DWORD written = 0;
+    if (!WriteFile(out, p, static_cast<DWORD>(size), &written, nullptr) || written == 0) return;
+    p += written;
+    size -= static_cast<int>(written);
+  }
 }
 
 const int kTextChunk = 4096;  // bytes of UTF-8 converted at a time
@@ -185,7 +112,7 @@ void WriteWhole(const char* text, int size) {
       if (g_ansi[i] == '\n') g_ansi_crlf[length++] = '\r';
       g_ansi_crlf[length++] = g_ansi[i];
     }
-    WriteFully(out, reinterpret_cast<const unsigned char*>(g_ansi_crlf), static_cast<size_t>(length));
+    WriteBytes(out, g_ansi_crlf, length);
   }
 }
 
@@ -232,8 +159,7 @@ int Windows1252Code(wchar_t c) {
 }  // namespace
 
 void ConsoleBegin() {
-  if (g_ending_event == nullptr) g_ending_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  WatchInterruptions();
   HANDLE in = StandardInput();
   DWORD mode = 0;
   if (!GetConsoleMode(in, &mode)) return;
@@ -282,8 +208,11 @@ void WriteText(const char* text, int size) {
   memcpy(g_pending, text + whole, static_cast<size_t>(g_pending_size));
 }
 
+// Text is written as it comes: all of it shows already (a character cut
+// between two calls waits for the rest of its bytes).
+void ShowWritten() {}
+
 void DropTypeAhead() {
-  // Text is written as it comes: all of it shows already.
   HANDLE in = StandardInput();
   if (!IsConsole(in)) return;
   // A console fed by a terminal (Wine's) takes keys from it a moment after
@@ -324,8 +253,9 @@ int ReadKeyNow() {
     if (got != 1 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
     const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
     wchar_t c = key.uChar.UnicodeChar;
-    // Ctrl-C in a console without processed input: the same interruption.
-    if (c == 3) EndAsInterrupted();
+    // Ctrl-C in a console without processed input: the same interruption,
+    // and a key read ends the run at once.
+    if (c == 3) EndInterrupted();
     int code;
     if (c == 0) {
       if (IsModifierOnly(key.wVirtualKeyCode)) continue;

@@ -1,490 +1,255 @@
-// Changing files on Windows: the steps file_change.cpp and map_update.cpp
-// decide, done with the Win32 calls.
+// Open files on Windows: a fixed table of handles, and the calls on them.
 //
-// Every new content and copy is flushed (FlushFileBuffers) as it is written,
-// and every move is made with MOVEFILE_WRITE_THROUGH, so a batch's flush
-// only says whether all of those were confirmed: Windows flushes a whole
-// disk only for an administrator. A step that another process blocks for a
-// moment (a virus scanner, the indexer) is tried again for about two
-// seconds; until something of the player's has changed, an interruption
-// (Ctrl-C, a closed console) cuts that wait short. What stopped runs of
-// either system left beside a file is settled by settling.cpp, through
-// the looks, comparisons, moves and removals the host gives.
+// A name opened without kOpenFollow is opened as it stands: a link or a
+// junction is the reparse point itself and is refused, and so is a name
+// that lies elsewhere (Wine's view of a Unix symbolic link, see
+// win32_looks.cpp). A folder, a pipe or a device at the name is refused
+// with kWhyExists: something stands there, and it is not a file.
 #include <string.h>
-#include <wchar.h>
 #include <windows.h>
 
-#include "digest.h"
-#include "leftovers.h"
-#include "misc.h"
-#include "names.h"
 #include "platform/platform.h"
 #include "platform/win32_host.h"
 
 namespace zq {
 namespace host {
 
+using namespace win32;
+
 namespace {
 
-// A backup, and the kept copy of its file's old content and that copy on
-// its way, as KeepOld names them.
-wchar_t g_backup[kLongPath], g_kept[kLongPath], g_copy[kLongPath];
+Slot g_slots[kSlots];
+wchar_t g_path[kLongPath];
 
-// Whether a batch is in hand: an interruption waits until it ends.
-bool g_in_batch = false;
-// The file held for its change (HoldFile); an interruption waits for it too.
-HANDLE g_held = INVALID_HANDLE_VALUE;
-
-// Removes the part a failed write left, the system's error `error` (or the
-// close's, when 0) kept for the caller.
-void Failed(const wchar_t* part, DWORD error) {
-  if (error == 0) error = GetLastError();
-  Remove(part);
-  SetLastError(error);
+// Marks the file open as `handle` to go once closed.
+void RemoveOnClose(HANDLE handle) {
+  FILE_DISPOSITION_INFO gone = {TRUE};
+  SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone);
 }
 
-// Writes `size` bytes as the whole content of the new file `part`, on disk.
-bool WritePart(const wchar_t* part, const unsigned char* data, int size, DWORD attributes) {
-  HANDLE handle = Open(part, GENERIC_WRITE, 0, CREATE_NEW,
-                       attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, kUntilInterrupted);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteFully(handle, data, static_cast<size_t>(size)) && Flushed(handle);
-  DWORD error = ok ? 0 : GetLastError();
-  ok = CloseHandle(handle) && ok;
-  if (!ok) Failed(part, error);
-  return ok;
-}
-
-// Copies the whole content of the open file `from` into the new file `part`,
-// with the `size` bytes of `data` at `offset` in place of its own, on disk.
-// The copy is the program's own file: never read-only, whatever the game
-// file is, so the next run can replace it.
-bool CopyToPart(HANDLE from, const wchar_t* part, Patience patience, long long offset = 0,
-                const unsigned char* data = nullptr, int size = 0) {
-  HANDLE to = Open(part, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, patience);
-  if (to == INVALID_HANDLE_VALUE) return false;
-  bool ok = SeekTo(from, 0);
-  for (;;) {
-    DWORD got = 0;
-    if (!ok || !ReadFile(from, g_chunk, sizeof g_chunk, &got, nullptr)) {
-      ok = false;
-      break;
-    }
-    if (got == 0) break;
-    ok = WriteFully(to, g_chunk, got);
-  }
-  if (size > 0) ok = ok && SeekTo(to, offset) && WriteFully(to, data, static_cast<size_t>(size));
-  ok = ok && Flushed(to);
-  DWORD error = ok ? 0 : GetLastError();
-  ok = CloseHandle(to) && ok;
-  if (!ok) Failed(part, error);
-  return ok;
-}
-
-// Whether the open file `file` of `length` bytes holds exactly `size` bytes
-// of `data`: sizes first, then chunk by chunk up to the first difference.
-bool SameContent(HANDLE file, long long length, const unsigned char* data, int size) {
-  if (length != size || !SeekTo(file, 0)) return false;
-  for (int at = 0; at < size;) {
-    DWORD chunk = size - at > static_cast<int>(sizeof g_chunk) ? sizeof g_chunk : static_cast<DWORD>(size - at);
-    if (!ReadFully(file, g_chunk, chunk) || memcmp(g_chunk, data + at, chunk) != 0) return false;
-    at += static_cast<int>(chunk);
-  }
-  return true;
-}
-
-// Whether the files at `a` and `b` hold the same bytes: 1, 0 (also when
-// `b` is missing), or -1 when that cannot be told (a read failed).
-int SameFiles(const wchar_t* a, const wchar_t* b) {
-  static unsigned char other[sizeof g_chunk];
-  HANDLE fa = Open(a, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, kToTheEnd);
-  HANDLE fb = Open(b, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, kToTheEnd);
-  bool b_missing = fb == INVALID_HANDLE_VALUE && IsMissing(GetLastError());
-  LARGE_INTEGER la, lb;
-  int same = fa != INVALID_HANDLE_VALUE && fb != INVALID_HANDLE_VALUE && GetFileSizeEx(fa, &la) &&
-                     GetFileSizeEx(fb, &lb)
-                 ? 1
-                 : -1;
-  if (fa != INVALID_HANDLE_VALUE && b_missing) same = 0;
-  if (same == 1 && la.QuadPart != lb.QuadPart) same = 0;
-  for (long long left = same == 1 ? la.QuadPart : 0; same == 1 && left > 0;) {
-    DWORD chunk = left > static_cast<long long>(sizeof g_chunk) ? sizeof g_chunk : static_cast<DWORD>(left);
-    if (!ReadFully(fa, g_chunk, chunk) || !ReadFully(fb, other, chunk))
-      same = -1;
-    else if (memcmp(g_chunk, other, chunk) != 0)
-      same = 0;
-    left -= chunk;
-  }
-  if (fa != INVALID_HANDLE_VALUE) CloseHandle(fa);
-  if (fb != INVALID_HANDLE_VALUE) CloseHandle(fb);
-  return same;
+// The attributes of the file open as `handle`, or INVALID_FILE_ATTRIBUTES.
+DWORD AttributesOf(HANDLE handle) {
+  FILE_BASIC_INFO basic;
+  return GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ? basic.FileAttributes
+                                                                                   : INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
 
-void HonourInterruption() {
-  // Within a batch, or with a file held, an interruption waits until what
-  // changed is told.
-  if (!g_in_batch && g_held == INVALID_HANDLE_VALUE) EndIfInterrupted();
-}
-
-int SpellingOf(const char* path, int n, char* out, int out_size) {
-  // Windows finds a name in any letter case itself: one spelling at most.
-  static wchar_t looked[kLongPath];
-  if (n > 0 || !LongPath(path, looked)) return n > 0 ? 0 : -1;
-  if (GetFileAttributesW(looked) == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = GetLastError();
-    return IsMissing(error) ? 0 : -1;
+File win32::TakeSlot() {
+  for (int i = 0; i < kSlots; ++i) {
+    if (g_slots[i].used) continue;
+    memset(&g_slots[i], 0, sizeof g_slots[i]);
+    g_slots[i].used = true;
+    g_slots[i].handle = INVALID_HANDLE_VALUE;
+    return i;
   }
-  size_t length = strlen(path);
-  if (length >= static_cast<size_t>(out_size)) return -1;
-  memcpy(out, path, length + 1);
-  return 1;
+  return -1;
 }
 
-bool LeftoverMet(char*, int) { return false; }  // no folder is listed
-
-int SameAs(const char* path, const char* other) {
-  static wchar_t left[kLongPath], file[kLongPath];
-  if (!LongPath(path, left) || !LongPath(other, file)) return -1;
-  return SameFiles(left, file);
+Slot* win32::SlotOf(File file, bool listing) {
+  if (file < 0 || file >= kSlots || !g_slots[file].used || g_slots[file].listing != listing) return nullptr;
+  return &g_slots[file];
 }
 
-namespace {
-
-// Whether the backup name can take a backup: a name the disk can hold
-// (checked first, so a file is never changed for a backup that cannot be),
-// with nothing there, or a file.
-bool BackupNameFree() {
-  const wchar_t* slash = wcsrchr(g_backup, L'\\');
-  if (wcslen(slash != nullptr ? slash + 1 : g_backup) > static_cast<size_t>(kLongestName)) return false;
-  DWORD attributes = GetFileAttributesW(g_backup);
-  return attributes == INVALID_FILE_ATTRIBUTES || IsPlainFile(g_backup, attributes);
-}
-
-// Whether the file open as `file`, found at `path` with `attributes`, has
-// its content under another name too: the name is a link, the content has
-// other links, or it lies elsewhere than at its name in its folder (Wine
-// shows a Unix symbolic link as a plain file). Where that cannot be told,
-// it only costs a copy.
-bool SharesContent(HANDLE file, const wchar_t* path, DWORD attributes) {
-  BY_HANDLE_FILE_INFORMATION info;
-  return !IsPlainFile(path, attributes) || !GetFileInformationByHandle(file, &info) || info.nNumberOfLinks > 1 ||
-         !AtItsName(file, path);
-}
-
-// The names in hand for the file held for its change.
-wchar_t g_held_path[kLongPath], g_own[kLongPath], g_destination[kLongPath];
-// Whether anything of the player's changed since the run began: from then
-// on every step goes to its end, and no interruption cuts one short.
-bool g_touched = false;
-
-Patience Now() { return g_touched ? kToTheEnd : kUntilInterrupted; }
-
-// The long form of the program's own name `name` and `suffix`, in g_own.
-bool OwnName(const char* name, const char* suffix) {
-  return BesidePath(name, suffix, g_own);
-}
-
-}  // namespace
-
-void HoldFile(const char* path, bool read_only, Held* out) {
-  EndIfInterrupted();
-  g_cut_short = false;
-  out->kind = kNothing;
-  out->why = kWhyNone;
-  out->size = -1;
-  out->shared = false;
-  if (!LongPath(path, g_held_path)) {
-    out->kind = kCannotTell;
-    out->why = kWhyFailed;
-    return;
+Why Open(const char* path, int flags, File* out) {
+  *out = -1;
+  if (flags & kOpenUnnamed) return kWhyUnsupported;  // no file without a name on Windows
+  Why why = LongPath(path, g_path);
+  if (why != kWhyNone) return why;
+  bool follow = (flags & kOpenFollow) != 0;
+  // Its attributes are read and, written, kept (CopyAttributes).
+  DWORD access = FILE_READ_ATTRIBUTES;
+  if (flags & kOpenRead) access |= GENERIC_READ;
+  if (flags & kOpenWrite) access |= GENERIC_WRITE | FILE_WRITE_ATTRIBUTES;
+  DWORD share = flags & kOpenDenyWriters ? FILE_SHARE_READ | FILE_SHARE_DELETE : kShareAll;
+  DWORD disposition = flags & kOpenNew ? CREATE_NEW : flags & kOpenCreate ? OPEN_ALWAYS : OPEN_EXISTING;
+  // Under Wine, a Unix link that leads nowhere is not seen, and OPEN_ALWAYS
+  // follows it and makes the file where it leads (and says the name was
+  // there): what it made, still empty, goes again below.
+  bool missing = false;
+  if (!follow && disposition == OPEN_ALWAYS) {
+    missing = GetFileAttributesW(g_path) == INVALID_FILE_ATTRIBUTES && IsMissing(GetLastError());
+    if (missing) access |= DELETE;
   }
-  DWORD attributes = GetFileAttributesW(g_held_path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = GetLastError();
-    if (!IsMissing(error)) {
-      out->kind = kCannotTell;
-      out->why = WhyOf(error);
+  // Backup semantics open a folder too, so that it is told apart rather
+  // than refused as access denied.
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle = CreateFileW(g_path, access, share, nullptr, disposition, attributes, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
+  Stat st;
+  why = Describe(handle, g_path, &st);
+  if (why == kWhyNone && !follow && st.type == kTypeFile && (AttributesOf(handle) & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    // A file a driver stores its own way: opened as it stands, its bytes
+    // would be the driver's, so it is opened again through the driver.
+    CloseHandle(handle);
+    handle = CreateFileW(g_path, access, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
+    why = Describe(handle, g_path, &st);
+  }
+  if (why == kWhyNone) {
+    if (st.type == kTypeLink) {
+      why = kWhyLink;
+    } else if (st.type != kTypeFile) {
+      why = kWhyExists;
+    } else if (!follow && !st.at_own_name) {
+      if (missing && st.size == 0) RemoveOnClose(handle);
+      why = kWhyLink;
     }
-    return;
   }
-  // A link to a file is followed to read it; a link to a folder is a folder.
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
-    out->kind = kOther;
-    return;
+  File file = why == kWhyNone ? TakeSlot() : -1;
+  if (why == kWhyNone && file < 0) why = kWhyFailed;  // the table is full
+  if (why != kWhyNone) {
+    CloseHandle(handle);
+    return why;
   }
-  // A read-only file is not opened for writing (some hosts would let it).
-  if (!read_only && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    out->kind = kCannotTell;
-    out->why = kWhyDenied;
-    return;
-  }
-  HANDLE file = Open(g_held_path, GENERIC_READ | (read_only ? 0 : GENERIC_WRITE), FILE_SHARE_READ, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, Now());
-  if (file == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    // Refused only because an interruption cut the wait short: no refusal.
-    if (g_cut_short && !g_touched) EndAsInterrupted();
-    if (IsMissing(error)) return;
-    out->kind = kCannotTell;
-    out->why = error == ERROR_ACCESS_DENIED ? kWhyDenied : kWhyHeld;
-    return;
-  }
-  BY_HANDLE_FILE_INFORMATION info;
-  LARGE_INTEGER length;
-  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !GetFileSizeEx(file, &length)) {
-    CloseHandle(file);
-    out->kind = kOther;
-    return;
-  }
-  g_held = file;
-  out->kind = kFile;
-  out->size = length.QuadPart;
-  out->shared = SharesContent(file, g_held_path, attributes);
+  g_slots[file].handle = handle;
+  g_slots[file].at_own_name = st.at_own_name;
+  *out = file;
+  return kWhyNone;
 }
 
-Why ReadHeld(long long offset, unsigned char* out, int size) {
-  for (int at = 0; at < size;) {
-    DWORD chunk = size - at > (1 << 30) ? (1u << 30) : static_cast<DWORD>(size - at);
-    if (!SeekTo(g_held, offset + at) || !ReadFully(g_held, out + at, chunk)) return WhyOf(GetLastError());
-    at += static_cast<int>(chunk);
+Why StatOpen(File file, Stat* out) {
+  memset(out, 0, sizeof *out);
+  Slot* slot = SlotOf(file, false);
+  if (slot == nullptr) return kWhyFailed;
+  Why why = Describe(slot->handle, nullptr, out);
+  // Where it lay when it was opened: a file reached through a link, or
+  // lying elsewhere, is not at its own name.
+  out->at_own_name = slot->at_own_name;
+  return why;
+}
+
+Why Read(File file, long long offset, unsigned char* out, int size, int* got) {
+  *got = 0;
+  Slot* slot = SlotOf(file, false);
+  if (slot == nullptr || offset < 0 || size < 0) return kWhyFailed;
+  if (size == 0) return kWhyNone;
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+  DWORD read = 0;
+  if (!ReadFile(slot->handle, out, static_cast<DWORD>(size), &read, &at)) {
+    DWORD error = GetLastError();
+    // A read at or past the end, on a handle opened for synchronous use.
+    return error == ERROR_HANDLE_EOF ? kWhyNone : WhyOf(error);
+  }
+  *got = static_cast<int>(read);
+  return kWhyNone;
+}
+
+Why Write(File file, long long offset, const unsigned char* data, int size) {
+  Slot* slot = SlotOf(file, false);
+  if (slot == nullptr || offset < 0 || size < 0) return kWhyFailed;
+  while (size > 0) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+    DWORD written = 0;
+    if (!WriteFile(slot->handle, data, static_cast<DWORD>(size), &written, &at)) return WhyOf(GetLastError());
+    if (written == 0) return kWhyFailed;
+    data += written;
+    offset += written;
+    size -= static_cast<int>(written);
   }
   return kWhyNone;
 }
 
-Why WriteHeld(long long offset, const unsigned char* data, int size) {
-  g_touched = true;
-  bool written = size == 0 || (SeekTo(g_held, offset) && WriteFully(g_held, data, static_cast<size_t>(size)));
-  return written && Flushed(g_held) ? kWhyNone : WhyOf(GetLastError());
+Why Truncate(File file, long long size) {
+  Slot* slot = SlotOf(file, false);
+  if (slot == nullptr || size < 0) return kWhyFailed;
+  FILE_END_OF_FILE_INFO end;
+  end.EndOfFile.QuadPart = size;
+  return SetFileInformationByHandle(slot->handle, FileEndOfFileInfo, &end, sizeof end) ? kWhyNone
+                                                                                      : WhyOf(GetLastError());
 }
 
-Why CopyHeld(const char* name, const char* suffix, long long offset, const unsigned char* data, int size) {
-  // A leftover under that name is only ever removed.
-  if (!OwnName(name, suffix) || (Exists(g_own) && !Remove(g_own))) return kWhyFailed;
-  return CopyToPart(g_held, g_own, Now(), offset, data, size) ? kWhyNone : WhyOf(GetLastError());
+Why Sync(File file) {
+  Slot* slot = SlotOf(file, false);
+  if (slot == nullptr) return kWhyFailed;
+  return FlushFileBuffers(slot->handle) ? kWhyNone : WhyOf(GetLastError());
 }
 
-void LetGo() {
-  if (g_held != INVALID_HANDLE_VALUE) CloseHandle(g_held);
-  g_held = INVALID_HANDLE_VALUE;
-  // A refusal only because an interruption cut a wait short is no refusal:
-  // nothing changed, so the run ends here.
-  if (g_cut_short && !g_touched) EndAsInterrupted();
+Why Close(File file) {
+  Slot* slot = SlotOf(file, false);
+  if (slot == nullptr) slot = SlotOf(file, true);
+  if (slot == nullptr) return kWhyFailed;
+  BOOL closed = TRUE;
+  if (slot->handle != INVALID_HANDLE_VALUE) closed = slot->listing ? FindClose(slot->handle) : CloseHandle(slot->handle);
+  DWORD error = closed ? 0 : GetLastError();
+  slot->used = false;
+  slot->handle = INVALID_HANDLE_VALUE;
+  return closed ? kWhyNone : WhyOf(error);
 }
 
-Why Place(const char* name, const char* suffix, const char* path) {
-  if (!OwnName(name, suffix) || !LongPath(path, g_destination)) return kWhyFailed;
-  // Whatever the older file's attributes; a folder in the way stays.
-  DWORD older = GetFileAttributesW(g_destination);
-  if (older != INVALID_FILE_ATTRIBUTES && (older & FILE_ATTRIBUTE_DIRECTORY)) return kWhyFailed;
-  DWORD writable = older & ~FILE_ATTRIBUTE_READONLY;
-  bool cleared = older != INVALID_FILE_ATTRIBUTES && (older & FILE_ATTRIBUTE_READONLY) &&
-                 SetFileAttributesW(g_destination, writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL);
-  if (Move(g_own, g_destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, kToTheEnd)) {
-    g_touched = true;
-    return kWhyNone;
+Why CopyAttributes(File from, File to) {
+  // The attributes a player may set, as they are, the read-only mark too:
+  // the file they go to stays writable through the handle it was opened
+  // by, and may still be moved. Owners and permissions come from the
+  // folder, as for any file made there.
+  const DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  Slot* source = SlotOf(from, false);
+  Slot* target = SlotOf(to, false);
+  if (source == nullptr || target == nullptr) return kWhyFailed;
+  FILE_BASIC_INFO basic;
+  if (!GetFileInformationByHandleEx(source->handle, FileBasicInfo, &basic, sizeof basic))
+    return WhyOf(GetLastError());
+  DWORD kept = basic.FileAttributes & kKept;
+  // Times left as they are (zero).
+  memset(&basic, 0, sizeof basic);
+  basic.FileAttributes = kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(target->handle, FileBasicInfo, &basic, sizeof basic) ? kWhyNone
+                                                                                        : WhyOf(GetLastError());
+}
+
+Why MakeWritable(const char* path) {
+  Why why = LongPath(path, g_path);
+  if (why != kWhyNone) return why;
+  // Through the handle of the name as it stands: SetFileAttributesW would
+  // change what a Unix link leads to under Wine.
+  HANDLE handle = OpenAsItStands(g_path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+  if (handle == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
+  Stat st;
+  why = Describe(handle, g_path, &st);
+  if (why == kWhyNone && (st.type == kTypeLink || !st.at_own_name)) why = kWhyLink;
+  DWORD attributes = why == kWhyNone ? AttributesOf(handle) : 0;
+  if (why == kWhyNone && attributes == INVALID_FILE_ATTRIBUTES) why = WhyOf(GetLastError());
+  if (why == kWhyNone && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    FILE_BASIC_INFO basic = {};  // times left as they are
+    DWORD left = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    basic.FileAttributes = left != 0 ? left : FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) why = WhyOf(GetLastError());
   }
-  Why why = WhyOf(GetLastError());
-  if (cleared) SetFileAttributesW(g_destination, older);
+  CloseHandle(handle);
   return why;
 }
 
-Why RemoveOwn(const char* name, const char* suffix) {
-  if (!OwnName(name, suffix)) return kWhyFailed;
-  return Remove(g_own) ? kWhyNone : WhyOf(GetLastError());
+Why MayWrite(const char* path) {
+  // What the system tells without opening the file's content: its
+  // read-only attribute. Permissions show only when it is opened to write.
+  Why why = LongPath(path, g_path);
+  if (why != kWhyNone) return why;
+  HANDLE handle = CreateFileW(g_path, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
+  DWORD attributes = AttributesOf(handle);
+  why = attributes == INVALID_FILE_ATTRIBUTES ? WhyOf(GetLastError())
+        : attributes & FILE_ATTRIBUTE_READONLY ? kWhyDenied
+                                                : kWhyNone;
+  CloseHandle(handle);
+  return why;
 }
 
-bool FlushChanges() {
-  // Every copy and write was flushed before it returned, and every move
-  // was made with MOVEFILE_WRITE_THROUGH: what is left is to say whether
-  // each of those flushes was confirmed.
-  return !g_unconfirmed;
-}
-
-bool MakeDirectory(const char* path) {
-  // Once the run is ending no file changes any more: no folder for one.
-  if (Ending()) return false;
-  return LongPath(path, g_file) && CreateDirectoryW(g_file, nullptr) != 0;
-}
-
-
-bool BeginBatch(int) {
-  EndIfInterrupted();
-  g_in_batch = true;
-  return true;
-}
-
-bool Interrupted() { return Ending(); }
-
-bool Holds(const char* path, const unsigned char* data, int size) {
-  if (!FindNames(path)) return false;
-  HANDLE file = Open(g_file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, kUntilInterrupted);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER length;
-  bool same = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) &&
-              SameContent(file, length.QuadPart, data, size);
-  CloseHandle(file);
-  return same;
-}
-
-Why WriteNew(int, const char* path, const unsigned char* data, int size, bool replacing) {
-  if (size < 0 || (size > 0 && data == nullptr) || !FindNames(path)) return kWhyFailed;
-  DWORD kept = 0;
-  if (replacing) {
-    DWORD attributes = GetFileAttributesW(g_file);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return WhyOf(GetLastError());
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return kWhyFailed;
-    if (attributes & FILE_ATTRIBUTE_READONLY) return kWhyDenied;
-    // The new file keeps the attributes of the one it replaces.
-    kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-  }
-  return WritePart(g_file_part, data, size, kept) ? kWhyNone : WhyOf(GetLastError());
-}
-
-Why KeepOld(const char* path, bool, const char* name, const char* copying, const char* kept) {
-  if (!LongPath(path, g_file) || !LongPath(name, g_backup) || !BesidePath(name, copying, g_copy) ||
-      !BesidePath(name, kept, g_kept) || !BackupNameFree())
-    return kWhyFailed;
-  // Read with no one writing meanwhile: the backup is what was checked.
-  HANDLE file = Open(g_file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, kUntilInterrupted);
-  if (file == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
-  bool copied = GetFileType(file) == FILE_TYPE_DISK && CopyToPart(file, g_copy, kUntilInterrupted);
-  DWORD error = GetLastError();
-  CloseHandle(file);
-  if (!copied) return WhyOf(error);
-  // Named kept only once complete and on disk.
-  if (Move(g_copy, g_kept, MOVEFILE_WRITE_THROUGH, kToTheEnd)) return kWhyNone;
-  error = GetLastError();
-  Remove(g_copy);
-  return WhyOf(error);
-}
-
-bool FlushBatch() {
-  // Every new content and kept copy was flushed as it was written: what is
-  // left is to say whether each of those flushes was confirmed.
-  return !g_unconfirmed;
-}
-
-Why PlaceNew(int, const char* path, bool replacing) {
-  if (!FindNames(path)) return kWhyFailed;
-  // A file that was not there is never replaced: one that appeared since
-  // stays as it is.
-  DWORD flags = MOVEFILE_WRITE_THROUGH | (replacing ? MOVEFILE_REPLACE_EXISTING : 0);
-  return Move(g_file_part, g_file, flags, kUntilInterrupted) ? kWhyNone : WhyOf(GetLastError());
-}
-
-void DropNew(int, const char* path) {
-  if (FindNames(path)) Remove(g_file_part);
-}
-
-void EndBatch() { g_in_batch = false; }
-
-namespace {
-
-// The disks met, in the order met: each one's volume serial number, and the
-// folder it was met in, to ask its room.
-const int kDisksKept = 32;
-struct KnownDisk {
-  DWORD serial;
-  char folder[kUtf8PathSize];
-};
-KnownDisk g_disks[kDisksKept];
-int g_disk_count = 0;
-// The folder last asked for, and its disk: files come folder by folder.
-char g_last_folder[kUtf8PathSize];
-int g_last_disk = -1;
-
-}  // namespace
-
-int DiskHolding(const char* path) {
-  static char folder[kUtf8PathSize];
-  const char* cut = strrchr(path, '\\');
-  size_t length = cut != nullptr ? static_cast<size_t>(cut - path) : 0;
-  if (length + 2 > sizeof folder) return -1;
-  memcpy(folder, path, length);
-  folder[length] = '\0';
-  if (g_last_disk >= 0 && strcmp(folder, g_last_folder) == 0) return g_last_disk;
-  memcpy(g_last_folder, folder, length + 1);
-  g_last_disk = -1;
-  // A folder not made yet lies on the disk of the nearest one that is; a
-  // folder that is a link is followed to where it leads.
-  BY_HANDLE_FILE_INFORMATION info;
-  for (;;) {
-    if (!LongPath(folder[0] != '\0' ? folder : ".", g_file)) return -1;
-    HANDLE handle = CreateFileW(g_file, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      bool known = GetFileInformationByHandle(handle, &info) != 0;
-      CloseHandle(handle);
-      if (!known) return -1;
-      break;
-    }
-    if (!IsMissing(GetLastError()) || folder[0] == '\0') return -1;
-    char* up = strrchr(folder, '\\');
-    if (up != nullptr)
-      *up = '\0';
-    else
-      folder[0] = '\0';
-  }
-  for (int i = 0; i < g_disk_count; ++i)
-    if (g_disks[i].serial == info.dwVolumeSerialNumber) return g_last_disk = i;
-  if (g_disk_count == kDisksKept) return -1;
-  KnownDisk& disk = g_disks[g_disk_count];
-  disk.serial = info.dwVolumeSerialNumber;
-  memcpy(disk.folder, folder, strlen(folder) + 1);
-  return g_last_disk = g_disk_count++;
-}
-
-int RoomToKeep(const char* path, long long* bytes) {
-  *bytes = 0;
-  if (!LongPath(path, g_file)) return -1;
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(g_file, GetFileExInfoStandard, &data)) return IsMissing(GetLastError()) ? 0 : -1;
-  if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return 2;
-  // Every old content is kept as a copy: of what a link shows, for a link.
-  LARGE_INTEGER size;
-  size.LowPart = data.nFileSizeLow;
-  size.HighPart = static_cast<LONG>(data.nFileSizeHigh);
-  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    HANDLE shown = CreateFileW(g_file, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-    if (shown == INVALID_HANDLE_VALUE) return IsMissing(GetLastError()) ? 2 : -1;
-    bool sized = GetFileType(shown) == FILE_TYPE_DISK && GetFileSizeEx(shown, &size);
-    CloseHandle(shown);
-    if (!sized) return 2;
-  }
-  *bytes = size.QuadPart;
-  return 1;
-}
-
-bool DiskRoom(int disk, long long* free_bytes, long long* block_size) {
-  if (disk < 0 || disk >= g_disk_count) return false;
-  const char* folder = g_disks[disk].folder;
-  if (!LongPath(folder[0] != '\0' ? folder : ".", g_file)) return false;
-  size_t length = wcslen(g_file);
-  if (length + 2 > static_cast<size_t>(kLongPath)) return false;
-  if (g_file[length - 1] != L'\\') wmemcpy(g_file + length, L"\\", 2);
-  ULARGE_INTEGER available, total, all_free;
-  DWORD sectors = 0, bytes = 0, free_clusters = 0, clusters = 0;
-  if (!GetDiskFreeSpaceExW(g_file, &available, &total, &all_free) ||
-      !GetDiskFreeSpaceW(g_file, &sectors, &bytes, &free_clusters, &clusters))
-    return false;
-  *free_bytes = static_cast<long long>(available.QuadPart);
-  *block_size = static_cast<long long>(sectors) * static_cast<long long>(bytes);
-  return true;
-}
-
-bool Flush() {
-  // Every new content and backup was flushed (FlushFileBuffers) before it
-  // was moved into place, every move was made with MOVEFILE_WRITE_THROUGH,
-  // and the correction was flushed where it lies: what is left is to say
-  // whether each of those flushes was confirmed.
-  bool confirmed = !g_unconfirmed;
-  EndIfInterrupted();
-  return confirmed;
+Why Lock(File file) {
+  // Wine takes it as a POSIX record lock on that byte of the Unix file too,
+  // where a Linux run's lock meets it.
+  Slot* slot = SlotOf(file, false);
+  if (slot == nullptr) return kWhyFailed;
+  OVERLAPPED first = {};
+  return LockFileEx(slot->handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first)
+             ? kWhyNone
+             : WhyOf(GetLastError());
 }
 
 }  // namespace host

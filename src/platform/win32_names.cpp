@@ -1,76 +1,128 @@
-// The installation's names on Windows.
+// Names on Windows: moving, linking and removing them, making and removing
+// folders.
 //
-// Paths are turned into their long form (\\?\ and the full path), so paths
-// longer than MAX_PATH work; the system itself ignores letter case. A name
-// beside a file (its backup's part, a leftover) that would be longer than
-// the disk allows is cut, and a digest of the whole name keeps it apart.
+// Every move is written through (MOVEFILE_WRITE_THROUGH): the name is on
+// disk once the call returns, which is how names reach the disk here (no
+// folder is flushed on Windows). Wine acts on what a Unix symbolic link
+// leads to where Windows would act on the name itself (a move, a second
+// name, a removal): a name that lies elsewhere is refused with kWhyLink
+// rather than reached through.
 #include <string.h>
-#include <wchar.h>
 #include <windows.h>
 
-#include "leftovers.h"
-#include "names.h"
 #include "platform/platform.h"
 #include "platform/win32_host.h"
 
 namespace zq {
 namespace host {
 
-// The long form of the UTF-8 path `path` into `out`.
-bool LongPath(const char* path, wchar_t* out) {
-  static wchar_t relative[kLongPath];
-  static wchar_t full[kLongPath];
-  if (path == nullptr || path[0] == '\0') return false;
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, relative, kLongPath) <= 0)
-    return false;
-  DWORD length = GetFullPathNameW(relative, kLongPath, full, nullptr);
-  if (length == 0 || length >= static_cast<DWORD>(kLongPath)) return false;
-  const wchar_t* rest = full;
-  const wchar_t* prefix = L"\\\\?\\";
-  if (wcsncmp(full, L"\\\\?\\", 4) == 0) {
-    prefix = L"";
-  } else if (wcsncmp(full, L"\\\\", 2) == 0) {
-    prefix = L"\\\\?\\UNC\\";  // \\server\share\...
-    rest = full + 2;
-  }
-  size_t prefix_length = wcslen(prefix), rest_length = wcslen(rest);
-  if (prefix_length + rest_length >= static_cast<size_t>(kLongPath)) return false;
-  wmemcpy(out, prefix, prefix_length);
-  wmemcpy(out + prefix_length, rest, rest_length + 1);
-  return true;
-}
+using namespace win32;
 
-bool BesidePath(const char* path, const char* suffix, wchar_t* out) {
-  static char beside[kUtf8PathSize + 32];
-  return PathBeside(path, suffix, beside, sizeof beside) && LongPath(beside, out);
-}
+namespace {
 
-wchar_t g_file[kLongPath], g_file_part[kLongPath];
+wchar_t g_from[kLongPath], g_to[kLongPath];
 
-bool FindNames(const char* path) { return LongPath(path, g_file) && BesidePath(path, kPartSuffix, g_file_part); }
-
-bool IsMissing(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
-
-// Whether something with these attributes holds its own content: not a
-// folder, nor a link or a mount point (whose content is another name's).
-// Other reparse points are plain files that a driver stores its own way
-// (compressed, deduplicated, kept in the cloud); one whose kind cannot be
-// told is taken for a link.
-bool IsPlainFile(const wchar_t* path, DWORD attributes) {
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return false;
-  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
-  HANDLE handle = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                              nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  FILE_ATTRIBUTE_TAG_INFO tag;
-  bool known = GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) != 0;
+// Whether the long path `path` stands for itself: kWhyNone for a name at
+// its own place or for a link or junction itself (which the system moves
+// or names as such), kWhyLink for one that lies elsewhere, else what the
+// system said.
+Why Itself(const wchar_t* path, bool link_too) {
+  HANDLE handle = OpenAsItStands(path, FILE_READ_ATTRIBUTES);
+  if (handle == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
+  Stat st;
+  Why why = Describe(handle, path, &st);
   CloseHandle(handle);
-  return known && tag.ReparseTag != 0 && !IsReparseTagNameSurrogate(tag.ReparseTag);
+  if (why != kWhyNone) return why;
+  if (st.type == kTypeLink) return link_too ? kWhyNone : kWhyLink;
+  return st.at_own_name || st.type == kTypeOther ? kWhyNone : kWhyLink;
+}
+
+// Whether another program holds the file at `path` open without sharing
+// its removal, which a move over it reports as access denied.
+bool HeldOpen(const wchar_t* path) {
+  HANDLE handle = CreateFileW(path, DELETE, kShareAll, nullptr, OPEN_EXISTING, kAsItStands, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+}  // namespace
+
+Why NameFile(File, const char*) { return kWhyUnsupported; }  // never unnamed here
+
+Why Rename(const char* from, const char* to, bool replace) {
+  Why why = LongPath(from, g_from);
+  if (why == kWhyNone) why = LongPath(to, g_to);
+  if (why == kWhyNone) why = Itself(g_from, true);
+  if (why != kWhyNone) return why;
+  DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (MoveFileExW(g_from, g_to, flags)) return kWhyNone;
+  DWORD error = GetLastError();
+  why = WhyOf(error);
+  if (why == kWhyDenied && (HeldOpen(g_to) || HeldOpen(g_from))) why = kWhyHeld;
+  return why;
+}
+
+Why Link(const char* from, const char* to) {
+  Why why = LongPath(from, g_from);
+  if (why == kWhyNone) why = LongPath(to, g_to);
+  if (why == kWhyNone) why = Itself(g_from, false);
+  if (why != kWhyNone) return why;
+  return CreateHardLinkW(g_to, g_from, nullptr) ? kWhyNone : WhyOf(GetLastError());
+}
+
+Why Remove(const char* path) {
+  Why why = LongPath(path, g_from);
+  if (why != kWhyNone) return why;
+  // Removed through the very handle looked at, as it stands: a link or a
+  // junction goes itself, and a folder is no file's name.
+  HANDLE handle = OpenAsItStands(g_from, DELETE | FILE_READ_ATTRIBUTES);
+  if (handle == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
+  Stat st;
+  why = Describe(handle, g_from, &st);
+  if (why == kWhyNone) {
+    if ((st.type == kTypeFile || st.type == kTypeFolder) && !st.at_own_name) {
+      why = kWhyLink;  // Wine's Unix link: it would remove what it leads to
+    } else if (st.type == kTypeFolder) {
+      why = kWhyExists;
+    } else {
+      FILE_DISPOSITION_INFO gone = {TRUE};
+      if (!SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone)) why = WhyOf(GetLastError());
+    }
+  }
+  CloseHandle(handle);
+  return why;
+}
+
+Why MakeFolder(const char* path) {
+  Why why = LongPath(path, g_from);
+  if (why != kWhyNone) return why;
+  return CreateDirectoryW(g_from, nullptr) ? kWhyNone : WhyOf(GetLastError());
+}
+
+Why RemoveFolder(const char* path) {
+  Why why = LongPath(path, g_from);
+  if (why != kWhyNone) return why;
+  // Removed through the very handle looked at: the folder at the name, not
+  // one a link put there since leads to.
+  HANDLE folder = OpenAsItStands(g_from, DELETE | FILE_READ_ATTRIBUTES);
+  if (folder == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
+  Stat st;
+  why = Describe(folder, g_from, &st);
+  if (why == kWhyNone) {
+    if (st.type == kTypeLink || (st.type == kTypeFolder && !st.at_own_name)) {
+      why = kWhyLink;
+    } else if (st.type != kTypeFolder) {
+      why = kWhyExists;
+    } else {
+      FILE_DISPOSITION_INFO gone = {TRUE};
+      if (!SetFileInformationByHandle(folder, FileDispositionInfo, &gone, sizeof gone)) why = WhyOf(GetLastError());
+    }
+  }
+  CloseHandle(folder);
+  return why;
 }
 
 }  // namespace host
