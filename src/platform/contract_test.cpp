@@ -444,8 +444,10 @@ TEST_F(Contract, ListingThatCannotBeReadIsAnError) {
   ASSERT_EQ(MakeFolder("real"), kWhyNone);
   Put("real\\inside", "");
   if (Linked("real", "via")) {
-    File listing = -1;
-    EXPECT_EQ(OpenListing("via", &listing), kWhyLink);
+    // Listed through the link, where the folder lies.
+    Listing through = List("via");
+    EXPECT_EQ(through.why, kWhyNone);
+    EXPECT_EQ(through.types.count("inside"), 1u);
   }
   if (!contract::DenyListing("real")) GTEST_SKIP() << "every folder can be listed here";
   Listing listing = List("real");

@@ -172,12 +172,13 @@ Why MakeFolder(const char* path);
 /// Removes the empty folder `path` (never through a link).
 Why RemoveFolder(const char* path);
 
-/// Opens the folder `path` to list it (never through a link).
+/// Opens the folder `path` to list it, through a link at the name: a folder
+/// the game reaches through a link is listed where it lies.
 Why OpenListing(const char* path, File* out);
 /// Fills `out` with the next names of the listing, each as one byte of its
 /// Type (kTypeNone where the listing does not say), the name as the disk
 /// spells it, and a NUL; `*got` bytes, 0 past the last. A name longer than
-/// `size` allows is never split: `size` of 512 holds any.
+/// `size` allows is never split: `size` of 1024 holds any.
 Why ReadListing(File listing, char* out, int size, int* got);
 
 // ---- Disks --------------------------------------------------------------

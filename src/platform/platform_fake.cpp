@@ -1043,8 +1043,13 @@ Why OpenListing(const char* path, File* out) {
   if (fault != kNoFault) return fault;
   std::string key;
   if (!fake::Find(path, &key)) return kWhyMissing;
-  if (!key.empty() && fake::files[key].type == kTypeLink) return kWhyLink;
-  if (!fake::IsFolder(key)) return kWhyFailed;
+  if (!key.empty() && fake::files[key].type == kTypeLink) {
+    // Listed through the link, where the folder it leads to lies.
+    std::string parent = fake::Parent(key), shown = fake::files[key].target;
+    std::string led = parent.empty() ? shown : parent + "\\" + shown;
+    if (!fake::Find(led, &key)) return kWhyMissing;
+  }
+  if (!fake::IsFolder(key)) return kWhyExists;
   Handle h;
   h.listing = true;
   h.label = path;

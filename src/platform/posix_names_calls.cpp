@@ -98,19 +98,18 @@ Why OpenListing(const char* path, File* out) {
   *out = -1;
   char p[kDiskPathSize];
   if (!DiskPathOf(path, p)) return kWhyTooLong;
-  int fd = open(p, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int fd = open(p, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     *out = fd;
     return kWhyNone;
   }
   int error = errno;
   if (error != ENOTDIR) return WhyOf(error);
-  // O_DIRECTORY with O_NOFOLLOW says ENOTDIR for a link at the name as for
-  // a file there, or for a name on the way that is no folder: the name
-  // tells which.
+  // O_DIRECTORY says ENOTDIR for what is no folder at the name as for a
+  // name on the way that is no folder: the name tells which.
   struct stat st;
-  if (lstat(p, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kWhyMissing : WhyOf(errno);
-  return S_ISLNK(st.st_mode) ? kWhyLink : kWhyExists;
+  if (stat(p, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kWhyMissing : WhyOf(errno);
+  return kWhyExists;
 }
 
 namespace {

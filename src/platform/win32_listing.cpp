@@ -38,15 +38,11 @@ Why OpenListing(const char* path, File* out) {
   *out = -1;
   Why why = LongPath(path, g_path);
   if (why != kWhyNone) return why;
-  // Looked at as it stands first: a folder that is a link is not listed.
-  HANDLE folder = OpenAsItStands(g_path, FILE_READ_ATTRIBUTES);
-  if (folder == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
-  Stat st;
-  why = Describe(folder, g_path, &st);
-  CloseHandle(folder);
-  if (why != kWhyNone) return why;
-  if (st.type == kTypeLink || (st.type == kTypeFolder && !st.at_own_name)) return kWhyLink;
-  if (st.type != kTypeFolder) return kWhyExists;
+  // A folder reached through a link is listed where it lies; anything else
+  // at the name is no folder to list.
+  DWORD attributes = GetFileAttributesW(g_path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return WhyOf(GetLastError());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kWhyExists;
   size_t length = wcslen(g_path);
   if (length + 3 > static_cast<size_t>(kLongPath)) return kWhyTooLong;
   if (g_path[length - 1] != L'\\') g_path[length++] = L'\\';
