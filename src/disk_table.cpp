@@ -19,6 +19,27 @@ static_assert(sizeof(Disk) % 8 == 0, "records lie back to back");
 
 Disk& DiskAt(unsigned i) { return reinterpret_cast<Disk*>(g_disk_memory.base)[i]; }
 
+// Flushes the disk through the folder it was met in, or, where the run has
+// removed that one since (the take-back removes the patch's folders), the
+// nearest folder above it that is still on that disk.
+host::Why FlushThrough(Disk& disk) {
+  static char folder[kDiskPathSize];
+  size_t length = strlen(disk.folder);
+  if (length >= sizeof folder) return host::FlushDisk(disk.folder);
+  memcpy(folder, disk.folder, length + 1);
+  for (;;) {
+    host::Why why = host::FlushDisk(folder);
+    if (why != host::kWhyMissing || folder[0] == '\0') return why;
+    char* cut = strrchr(folder, '\\');
+    if (cut != nullptr)
+      *cut = '\0';
+    else
+      folder[0] = '\0';
+    DiskFacts facts;
+    if (DiskOf(folder, &facts) != kWhyNone || facts.id != disk.facts.id) return why;
+  }
+}
+
 }  // namespace
 
 Disk* DiskOfFolder(const char* dir) {
@@ -70,13 +91,13 @@ bool FlushDisks(bool names, bool batch) {
     bool changed = disk.changed;
     if (disk.changed && !disk.failed) {
       if (disk.facts.flushes_whole) {
-        if (FlushDisk(disk.folder) != kWhyNone) disk.failed = true;
+        if (FlushThrough(disk) != kWhyNone) disk.failed = true;
         disk.changed = false;
       } else if (names) {
         // Each file was flushed as it was written; a flush of the disk adds
         // the names where the host has one (a disk that has none took its
         // moves through to the disk as they were made).
-        Why why = FlushDisk(disk.folder);
+        Why why = FlushThrough(disk);
         if (why != kWhyNone && why != kWhyUnsupported) disk.failed = true;
         disk.changed = false;
       }
