@@ -134,8 +134,9 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
       {"the map's write unconfirmed, nor its undoing", "fsync:error=EIO:when=4..5", "Ecriture impossible"},
       {"the map's write unconfirmed, nor undone", "fsync:error=EIO:when=4..5;rename:error=EIO:when=2",
        "Ecriture impossible"},
-      // The first two writes are the screen's, before the extraction.
-      {"writes that take nothing", "write:retval=0:when=3..20", "Ecriture impossible"},
+      // The first thirteen writes at an offset are the record's, the map's
+      // backup and its correction, before the extraction.
+      {"writes that take nothing", "pwrite64:retval=0:when=14..40", "Ecriture impossible"},
       {"no second links", "linkat:error=EMLINK:when=1", ""},
       // The player's older backup is moved aside, kept, by the run's only
       // no-replace rename, just before its file's new content takes its
