@@ -362,11 +362,13 @@ TEST_F(Injected, ACopyCutShortIsNeverTakenForABackup) {
     std::vector<std::string> inject;
     const char* lost;  // a part that a power cut loses, "" for none
   } cases[] = {
-      // The map's backup is the run's first copy (two calls: its bytes,
-      // then its end).
-      {"the map's backup", {"copy_file_range:signal=SIGKILL:when=1"}, ""},
+      // The map's backup is the run's first copy, written right after the
+      // record's first write; a file's old content, where it cannot be a
+      // second link, is copied right after that file's new content is
+      // written, the run's fifteenth write at an offset.
+      {"the map's backup", {"pwrite64:signal=SIGKILL:when=2"}, ""},
       {"a file's old content, its new content's name lost",
-       {"linkat:error=EMLINK:when=1", "copy_file_range:signal=SIGKILL:when=3"}, ".zq-part"},
+       {"linkat:error=EMLINK:when=1", "pwrite64:signal=SIGKILL:when=15"}, ".zq-part"},
   };
   for (const Case& c : cases) {
     TempDir dir;
