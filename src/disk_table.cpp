@@ -30,13 +30,17 @@ host::Why FlushThrough(Disk& disk) {
   for (;;) {
     host::Why why = host::FlushDisk(folder);
     if (why != host::kWhyMissing || folder[0] == '\0') return why;
-    char* cut = strrchr(folder, '\\');
-    if (cut != nullptr)
-      *cut = '\0';
-    else
-      folder[0] = '\0';
+    // Up to the nearest folder still there; it serves only on that disk.
     DiskFacts facts;
-    if (DiskOf(folder, &facts) != kWhyNone || facts.id != disk.facts.id) return why;
+    Why there;
+    do {
+      char* cut = strrchr(folder, '\\');
+      if (cut != nullptr)
+        *cut = '\0';
+      else
+        folder[0] = '\0';
+    } while ((there = DiskOf(folder, &facts)) == host::kWhyMissing && folder[0] != '\0');
+    if (there != kWhyNone || facts.id != disk.facts.id) return why;
   }
 }
 
