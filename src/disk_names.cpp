@@ -1,3 +1,11 @@
+// The one cache of the installation's names on disk (see disk_names.h).
+//
+// A folder may hold tens of thousands of names, so each is kept once, as
+// found, in one block of text; its folded form is made again only to confirm
+// a match that its hash suggests. Records and text live in memory reserved
+// once and filled in place (nothing moves, so a record's text stays where it
+// is), and the tables that find them are open-addressed arrays of indices,
+// each in addresses of its own, filed again from the records as it grows.
 #include "disk_names.h"
 
 #include <string.h>
