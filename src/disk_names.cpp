@@ -1,3 +1,11 @@
+// The one cache of the installation's names on disk (see disk_names.h).
+//
+// A folder may hold tens of thousands of names, so each is kept once, as
+// found, in one block of text; its folded form is made again only to confirm
+// a match that its hash suggests. Records and text live in memory reserved
+// once and filled in place (nothing moves, so a record's text stays where it
+// is), and the tables that find them are open-addressed arrays of indices,
+// each in addresses of its own, filed again from the records as it grows.
 #include "disk_names.h"
 
 #include <string.h>
@@ -71,9 +79,14 @@ struct Table {
   Slot* slots;
   unsigned mask;
   unsigned count;
-  Arena memory;  // each growth takes a larger block: the old ones stay
-                 // unused, at most as much again as the table itself
+  Arena memory;  // its own addresses: a growth makes more of them usable
+                 // and files every record again in place, so the table
+                 // never holds more than its slots
 };
+
+// Files every record of the table again, by the hash it was filed under,
+// once the table has grown.
+typedef void (*Refile)(Table* table);
 
 // The next candidate filed under `hash` (record number + 1), or 0 when there
 // is none left; `*at` starts as `hash`.
@@ -87,27 +100,33 @@ unsigned Next(const Table& table, unsigned hash, unsigned* at) {
   }
 }
 
-void Place(Slot* slots, unsigned mask, unsigned hash, unsigned item) {
-  unsigned at = hash & mask;
-  while (slots[at].item != 0) at = (at + 1) & mask;
-  slots[at].hash = hash;
-  slots[at].item = item;
+void Place(Table* table, unsigned hash, unsigned record) {
+  unsigned at = hash & table->mask;
+  while (table->slots[at].item != 0) at = (at + 1) & table->mask;
+  table->slots[at].hash = hash;
+  table->slots[at].item = record + 1;
 }
 
-bool FileItem(Table* table, unsigned hash, unsigned record) {
+// Files `record` under `hash`, after the table's records before it; false,
+// and the table as it was, when no memory is left.
+bool FileItem(Table* table, unsigned hash, unsigned record, Refile refile) {
   unsigned capacity = table->slots == nullptr ? 0 : table->mask + 1;
   if ((static_cast<unsigned long long>(table->count) + 1) * 4 > static_cast<unsigned long long>(capacity) * 3) {
     unsigned grown = capacity == 0 ? 1024 : capacity * 2;
     if (grown == 0) return false;
+    size_t before = table->memory.used;
+    Reset(&table->memory);
     Slot* slots = static_cast<Slot*>(Take(&table->memory, grown * sizeof(Slot)));
-    if (slots == nullptr) return false;
+    if (slots == nullptr) {
+      table->memory.used = before;  // nothing written: the old slots stand
+      return false;
+    }
     memset(slots, 0, grown * sizeof(Slot));
-    for (unsigned i = 0; i < capacity; ++i)
-      if (table->slots[i].item != 0) Place(slots, grown - 1, table->slots[i].hash, table->slots[i].item);
     table->slots = slots;
     table->mask = grown - 1;
+    refile(table);
   }
-  Place(table->slots, table->mask, hash, record + 1);
+  Place(table, hash, record);
   ++table->count;
   return true;
 }
@@ -158,7 +177,7 @@ struct Name {
   unsigned text;
   unsigned next;  // the next of the same folded form + 1, or 0
   unsigned type;  // what it is (a host::Type) as last listed or made
-  unsigned spare;
+  unsigned filed;  // the first of its folded form: the table holds it
 };
 static_assert(sizeof(Name) % 8 == 0, "records lie back to back");
 
@@ -179,6 +198,20 @@ Directory& DirectoryAt(unsigned i) { return reinterpret_cast<Directory*>(g_direc
 Name& NameAt(unsigned i) { return reinterpret_cast<Name*>(g_name_memory.base)[i]; }
 Given& GivenAt(unsigned i) { return reinterpret_cast<Given*>(g_given_memory.base)[i]; }
 
+void RefileDirectories(Table* table) {
+  for (unsigned i = 0; i < g_directory_count; ++i)
+    Place(table, Hash(0, TextAt(DirectoryAt(i).path), DirectoryAt(i).length), i);
+}
+
+void RefileNames(Table* table) {
+  for (unsigned i = 0; i < g_name_count; ++i)
+    if (NameAt(i).filed) Place(table, NameAt(i).hash, i);
+}
+
+void RefileGivens(Table* table) {
+  for (unsigned i = 0; i < g_given_count; ++i) Place(table, GivenAt(i).hash, i);
+}
+
 // The directory of that path, made when `make` is set; kNone when there is
 // none (or no memory for it).
 unsigned FindDirectory(const char* path, size_t length, bool make) {
@@ -194,7 +227,7 @@ unsigned FindDirectory(const char* path, size_t length, bool make) {
   memset(d, 0, sizeof *d);
   d->path = text;
   d->length = static_cast<unsigned>(length);
-  if (!FileItem(&g_directories, h, g_directory_count)) {
+  if (!FileItem(&g_directories, h, g_directory_count, RefileDirectories)) {
     g_directory_memory.used -= sizeof(Directory);
     return kNone;
   }
@@ -262,10 +295,10 @@ bool AddName(unsigned dir, const char* name, size_t length, unsigned type) {
   n->text = text;
   n->next = 0;
   n->type = type;
-  n->spare = 0;
+  n->filed = link == nullptr;
   if (link != nullptr) {
     *link = g_name_count + 1;
-  } else if (!FileItem(&g_names, h, g_name_count)) {
+  } else if (!FileItem(&g_names, h, g_name_count, RefileNames)) {
     g_name_memory.used -= sizeof(Name);
     return false;
   }
@@ -366,6 +399,7 @@ void ResolveName(unsigned dir, const char* name, size_t length, const char** out
   *out = name;
   *out_length = length;
   if (record != nullptr) *record = kNone;
+  g_met_missing = false;
   if (length == 0 || (length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.'))
     return;
   if (!DirectoryAt(dir).listed) {
@@ -399,6 +433,9 @@ unsigned WorkingDirectory() { return FindDirectory("", 0, true); }
 // kNone when it cannot be named.
 unsigned ResolveDir(const char* given, size_t length) {
   if (length == 0) return WorkingDirectory();
+  // Each spelling found is as long as the one given: a path too long for
+  // the disk stays so, however deep it is.
+  if (length >= static_cast<size_t>(kDiskPathSize)) return kNone;
   unsigned h = Hash(0, given, length), at = h;
   for (unsigned item; (item = Next(g_givens, h, &at)) != 0;) {
     const Given& g = GivenAt(item - 1);
@@ -416,7 +453,10 @@ unsigned ResolveDir(const char* given, size_t length) {
   const char* name;
   size_t name_length;
   ResolveName(parent, leaf, leaf_length, &name, &name_length);
-  char path[kDiskPathSize];
+  // One folder a call deep, up to a thousand of them: the path is made
+  // once the folders above are resolved, and kept before this returns, so
+  // one buffer serves them all and the stack holds none.
+  static char path[kDiskPathSize];
   const Directory& p = DirectoryAt(parent);
   if (!Join(TextAt(p.path), p.length, name, name_length, path)) return kNone;
   unsigned resolved = FindDirectory(path, strlen(path), true);
@@ -431,7 +471,7 @@ unsigned ResolveDir(const char* given, size_t length) {
       g->text = text;
       g->length = static_cast<unsigned>(length);
       g->dir = resolved;
-      if (FileItem(&g_givens, h, g_given_count))
+      if (FileItem(&g_givens, h, g_given_count, RefileGivens))
         ++g_given_count;
       else
         g_given_memory.used -= sizeof(Given);
@@ -501,6 +541,8 @@ void NoteCreated(const DiskPath& path, bool is_directory) {
 }
 
 int ListedType(const DiskPath& path) {
+  // A path that could not be named holds no folder of its own to ask.
+  if (path.unsure) return kUnlisted;
   // Records stay where they are: the one the path resolved to is its own.
   if (path.name != kNone) return static_cast<int>(NameAt(path.name).type);
   unsigned d = FindDirectory(path.dir, strlen(path.dir), false);
@@ -542,6 +584,21 @@ int SpellingOf(const char* path, int n, char* out, int out_size) {
   return 1;
 }
 
+namespace {
+
+// Whether the folder `dir` climbs out of the working directory on its way.
+bool OutsideGameFolder(const char* dir, size_t length) {
+  for (size_t at = 0; at < length;) {
+    size_t end = at;
+    while (end < length && dir[end] != '\\') ++end;
+    if (end - at == 2 && dir[at] == '.' && dir[at + 1] == '.') return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool LeftoverMet(char* out, int out_size) {
   while (g_leftovers_taken + sizeof(Leftover) <= g_leftovers.used) {
     const Leftover& left = *reinterpret_cast<const Leftover*>(g_leftovers.base + g_leftovers_taken);
@@ -550,7 +607,8 @@ bool LeftoverMet(char* out, int out_size) {
     const char* dir = TextAt(d.path);
     const char* leaf = TextAt(left.text);
     size_t dir_length = d.length, length = strlen(leaf);
-    if (dir_length + 1 + length >= static_cast<size_t>(out_size)) continue;
+    // Only names the program could have given: inside the game folder.
+    if (OutsideGameFolder(dir, dir_length) || dir_length + 1 + length >= static_cast<size_t>(out_size)) continue;
     memcpy(out, dir, dir_length);
     if (dir_length > 0) out[dir_length++] = '\\';
     memcpy(out + dir_length, leaf, length + 1);
@@ -590,6 +648,16 @@ bool MakeDirectory(const char* path) {
 void NoteRemovedFolder(const DiskPath& path) {
   unsigned gone = FindDirectory(path.full, strlen(path.full), false);
   if (gone != kNone) DirectoryAt(gone).exists = false;
+}
+
+void ForgetNames() {
+  Table none = {};
+  g_text = Arena();
+  g_directory_memory = g_name_memory = g_given_memory = g_leftovers = Arena();
+  g_directory_count = g_name_count = g_given_count = 0;
+  g_directories = g_names = g_givens = none;
+  g_leftovers_taken = 0;
+  g_met_unlisted = g_met_missing = false;
 }
 
 }  // namespace disk

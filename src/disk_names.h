@@ -83,6 +83,11 @@ bool LeftoverMet(char* out, int out_size);
 /// (in any letter case), its parent is missing, or it cannot be made.
 bool MakeDirectory(const char* path);
 
+/// Forgets every name, folder and leftover met, and the memory they were
+/// kept in, without giving it back: for the tests' disk in memory, which
+/// takes back its memory as it is emptied. The program never needs it.
+void ForgetNames();
+
 }  // namespace disk
 }  // namespace zq
 
