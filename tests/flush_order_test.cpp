@@ -36,7 +36,7 @@ TEST(FlushOrder, NothingChangesBeforeWhatItNeedsIsOnDisk) {
   setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   RunResult r = RunPatcher(strace, dir.path(), "oo", false,
                            {"-o", log, "-s", "80", "-e",
-                            "trace=open,openat,write,pwrite64,copy_file_range,close,fsync,syncfs,"
+                            "trace=openat,write,pwrite64,copy_file_range,close,fsync,syncfs,"
                             "linkat,rename,renameat2",
                             ZQ_PROGRAM});
   ASSERT_EQ(r.status, 0) << r.output;
@@ -47,7 +47,7 @@ TEST(FlushOrder, NothingChangesBeforeWhatItNeedsIsOnDisk) {
   std::set<std::string> unflushed;
   bool placed_since_sync = false;
   int placings = 0, syncs = 0;
-  const std::regex open_re(R"re(^open(?:at\(AT_FDCWD, |\()"([^"]*)", ([^,)]*).*= (\d+)$)re");
+  const std::regex open_re(R"re(^openat\(AT_FDCWD, "([^"]*)", ([^,)]*).*= (\d+)$)re");
   const std::regex fd_call_re(R"re(^(write|pwrite64|close|fsync|syncfs)\((\d+)[,)])re");
   const std::regex copy_re(R"re(^copy_file_range\(\d+, NULL, (\d+),)re");
   const std::regex place_re(R"re(^(rename|renameat2|linkat)\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)")re");

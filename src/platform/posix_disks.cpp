@@ -31,7 +31,7 @@ const unsigned long kFuse = 0x65735546;  // NTFS, exFAT, FAT by a program
 const unsigned long kFat = 0x4d44;       // vfat and msdos in the kernel
 
 // Opens the folder `p` (the system's form) to flush it.
-int OpenFolder(const char* p) { return open(p, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); }
+int OpenFolder(const char* p) { return openat(AT_FDCWD, p, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); }
 
 }  // namespace
 

@@ -54,7 +54,7 @@ intptr_t PayloadShift(const unsigned char* begin, const unsigned char* end) {
       const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
       uintptr_t offset = h.p_offset & ~(page - 1);
       size_t length = h.p_filesz + (h.p_offset - offset);
-      int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+      int fd = openat(AT_FDCWD, "/proc/self/exe", O_RDONLY | O_CLOEXEC);
       if (fd < 0) break;
       // Room enough for the segment at any place within 2 MiB past a 2 MiB
       // boundary: the mapping made in it replaces nothing else.

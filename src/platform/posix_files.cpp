@@ -188,7 +188,7 @@ Why Open(const char* path, int flags, File* out) {
   bool named_before = follow && !unnamed && lstat(p, &named) == 0;
   // kOpenDenyWriters: Linux has no lock that keeps other programs from
   // writing a file, so it promises nothing and asks for nothing.
-  int fd = open(p, how, 0666);
+  int fd = openat(AT_FDCWD, p, how, 0666);
   if (fd < 0) {
     int error = errno;
     if (unnamed && (error == EISDIR || error == EOPNOTSUPP)) return kWhyUnsupported;  // a system or
@@ -278,7 +278,7 @@ Why CopyAttributes(File from, File to) {
 Why MakeWritable(const char* path) {
   char p[kDiskPathSize];
   if (!DiskPathOf(path, p)) return kWhyTooLong;
-  int fd = open(p, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = openat(AT_FDCWD, p, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return WhyOf(errno);
   struct stat st;
   Why why = kWhyNone;

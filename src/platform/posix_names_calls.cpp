@@ -98,7 +98,7 @@ Why OpenListing(const char* path, File* out) {
   *out = -1;
   char p[kDiskPathSize];
   if (!DiskPathOf(path, p)) return kWhyTooLong;
-  int fd = open(p, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  int fd = openat(AT_FDCWD, p, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     *out = fd;
     return kWhyNone;
