@@ -103,14 +103,9 @@ Why OpenListing(const char* path, File* out) {
     *out = fd;
     return kWhyNone;
   }
-  int error = errno;
-  if (error != ENOTDIR) return WhyOf(error);
-  // O_DIRECTORY with O_NOFOLLOW says ENOTDIR for a link at the name as for
-  // a file there, or for a name on the way that is no folder: the name
-  // tells which.
-  struct stat st;
-  if (lstat(p, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kWhyMissing : WhyOf(errno);
-  return S_ISLNK(st.st_mode) ? kWhyLink : kWhyExists;
+  // O_DIRECTORY with O_NOFOLLOW says ENOTDIR for a link at the name as
+  // for a file there.
+  return errno == ENOTDIR ? posix::WhyNotAFolder(p) : WhyOf(errno);
 }
 
 namespace {
