@@ -67,10 +67,21 @@ Why WhyOf(int error) {
   }
 }
 
+// What stands at `path`, asked where a call that wanted a folder there said
+// ENOTDIR: a link (O_NOFOLLOW on a folder's link says so), something else
+// in its place, or a name on the way that is not a folder.
+Why WhyNotAFolder(const char* path) {
+  struct stat st;
+  if (lstat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kWhyMissing : WhyOf(errno);
+  if (S_ISLNK(st.st_mode)) return kWhyLink;
+  return S_ISDIR(st.st_mode) ? kWhyFailed : kWhyExists;
+}
+
 }  // namespace posix
 
 using posix::DiskPathOf;
 using posix::kDiskPathSize;
+using posix::WhyNotAFolder;
 using posix::WhyOf;
 
 namespace {
@@ -116,16 +127,6 @@ void Tell(const struct stat& st, bool own, Stat* out) {
 void TellNone(Stat* out) {
   memset(out, 0, sizeof *out);
   out->type = kTypeNone;
-}
-
-// What stands at `path`, asked where a call that wanted a folder there said
-// ENOTDIR: a link (O_NOFOLLOW on a folder's link says so), something else
-// in its place, or a name on the way that is not a folder.
-Why WhyNotAFolder(const char* path) {
-  struct stat st;
-  if (lstat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kWhyMissing : WhyOf(errno);
-  if (S_ISLNK(st.st_mode)) return kWhyLink;
-  return S_ISDIR(st.st_mode) ? kWhyFailed : kWhyExists;
 }
 
 }  // namespace

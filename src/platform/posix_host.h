@@ -20,6 +20,11 @@ bool DiskPathOf(const char* path, char (&out)[kDiskPathSize]);
 /// What stood in the way, as the system's error `error` says.
 Why WhyOf(int error);
 
+/// What stands at `path` (the system's form) where a call that wanted a
+/// folder there said ENOTDIR: kWhyLink, kWhyExists for something else, or
+/// kWhyMissing where a name on the way is no folder.
+Why WhyNotAFolder(const char* path);
+
 }  // namespace posix
 }  // namespace host
 }  // namespace zq
