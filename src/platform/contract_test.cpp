@@ -538,7 +538,13 @@ TEST_F(Contract, DiskOfTellsWhatTheDiskIs) {
   EXPECT_EQ(DiskRoom("a", &free_bytes, &block), kWhyNone);
   EXPECT_GE(free_bytes, 0);
   EXPECT_GT(block, 0);
-  EXPECT_EQ(FlushDisk("a"), facts.flushes_whole ? kWhyNone : kWhyUnsupported);
+  // A disk that cannot put everything on disk at once may still take a
+  // flush of what it can (its names): either answer, never a failure.
+  Why flushed = FlushDisk("a");
+  if (facts.flushes_whole)
+    EXPECT_EQ(flushed, kWhyNone);
+  else
+    EXPECT_TRUE(flushed == kWhyNone || flushed == kWhyUnsupported) << flushed;
   EXPECT_EQ(FlushFolder("a"), facts.flushes_folders ? kWhyNone : kWhyUnsupported);
   EXPECT_GT(OpenFilesAllowed(), 16);
 }
