@@ -17,11 +17,13 @@ using host::Stat;
 namespace {
 
 struct HeldFile {
+  bool held;
   File file;
   DiskPath path;
   bool cut_short;  // a wait for another program was cut short by an interruption
 };
-HeldFile g_held = {-1, {}, false};
+// All zeros, so that it costs the program's file nothing.
+HeldFile g_held;
 
 // The path of the program's own file `name` + `suffix`, beside `name` on disk.
 bool OwnName(const char* name, const char* suffix, char* out, int out_size) {
@@ -96,6 +98,7 @@ void HoldFile(const char* path, bool read_only, Held* out) {
     return;
   }
   Hold();
+  g_held.held = true;
   g_held.file = file;
   out->kind = kFile;
   out->size = st.size;
@@ -106,7 +109,7 @@ void HoldFile(const char* path, bool read_only, Held* out) {
 }
 
 Why ReadHeld(long long offset, unsigned char* out, int size) {
-  if (g_held.file < 0) return kWhyFailed;
+  if (!g_held.held) return kWhyFailed;
   int got = 0;
   Why why = ReadFully(g_held.file, offset, out, size, &got);
   if (why != kWhyNone) return Told(why);
@@ -114,7 +117,7 @@ Why ReadHeld(long long offset, unsigned char* out, int size) {
 }
 
 Why WriteHeld(long long offset, const unsigned char* data, int size) {
-  if (g_held.file < 0) return kWhyFailed;
+  if (!g_held.held) return kWhyFailed;
   if (!NoteDiskChanged(g_held.path.dir)) return kWhyFailed;
   // From the first byte on, an interruption waits until the change is told.
   Defer();
@@ -126,7 +129,7 @@ Why WriteHeld(long long offset, const unsigned char* data, int size) {
 
 Why CopyHeld(const char* name, const char* suffix, long long offset, const unsigned char* data, int size) {
   static char copy[kDiskPathSize];
-  if (g_held.file < 0 || !OwnName(name, suffix, copy, sizeof copy)) return kWhyFailed;
+  if (!g_held.held || !OwnName(name, suffix, copy, sizeof copy)) return kWhyFailed;
   File out;
   Why why = CreateOwn(copy, &out);
   if (why != kWhyNone) return Told(why);
@@ -143,9 +146,9 @@ Why CopyHeld(const char* name, const char* suffix, long long offset, const unsig
 }
 
 void LetGo() {
-  if (g_held.file >= 0) {
+  if (g_held.held) {
     host::Close(g_held.file);
-    g_held.file = -1;
+    g_held.held = false;
     ReleaseLater();
   }
   // A refusal only because an interruption cut a wait short is no refusal:
