@@ -121,9 +121,11 @@ const KnownDisk kKnownDisks[] = {
     {"xfs", 1, 1, 1, 1, 1, 0, 1},
     {"btrfs", 1, 1, 1, 1, 1, 0, 1},
     {"overlayfs", 1, -1, 1, 1, 1, 0, 1},
-    // FUSE: syncfs does not reach the daemon's files, fsync does.
-    {"ntfs_3g", 1, -1, 0, 1, -1, -1, 0},
-    {"lowntfs_3g", 1, -1, 0, 1, -1, -1, 0},
+    // FUSE: syncfs does not reach the daemon's files, fsync does; whether
+    // a second name is kept as such is the daemon's own, so a host may
+    // not count on it.
+    {"ntfs_3g", -1, -1, 0, 1, -1, -1, 0},
+    {"lowntfs_3g", -1, -1, 0, 1, -1, -1, 0},
     {"exfat_fuse", 0, -1, 0, 1, -1, -1, 0},
     {"fat_fusefat", 0, -1, 0, 1, -1, -1, 0},
 };
@@ -530,9 +532,10 @@ TEST_F(Contract, DiskOfTellsWhatTheDiskIs) {
     }
   }
 
-  // What it says of letter case holds.
+  // A disk said to ignore letter case does; one that is not may still (a
+  // FUSE disk does not say).
   Put("Case", "");
-  EXPECT_EQ(TypeAt("CASE"), facts.ignores_case ? kTypeFile : kTypeNone);
+  if (facts.ignores_case) EXPECT_EQ(TypeAt("CASE"), kTypeFile);
 
   long long free_bytes = -1, block = -1;
   EXPECT_EQ(DiskRoom("a", &free_bytes, &block), kWhyNone);

@@ -193,7 +193,8 @@ struct DiskFacts {
   bool flushes_files;     // Sync puts a file on disk (on some FUSE disks
                           // FlushDisk does not reach it)
   bool flushes_folders;   // FlushFolder puts a folder's names on disk
-  bool ignores_case;      // names that differ in letter case are one
+  bool ignores_case;      // names that differ in letter case are one (false
+                          // where the host cannot tell)
 };
 /// What the disk holding the folder `folder` is and can do.
 Why DiskOf(const char* folder, DiskFacts* out);

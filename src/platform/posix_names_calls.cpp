@@ -117,10 +117,7 @@ namespace {
 // The system's listing records (linux_dirent64: the inode, the next
 // record's place, the record's length, the type, the name), read by their
 // offsets: a C library need not declare them.
-const int kNextAt = 8, kLengthAt = 16, kTypeAt = 18, kNameAt = 19;
-// The longest record the system gives: its header, a name of NAME_MAX
-// bytes and its terminator, rounded up to 8.
-const int kLongestRecord = 280;
+const int kLengthAt = 16, kTypeAt = 18, kNameAt = 19;
 // The records of one call; a large request takes them this much at a time.
 unsigned char g_records[32768];
 
@@ -146,44 +143,34 @@ Why ReadListing(File listing, char* out, int size, int* got) {
   if (size < 0) return kWhyFailed;
   int written = 0;
   for (;;) {
-    // Where this call's records begin, for a name that does not fit.
-    off_t before = lseek(listing, 0, SEEK_CUR);
-    if (before < 0) return WhyOf(errno);
-    // Each record is longer than what it becomes, so as many bytes of them
-    // as there is room fit but for the last; one record more is asked for,
-    // so that at least one comes however long its name.
-    size_t ask = static_cast<size_t>(size - written) + kLongestRecord;
+    // Each record is longer than what it becomes (its header alone is 19
+    // bytes), so no more record bytes are asked for than there is room
+    // left: every name the call hands over fits, and nothing need be read
+    // again (a FUSE disk's listing cannot always go back).
+    size_t ask = static_cast<size_t>(size - written);
     if (ask > sizeof g_records) ask = sizeof g_records;
     long n;
     do {
       n = syscall(SYS_getdents64, listing, g_records, ask);
     } while (n < 0 && errno == EINTR);
+    // Too little room left for the next record: what was written is this
+    // call's, the record the next call's.
+    if (n < 0 && errno == EINVAL && written > 0) break;
     if (n < 0) return WhyOf(errno);
     if (n == 0) break;  // past the last
-    off_t resume = before;
     for (long at = 0; at < n;) {
       const unsigned char* record = g_records + at;
       unsigned short length;
-      int64_t next;
       memcpy(&length, record + kLengthAt, sizeof length);
-      memcpy(&next, record + kNextAt, sizeof next);
       const char* name = reinterpret_cast<const char*>(record + kNameAt);
       size_t name_length = strnlen(name, static_cast<size_t>(length - kNameAt));
       bool dots = name[0] == '.' && (name_length == 1 || (name_length == 2 && name[1] == '.'));
       if (!dots) {
-        if (static_cast<size_t>(size - written) < name_length + 2) {
-          // Never split: it waits for the next call.
-          if (lseek(listing, resume, SEEK_SET) < 0) return WhyOf(errno);
-          *got = written;
-          // Not even one name fits what was given.
-          return written == 0 ? kWhyFailed : kWhyNone;
-        }
         out[written++] = TypeByte(record[kTypeAt]);
         memcpy(out + written, name, name_length);
         written += static_cast<int>(name_length);
         out[written++] = '\0';
       }
-      resume = static_cast<off_t>(next);
       at += length;
     }
     // Records of "." and ".." alone tell nothing yet: the next ones.
