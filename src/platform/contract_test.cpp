@@ -77,7 +77,9 @@ struct Listing {
   bool split = false;         // an entry ran past what a read gave
 };
 
-Listing List(const std::string& folder, int size = 512) {
+// 4096 bytes a read, as the program reads at least: lowntfs-3g loses names
+// when a listing is read a few hundred bytes at a time.
+Listing List(const std::string& folder, int size = 4096) {
   Listing out;
   File listing = -1;
   out.why = OpenListing(folder.c_str(), &listing);
@@ -419,7 +421,8 @@ TEST_F(Contract, ListingGivesEveryNameOnce) {
   for (int i = 0; i < 300; ++i) {
     std::string name = "name " + std::to_string(i);
     // Some near the longest a disk names (255 bytes), so that a few fill
-    // most of a 512-byte read.
+    // most of a 4096-byte read's room for names, and a read ends inside
+    // one.
     if (i % 7 == 0) name += std::string(250 - name.size(), static_cast<char>('a' + i % 26));
     if (i % 10 == 3) {
       ASSERT_EQ(MakeFolder(("many\\" + name).c_str()), kWhyNone);

@@ -178,7 +178,8 @@ Why OpenListing(const char* path, File* out);
 /// Fills `out` with the next names of the listing, each as one byte of its
 /// Type (kTypeNone where the listing does not say), the name as the disk
 /// spells it, and a NUL; `*got` bytes, 0 past the last. A name longer than
-/// `size` allows is never split: `size` of 1024 holds any.
+/// `size` allows is never split: `size` of 1024 holds any. Read 4096 bytes
+/// or more at a time: some FUSE disks lose names when asked for less.
 Why ReadListing(File listing, char* out, int size, int* got);
 
 // ---- Disks --------------------------------------------------------------
