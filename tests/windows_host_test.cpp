@@ -20,6 +20,8 @@
 namespace {
 
 using namespace zq::disk;
+using zq::host::ConsoleBegin;
+using zq::host::ConsoleEnd;
 using zq::Change;
 using zq::kAlreadyNew;
 using zq::kChangedNoBackup;

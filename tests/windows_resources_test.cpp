@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive.h"
+#include "catalogue.h"
 #include "platform/platform.h"
 #include "messages.h"
 #include "resources.h"
@@ -35,11 +36,11 @@ TEST(WindowsResources, ATextCutShortKeepsWholeCharacters) {
   for (const Case& c : cases) {
     char out[64];
     memset(out, 'x', sizeof out);
-    int n = zq::zq::LoadText(2, out, c.out_size);
+    int n = zq::LoadText(2, out, c.out_size);
     EXPECT_STREQ(out, c.expected) << c.out_size;
     EXPECT_EQ(n, static_cast<int>(strlen(c.expected))) << c.out_size;
   }
-  EXPECT_EQ(zq::zq::LoadText(2, nullptr, 0), 0);
+  EXPECT_EQ(zq::LoadText(2, nullptr, 0), 0);
 }
 
 TEST(WindowsResources, PayloadsAreFoundByNumber) {
