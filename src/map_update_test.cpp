@@ -387,6 +387,34 @@ TEST_F(MapUpdateTest, ANameMadeALinkBeforeTheOpeningIsNeverWrittenThrough) {
   });
 }
 
+// The older backup kept aside and the copy at its name, but the disk does
+// not confirm them: that is no refusal before any change (whose record would
+// go), but a failure, the map as it was; where nothing was moved yet, it is
+// a refusal.
+TEST_F(MapUpdateTest, ABackupTheDiskCannotConfirmIsAFailureOnceNamesMoved) {
+  const char kKept[] = "maps\\m.bsp.bak.kept";
+  struct Case {
+    const char* what;
+    const char* failing;
+    zq::Update outcome;
+    bool moved;
+  } cases[] = {
+      {"the flush after the moves", "flush-disk 0", zq::kUpdateFailed, true},
+      {"the move aside", "rename maps\\m.bsp.bak", zq::kUpdateNoBackup, false},
+  };
+  for (const Case& c : cases) {
+    Lay();
+    Apart([&](int*) {
+      FailWhere(c.failing, zq::host::kWhyFailed);
+      EXPECT_EQ(zq::UpdateMap(kMap, kBackup, kOffset, kBlock, sizeof kBlock, nullptr, kKept), c.outcome) << c.what;
+      EXPECT_EQ(fake::files[kMap].data, kOriginal) << c.what;
+      EXPECT_FALSE(fake::Called(std::string("write ") + kMap)) << c.what;
+      EXPECT_EQ(fake::ContentAt(c.moved ? kKept : kBackup), "older backup") << c.what;
+      EXPECT_TRUE(Leftovers().empty()) << c.what;
+    });
+  }
+}
+
 // What a stopped run left beside the map is settled before the backup is
 // made; where it cannot be, nothing changes.
 TEST_F(MapUpdateTest, LeftoversThatCannotBeSettledKeepTheMapAsItIs) {
