@@ -58,21 +58,24 @@ Update Check(const disk::Held& held, long long offset, const unsigned char* data
 // Saves the held file as `backup`: what stopped runs left beside it settled
 // first, then a complete copy beside the backup's name that takes it in one
 // step, on disk before the map changes. An older backup is given up only for
-// a complete one.
-bool SaveBackup(const char* path, const char* backup, const char* kept) {
-  if (!SettleLeftovers(path, backup)) return false;
-  if (disk::CopyHeld(backup, kCopySuffix, 0, nullptr, 0) != host::kWhyNone) return false;
+// a complete one. kUpdated once on disk; kUpdateNoBackup when the names are
+// as they were; kUpdateFailed when they changed (the older backup kept
+// aside, the copy at its name) and the disk did not confirm it or they
+// could not be put back: the record that covers them must stay.
+Update SaveBackup(const char* path, const char* backup, const char* kept) {
+  if (!SettleLeftovers(path, backup)) return kUpdateNoBackup;
+  if (disk::CopyHeld(backup, kCopySuffix, 0, nullptr, 0) != host::kWhyNone) return kUpdateNoBackup;
   // What stood at the backup's name, not the patch's own, is kept aside
   // first; the copy is complete by then.
   bool aside = kept != nullptr;
-  if ((aside && disk::MoveAside(backup, kept) != host::kWhyNone) ||
-      disk::Place(backup, kCopySuffix, backup) != host::kWhyNone) {
+  bool moved = aside && disk::MoveAside(backup, kept) == host::kWhyNone;
+  if ((aside && !moved) || disk::Place(backup, kCopySuffix, backup) != host::kWhyNone) {
     disk::RemoveOwn(backup, kCopySuffix);
-    if (aside) disk::MoveAside(kept, backup);
-    disk::FlushChanges();
-    return false;
+    bool back = !moved || disk::MoveAside(kept, backup) == host::kWhyNone;
+    bool flushed = disk::FlushChanges();
+    return back && (flushed || !moved) ? kUpdateNoBackup : kUpdateFailed;
   }
-  return disk::FlushChanges();
+  return disk::FlushChanges() ? kUpdated : kUpdateFailed;
 }
 
 // Puts the whole map back from its backup, as a copy that takes its name.
@@ -112,7 +115,7 @@ Update UpdateMap(const char* path, const char* backup, long long offset, const u
   Update result = Check(held, offset, data, size, expected);
   // A shared map's corrected copy needs the room of a second copy of it.
   if (result == kUpdated && held.shared && room != nullptr && !room(held.size)) result = kUpdateNoRoom;
-  if (result == kUpdated && !SaveBackup(path, backup, kept)) result = kUpdateNoBackup;
+  if (result == kUpdated) result = SaveBackup(path, backup, kept);
   if (result != kUpdated) {
     disk::LetGo();
     return result;

@@ -28,7 +28,7 @@ enum Update {
   kUpdateTooShort,      // shorter than `offset` + `size`: untouched
   kUpdateOtherVersion,  // not the file `expected` describes: untouched
   kUpdateNoBackup,      // its backup could not be made: untouched, older backup kept
-  kUpdateFailed,        // a write failed: put back as it was
+  kUpdateFailed,        // a write failed, or the disk did not confirm the backup made: the map as it was
   kUpdateNoRoom,        // its disk has no room for its corrected copy: untouched
 };
 

@@ -1,5 +1,14 @@
 #include "room.h"
 
+#include <stdio.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <functional>
+#include <sstream>
+
 #include "dialogue.h"
 #include "quorpatch.h"
 #include "test_util.h"
@@ -9,8 +18,88 @@ namespace {
 
 using zq_test::Archive;
 
+// The program keeps what it learnt of the disk (its names, its disks and
+// their room, what it changed) to the end of its run, as one run is one
+// process. Each run here is a process of its own, forked from the fake as
+// the case laid it; its checks report from there, and what it puts in
+// `reply` comes back. False when one of its checks failed.
+bool Apart(const std::function<void(std::string* reply)>& body, std::string* reply = nullptr) {
+  std::string sent;
+#ifdef _WIN32
+  body(&sent);
+  if (reply != nullptr) *reply = sent;
+  return !testing::Test::HasFailure();
+#else
+  fflush(stdout);
+  int ends[2];
+  if (pipe(ends) != 0) return false;
+  pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    body(&sent);
+    for (size_t done = 0; done < sent.size();) {
+      ssize_t n = write(ends[1], sent.data() + done, sent.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    fflush(stdout);
+    fflush(stderr);
+    _exit(testing::Test::HasFailure() ? 1 : 0);
+  }
+  close(ends[1]);
+  char chunk[1 << 16];
+  for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) sent.append(chunk, static_cast<size_t>(n));
+  close(ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  EXPECT_TRUE(passed) << "a check failed in the run apart (above)";
+  if (reply != nullptr) *reply = sent;
+  return passed;
+#endif
+}
+
+// The names and contents a run left, to lay them again for the next run.
+std::string Pack() {
+  std::string out;
+  auto put = [&](const std::string& text) { out += std::to_string(text.size()) + ":" + text; };
+  for (const auto& [path, node] : fake::files) {
+    put(path);
+    put(node.data);
+    out += std::to_string(static_cast<int>(node.type));
+  }
+  return out;
+}
+
+// Lays what Pack packed as the disk, on disk for good.
+void Unpack(const std::string& in) {
+  fake::files.clear();
+  size_t at = 0;
+  auto get = [&] {
+    size_t colon = in.find(':', at);
+    size_t length = std::stoul(in.substr(at, colon - at));
+    at = colon + 1 + length;
+    return in.substr(colon + 1, length);
+  };
+  while (at < in.size()) {
+    std::string path = get();
+    fake::Node node;
+    node.data = get();
+    node.type = static_cast<zq::host::Type>(in[at++] - '0');
+    fake::files[path] = node;
+  }
+  fake::Settle();
+}
+
+// The calls that change what stands on the disk.
+bool Changes(const std::string& call) {
+  for (const char* op : {"write ", "truncate ", "rename ", "rename! ", "link ", "remove ", "mkdir ", "rmdir ",
+                         "name-file ", "writable ", "copy-attributes "})
+    if (call.rfind(op, 0) == 0) return true;
+  return false;
+}
+
 const char kTarget[] = "Quorlam\\maps\\sp_dax_3.bsp";
-const std::string kRecord = "zelQuorlamPatch-0000000000000000.zq-record";
 const long long kMega = 1 << 20;
 
 class RoomTest : public testing::Test {
@@ -39,26 +128,37 @@ class RoomTest : public testing::Test {
   }
 
   // Runs the whole dialogue, both questions answered yes.
-  std::string Run() {
+  static std::string Run() {
     for (int key : {'o', 'o', 'x'}) fake::keys.push_back(key);
     fake::screen.clear();
     EXPECT_EQ(zq::RunDialogue(), 0);
     return zq_test::Tagged(fake::screen);
   }
 
-  // What a complete run takes on each disk, as the fake disk counts it
-  // (every write, in whole blocks).
-  std::vector<long long> Used() {
-    std::map<std::string, fake::Node> before = fake::files;
-    std::vector<fake::DiskSpace> disks = fake::disks;
-    std::string out = Run();
-    EXPECT_NE(out.find("{17 4 4}"), std::string::npos) << out;
+  // What a complete run takes on each disk at its peak, as the fake disk
+  // counts it (in whole blocks, given back as files shrink or go); the disk
+  // here stays as it was.
+  static std::vector<long long> Used() {
+    std::string reply;
+    Apart(
+        [](std::string* out) {
+          std::vector<fake::DiskSpace> disks = fake::disks;
+          std::vector<long long> least;
+          for (const fake::DiskSpace& d : disks) least.push_back(d.free_bytes);
+          auto note = [&] {
+            for (size_t d = 0; d < least.size(); ++d) least[d] = std::min(least[d], fake::disks[d].free_bytes);
+          };
+          fake::before_call = [&](size_t, const std::string&) { note(); };
+          std::string shown = Run();
+          note();
+          fake::before_call = nullptr;
+          EXPECT_NE(shown.find("{17 4 4}"), std::string::npos) << shown;
+          for (size_t d = 0; d < disks.size(); ++d) *out += std::to_string(disks[d].free_bytes - least[d]) + " ";
+        },
+        &reply);
+    std::istringstream in(reply);
     std::vector<long long> used;
-    for (size_t d = 0; d < disks.size(); ++d) used.push_back(disks[d].free_bytes - fake::disks[d].free_bytes);
-    fake::files = before;
-    fake::disks = disks;
-    fake::effects.clear();
-    fake::listed.clear();
+    for (long long n; in >> n;) used.push_back(n);
     return used;
   }
 };
@@ -67,8 +167,7 @@ class RoomTest : public testing::Test {
 bool Same(const std::map<std::string, fake::Node>& a, const std::map<std::string, fake::Node>& b) {
   if (a.size() != b.size()) return false;
   for (auto i = a.begin(), k = b.begin(); i != a.end(); ++i, ++k)
-    if (i->first != k->first || i->second.directory != k->second.directory || i->second.data != k->second.data)
-      return false;
+    if (i->first != k->first || i->second.type != k->second.type || i->second.data != k->second.data) return false;
   return true;
 }
 
@@ -96,26 +195,29 @@ TEST_F(RoomTest, EachDiskNeedsWhatTheRunTakesThere) {
       SetUp();
       Lay();
       for (fake::DiskSpace& d : fake::disks) {
-        d.links = c.links;
+        d.facts.links = c.links;
         d.block = c.block;
       }
-      if (c.map_shared) fake::files[kTarget].links = 2;
+      if (c.map_shared) fake::AddHardLink(kTarget, "Quorlam\\maps\\other_installation.bsp");
       std::vector<long long> used = Used();
+      ASSERT_EQ(used.size(), 2u) << c.what;
       ASSERT_GT(used[0], zq::kCorrectionOffset) << c.what << ": the map's backup is a whole copy";
       ASSERT_GT(used[1], 0) << c.what;
       std::map<std::string, fake::Node> before = fake::files;
       for (size_t d = 0; d < 2; ++d) fake::disks[d].free_bytes = used[d] - (short_disk == static_cast<int>(d));
-      std::string out = Run();
-      if (short_disk == 2) {
-        EXPECT_NE(out.find("{17 4 4}"), std::string::npos) << c.what << ": room for all\n" << out;
-        continue;
-      }
-      long long needed = used[static_cast<size_t>(short_disk)];
-      long long free_bytes = needed - 1;
-      std::string figures = "{28 " + std::to_string((needed + kMega - 1) / kMega) + " " +
-                            std::to_string(free_bytes / kMega) + "}";
-      EXPECT_EQ(out, kRefusedOpening + figures + "S{1}S{5}") << c.what << ", disk " << short_disk;
-      EXPECT_TRUE(Same(fake::files, before)) << c.what << ", disk " << short_disk << ": something changed";
+      Apart([&](std::string*) {
+        std::string out = Run();
+        if (short_disk == 2) {
+          EXPECT_NE(out.find("{17 4 4}"), std::string::npos) << c.what << ": room for all\n" << out;
+          return;
+        }
+        long long needed = used[static_cast<size_t>(short_disk)];
+        long long free_bytes = needed - 1;
+        std::string figures = "{28 " + std::to_string((needed + kMega - 1) / kMega) + " " +
+                              std::to_string(free_bytes / kMega) + "}";
+        EXPECT_EQ(out, kRefusedOpening + figures + "S{1}S{5}") << c.what << ", disk " << short_disk;
+        EXPECT_TRUE(Same(fake::files, before)) << c.what << ", disk " << short_disk << ": something changed";
+      });
     }
   }
 }
@@ -124,20 +226,25 @@ TEST_F(RoomTest, TooLittleRoomChangesNothing) {
   Lay();
   fake::disks[0].free_bytes = 5 * kMega + 123;
   std::map<std::string, fake::Node> before = fake::files;
-  // The map's backup alone is 9260782 bytes, 9 megabytes with the rest.
-  EXPECT_EQ(Run(), kRefusedOpening + "{28 9 5}S{1}S{5}");
-  EXPECT_TRUE(Same(fake::files, before));
-  // Nothing but the keys and the folder's lock, taken and let go.
-  for (const std::string& effect : fake::effects)
-    EXPECT_TRUE(effect == "drop" || effect == "key" || effect == "lock" || effect == "unlock") << "changed: " << effect;
+  Apart([&](std::string*) {
+    // The map's backup alone is 9260782 bytes, 9 megabytes with the rest.
+    EXPECT_EQ(Run(), kRefusedOpening + "{28 9 5}S{1}S{5}");
+    EXPECT_TRUE(Same(fake::files, before));
+    // Nothing changed but the folder's lock, taken and let go.
+    for (const std::string& call : fake::calls) {
+      if (Changes(call)) {
+        EXPECT_NE(call.find(".zq-lock"), std::string::npos) << "changed: " << call;
+      }
+    }
+  });
   // An older catalogue says the map's backup cannot be made.
-  SetUp();
-  Lay();
-  fake::disks[0].free_bytes = 5 * kMega;
   fake::texts.erase(28);
   fake::texts[23] = "{23}";
-  EXPECT_EQ(Run(), kRefusedOpening + "{23}S{1}S{5}");
-  EXPECT_TRUE(Same(fake::files, before));
+  fake::disks[0].free_bytes = 5 * kMega;
+  Apart([&](std::string*) {
+    EXPECT_EQ(Run(), kRefusedOpening + "{23}S{1}S{5}");
+    EXPECT_TRUE(Same(fake::files, before));
+  });
 }
 
 // The room is asked of each disk once, however many files lie there.
@@ -149,26 +256,38 @@ TEST_F(RoomTest, EachDiskIsAskedOnce) {
     entries.push_back({"Quorlam\\textures\\t" + std::to_string(i) + ".tga", "y"});
   }
   fake::payloads[101] = Archive(entries);
-  EXPECT_NE(Run().find("{17 100 100}"), std::string::npos);
-  EXPECT_EQ(fake::room_queries, 2);
+  Apart([](std::string*) {
+    EXPECT_NE(Run().find("{17 100 100}"), std::string::npos);
+    EXPECT_EQ(fake::room_queries, 2);
+  });
 }
 
 // A run again over files that already hold their new content takes no room
 // for them: a disk with only the record's room left still lets it finish.
 TEST_F(RoomTest, FilesAlreadyNewTakeNoRoom) {
   Lay();
-  for (fake::DiskSpace& d : fake::disks) d.links = false;
-  EXPECT_NE(Run().find("{17 4 4}"), std::string::npos);
+  for (fake::DiskSpace& d : fake::disks) d.facts.links = false;
+  std::string left;
+  Apart(
+      [](std::string* out) {
+        EXPECT_NE(Run().find("{17 4 4}"), std::string::npos);
+        *out = Pack();
+      },
+      &left);
+  Unpack(left);
   fake::disks[0].free_bytes = 4096;
   fake::disks[1].free_bytes = 0;
   std::map<std::string, fake::Node> before = fake::files;
-  std::string out = Run();
-  EXPECT_NE(out.find("{7}"), std::string::npos) << out;
-  EXPECT_NE(out.find("{17 4 4}"), std::string::npos) << out;
-  EXPECT_TRUE(Same(fake::files, before));
+  Apart([&](std::string*) {
+    std::string out = Run();
+    EXPECT_NE(out.find("{7}"), std::string::npos) << out;
+    EXPECT_NE(out.find("{17 4 4}"), std::string::npos) << out;
+    EXPECT_TRUE(Same(fake::files, before));
+  });
   // One file changed since (the same size, other bytes) needs its room.
   fake::files["Quorlam\\textures\\wall.tga"].data[5] = 'x';
-  EXPECT_EQ(Run(), kRefusedOpening + "{28 1 0}S{1}S{5}");
+  fake::Settle();
+  Apart([](std::string*) { EXPECT_EQ(Run(), kRefusedOpening + "{28 1 0}S{1}S{5}"); });
 }
 
 // The disk fills up after the room was counted (another program writing):
@@ -180,34 +299,39 @@ TEST_F(RoomTest, ADiskThatFillsMidRunGivesEachFileItsReason) {
     if (!own_text) fake::texts.erase(29);
     const std::string full = own_text ? "{29 " : "{16 ";
     Lay();
-    ASSERT_TRUE(zq::apply_wynpatch());
-    // Room for the first file's new content, 7000 bytes in blocks of 4 KiB;
-    // the record's entries fit in its last block.
-    fake::disks[0].free_bytes = 8192;
-    fake::disks[1].free_bytes = 0;
-    fake::screen.clear();
-    zq::apply_quorpatch();
-    EXPECT_EQ(zq_test::Tagged(fake::screen), "S{14 4}{15 Quorlam\\old.txt}" + full + "Quorlam\\added.txt}" + full +
-                                                 "Quorlam\\textures\\wall.tga}" + full +
-                                                 "Quorlam\\textures\\new\\floor.tga}{17 1 4}")
-        << own_text;
-    EXPECT_EQ(fake::files["Quorlam\\textures\\wall.tga"].data, std::string(9000, 'w'));
+    Apart([&](std::string*) {
+      ASSERT_TRUE(zq::apply_wynpatch());
+      // Room for the first file's new content, 7000 bytes in blocks of 4
+      // KiB; the record's entries fit in its last block.
+      fake::disks[0].free_bytes = 8192;
+      fake::disks[1].free_bytes = 0;
+      fake::screen.clear();
+      zq::apply_quorpatch();
+      EXPECT_EQ(zq_test::Tagged(fake::screen), "S{14 4}{15 Quorlam\\old.txt}" + full + "Quorlam\\added.txt}" + full +
+                                                   "Quorlam\\textures\\wall.tga}" + full +
+                                                   "Quorlam\\textures\\new\\floor.tga}{17 1 4}")
+          << own_text;
+      EXPECT_EQ(fake::files["Quorlam\\textures\\wall.tga"].data, std::string(9000, 'w'));
+    });
     // Not even the record has room for its entries: no file of the batch
     // is written.
-    SetUp();
-    if (!own_text) fake::texts.erase(29);
-    Lay();
-    ASSERT_TRUE(zq::apply_wynpatch());
-    fake::disks[0].free_bytes = 0;
-    fake::disks[0].block = 16;
-    fake::screen.clear();
-    fake::effects.clear();
-    zq::apply_quorpatch();
-    for (const std::string& effect : fake::effects) EXPECT_NE(effect.rfind("new ", 0), 0u) << effect;
-    EXPECT_EQ(zq_test::Tagged(fake::screen), "S{14 4}" + full + "Quorlam\\old.txt}" + full + "Quorlam\\added.txt}" +
-                                                 full + "Quorlam\\textures\\wall.tga}" + full +
-                                                 "Quorlam\\textures\\new\\floor.tga}{17 0 4}")
-        << own_text;
+    Apart([&](std::string*) {
+      ASSERT_TRUE(zq::apply_wynpatch());
+      fake::disks[0].free_bytes = 0;
+      fake::disks[0].block = 16;
+      fake::screen.clear();
+      size_t mark = fake::Mark();
+      zq::apply_quorpatch();
+      for (const std::string& call : fake::CallsSince(mark)) {
+        if (Changes(call)) {
+          EXPECT_EQ(call.find("Quorlam\\"), std::string::npos) << call;
+        }
+      }
+      EXPECT_EQ(zq_test::Tagged(fake::screen), "S{14 4}" + full + "Quorlam\\old.txt}" + full +
+                                                   "Quorlam\\added.txt}" + full + "Quorlam\\textures\\wall.tga}" +
+                                                   full + "Quorlam\\textures\\new\\floor.tga}{17 0 4}")
+          << own_text;
+    });
   }
 }
 

@@ -1,5 +1,13 @@
 #include "wynpatch.h"
 
+#include <stdio.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <functional>
+
 #include "digest.h"
 #include "map_identity.h"
 #include "takeback.h"
@@ -7,23 +15,158 @@
 
 namespace {
 
+// What a run apart sends back: the names and contents it left.
+std::string Pack(const std::map<std::string, fake::Node>& files) {
+  std::string out;
+  auto put = [&](const std::string& text) { out += std::to_string(text.size()) + ":" + text; };
+  for (const auto& [path, node] : files) {
+    put(path);
+    put(node.data);
+    put(node.target);
+    out += std::to_string(static_cast<int>(node.type)) + (node.read_only ? "r" : "w");
+  }
+  return out;
+}
+
+std::map<std::string, fake::Node> Unpack(const std::string& in) {
+  std::map<std::string, fake::Node> files;
+  size_t at = 0;
+  auto get = [&] {
+    size_t colon = in.find(':', at);
+    size_t length = std::stoul(in.substr(at, colon - at));
+    at = colon + 1 + length;
+    return in.substr(colon + 1, length);
+  };
+  while (at < in.size()) {
+    std::string path = get();
+    fake::Node node;
+    node.data = get();
+    node.target = get();
+    node.type = static_cast<zq::host::Type>(in[at] - '0');
+    node.read_only = in[at + 1] == 'r';
+    at += 2;
+    files[path] = node;
+  }
+  return files;
+}
+
+// The program keeps what it learnt of the disk (its names, its disks and
+// whether their flushes failed, what it changed) to the end of its run, as
+// one run is one process. Each run of a case is a process of its own here,
+// forked from the fake as the case laid it; its checks report from there.
+// With `carry`, the disk it leaves is laid here afterwards (settled, each
+// file a name of its own), for a next run. Returns what the case set in
+// `answer` (below 100), or -1 when one of its checks failed.
+int Apart(const std::function<void(int* answer)>& body, bool carry = false) {
+  int answer = 0;
+#ifdef _WIN32
+  body(&answer);
+  if (carry) fake::Settle();
+  return testing::Test::HasFailure() ? -1 : answer;
+#else
+  fflush(stdout);
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    body(&answer);
+    std::string left = carry ? Pack(fake::files) : "";
+    for (size_t done = 0; done < left.size();) {
+      ssize_t n = write(pipe_ends[1], left.data() + done, left.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    fflush(stdout);
+    fflush(stderr);
+    _exit(testing::Test::HasFailure() ? 100 : answer);
+  }
+  close(pipe_ends[1]);
+  std::string left;
+  char chunk[1 << 16];
+  for (ssize_t n; (n = read(pipe_ends[0], chunk, sizeof chunk)) > 0;) left.append(chunk, static_cast<size_t>(n));
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  bool passed = WIFEXITED(status) && WEXITSTATUS(status) < 100;
+  EXPECT_TRUE(passed) << "a check failed in the run apart (above)";
+  if (passed && carry) {
+    std::map<std::string, fake::Node> files = Unpack(left);
+    fake::Reset();
+    fake::files = files;
+    fake::Settle();
+  }
+  return passed ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+// Calls whose line is, or begins with, a given start and a space fail as
+// told, the next `times` of them or all (the fake's own faults by path do
+// not reach the calls on an open file); `then` runs before each call, as
+// fake::before_call would.
+struct Failing {
+  std::string start;
+  zq::host::Why why;
+  int times;
+};
+struct Hooks {
+  std::vector<Failing> failing;
+  std::function<void(size_t index, const std::string& line)> then;
+};
+Hooks g_hooks;
+
+void InstallHooks() {
+  g_hooks = Hooks();
+  fake::before_call = [](size_t index, const std::string& line) {
+    for (Failing& f : g_hooks.failing)
+      if (f.times != 0 && (line == f.start || line.rfind(f.start + " ", 0) == 0)) {
+        if (f.times > 0) --f.times;
+        fake::FailNthCall(0, f.why);
+        break;
+      }
+    if (g_hooks.then) g_hooks.then(index, line);
+  };
+}
+
+void FailWhere(const std::string& start, zq::host::Why why, int times = -1) {
+  g_hooks.failing.push_back({start, why, times});
+}
+
+// The calls that change what stands on the disk.
+bool Changes(const std::string& call) {
+  for (const char* op : {"write ", "truncate ", "rename ", "rename! ", "link ", "remove ", "mkdir ", "rmdir ",
+                         "name-file ", "writable ", "copy-attributes "})
+    if (call.rfind(op, 0) == 0) return true;
+  return false;
+}
+
+// What a power cut now would leave at `path` ("<none>" for no file).
+std::string OnDisk(const std::string& path) {
+  auto it = fake::on_disk.find(path);
+  return it == fake::on_disk.end() || it->second.type != zq::host::kTypeFile ? "<none>" : it->second.data;
+}
+
 const char kTarget[] = "Quorlam\\maps\\sp_dax_3.bsp";
 const char kTargetBackup[] = "Quorlam\\maps\\sp_dax_3.bsp.bak";
 const long long kOffset = 9260772;
-
-using Effects = std::vector<std::string>;
+const std::string kRecord = "zelQuorlamPatch-0000000000000000.zq-record";
+const std::string kKept = std::string(kTargetBackup) + ".zq-kept-0000000000000000";
+const std::string kOk = "S{6 Quorlam\\maps\\sp_dax_3.bsp}{7}{9 18 9260772}{10}{11}{12}";
 
 class WynpatchTest : public testing::Test {
  protected:
   void SetUp() override {
     fake::Reset();
+    InstallHooks();
     zq_test::UseTaggedCatalogue();
     block_ = "line one\nline two\n";
     fake::payloads[100] = block_;
     original_ = std::string(kOffset + 200, '\x7F');
+    corrected_ = original_;
+    corrected_.replace(kOffset, block_.size(), block_);
   }
 
-  bool Run(std::string* out) {
+  static bool Run(std::string* out) {
     fake::screen.clear();
     bool result = zq::apply_wynpatch();
     *out = zq_test::Tagged(fake::screen);
@@ -32,46 +175,57 @@ class WynpatchTest : public testing::Test {
 
   std::string block_;
   std::string original_;
+  std::string corrected_;
 };
 
-TEST_F(WynpatchTest, WritesTheBlockAtTheOffsetAfterTheBackup) {
+// The block goes in at its offset once the record that covers the change,
+// and then the backup, are on disk: the record before anything else
+// changes, the backup before the first byte of the map is written. The
+// older backup, not the patch's, is kept beside itself.
+TEST_F(WynpatchTest, WritesTheBlockAtTheOffsetAfterTheRecordAndTheBackup) {
   fake::AddFile(kTarget, original_);
   fake::AddFile(kTargetBackup, "older backup");
-  std::string out;
-  EXPECT_TRUE(Run(&out));
-  EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{7}{9 18 9260772}{10}{11}{12}");
-  // The backup is on disk before the file changes, and the block before the
-  // report.
-  const std::string target = kTarget, part = std::string(kTargetBackup) + ".copy.zq-part";
-  const std::string kept = std::string(kTargetBackup) + ".zq-kept-0000000000000000";
-  EXPECT_EQ(fake::effects,
-            Effects({"record", "hold " + target, "copy " + target + " -> " + part,
-                     // The older backup is not the patch's: it is kept beside itself.
-                     "aside " + std::string(kTargetBackup) + " -> " + kept,
-                     "place " + part + " -> " + kTargetBackup, "flush", "update " + target + " @9260772 18",
-                     "let go " + target}));
-  std::string expected = original_;
-  expected.replace(kOffset, block_.size(), block_);
-  EXPECT_EQ(fake::files[kTarget].data, expected);
-  EXPECT_EQ(fake::files[kTargetBackup].data, original_);
-  EXPECT_EQ(fake::files[kept].data, "older backup");
+  Apart([&](int*) {
+    int changes = 0, writes = 0;
+    g_hooks.then = [&](size_t, const std::string& line) {
+      if (Changes(line) && line.find(kRecord) == std::string::npos) {
+        ++changes;
+        EXPECT_TRUE(fake::Durable(kRecord) && OnDisk(kRecord).size() > 0) << "at " << line;
+      }
+      if (line.rfind(std::string("write ") + kTarget + " @", 0) == 0) {
+        ++writes;
+        EXPECT_EQ(line, std::string("write ") + kTarget + " @9260772 18");
+        EXPECT_TRUE(OnDisk(kTargetBackup) == original_) << "at " << line;
+      }
+    };
+    std::string out;
+    EXPECT_TRUE(Run(&out));
+    EXPECT_EQ(out, kOk);
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(fake::files[kTarget].data == corrected_);
+    EXPECT_TRUE(OnDisk(kTarget) == corrected_);
+    EXPECT_TRUE(fake::files[kTargetBackup].data == original_);
+    EXPECT_EQ(fake::files[kKept].data, "older backup");
+  });
 }
 
 TEST_F(WynpatchTest, ReportsOneByteAndZeroBytesWithTheirOwnMessages) {
   fake::AddFile(kTarget, original_);
   fake::payloads[100] = "X";
-  std::string out;
-  EXPECT_TRUE(Run(&out));
-  EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{7}{8 9260772}{10}{11}{12}");
-  EXPECT_EQ(fake::files[kTarget].data[kOffset], 'X');
-
-  fake::Reset();
-  zq_test::UseTaggedCatalogue();
-  fake::AddFile(kTarget, original_);
+  Apart([&](int*) {
+    std::string out;
+    EXPECT_TRUE(Run(&out));
+    EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{7}{8 9260772}{10}{11}{12}");
+    EXPECT_EQ(fake::files[kTarget].data[kOffset], 'X');
+  });
   fake::payloads[100] = "";
-  EXPECT_TRUE(Run(&out));
-  EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{7}{9 0 9260772}{10}{11}{12}");
-  EXPECT_EQ(fake::files[kTarget].data, original_);
+  Apart([&](int*) {
+    std::string out;
+    EXPECT_TRUE(Run(&out));
+    EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{7}{9 0 9260772}{10}{11}{12}");
+    EXPECT_TRUE(fake::files[kTarget].data == original_);
+  });
 }
 
 // Every check comes before the backup: a map that is not corrected keeps its
@@ -102,68 +256,68 @@ TEST_F(WynpatchTest, CancelsWithoutTouchingTheTargetOrItsBackup) {
       std::string original = original_.substr(0, c.length);
       if (c.exists) fake::AddFile(kTarget, original, c.read_only);
       fake::AddFile(kTargetBackup, "older backup");
-      if (c.backup_fails) fake::failing_copies.insert(kTargetBackup);
-      std::string out;
-      EXPECT_FALSE(Run(&out)) << c.what;
-      EXPECT_EQ(out, std::string("S{6 Quorlam\\maps\\sp_dax_3.bsp}") + (full_catalogue ? c.message : "{13}"))
-          << c.what;
-      EXPECT_EQ(fake::files.count(kTarget), c.exists ? 1u : 0u) << c.what;
-      if (c.exists) {
-        EXPECT_EQ(fake::files[kTarget].data, original) << c.what;
-      }
-      EXPECT_EQ(fake::files[kTargetBackup].data, "older backup") << c.what;
-      // What the map held is recorded before its checks, and the record
-      // goes again when the map stays as it was; nothing else changes.
-      Effects changes;
-      for (const std::string& effect : fake::effects)
-        if (effect.rfind("record", 0) == 0 || effect.rfind("place", 0) == 0 || effect.rfind("update", 0) == 0 ||
-            effect.rfind("remove", 0) == 0)
-          changes.push_back(effect);
-      Effects recorded = {"record", "remove zelQuorlamPatch-0000000000000000.zq-record"};
-      EXPECT_EQ(changes, c.exists ? recorded : Effects()) << c.what;
-      EXPECT_EQ(fake::files.count("zelQuorlamPatch-0000000000000000.zq-record"), 0u) << c.what;
+      if (c.backup_fails)
+        fake::FailCalls("open", std::string(kTargetBackup) + ".copy.zq-part", zq::host::kWhyFailed);
+      Apart([&](int*) {
+        std::string out;
+        EXPECT_FALSE(Run(&out)) << c.what;
+        EXPECT_EQ(out, std::string("S{6 Quorlam\\maps\\sp_dax_3.bsp}") + (full_catalogue ? c.message : "{13}"))
+            << c.what;
+        EXPECT_EQ(fake::files.count(kTarget), c.exists ? 1u : 0u) << c.what;
+        if (c.exists) {
+          EXPECT_TRUE(fake::files[kTarget].data == original) << c.what;
+        }
+        EXPECT_EQ(fake::files[kTargetBackup].data, "older backup") << c.what;
+        // What the map held is recorded before its checks, and the record
+        // goes again when the map stays as it was; nothing else changes.
+        bool recorded = false;
+        for (const std::string& call : fake::calls) {
+          if (!Changes(call)) continue;
+          EXPECT_NE(call.find(kRecord), std::string::npos) << c.what << ": " << call;
+          recorded = recorded || call.rfind("write " + kRecord + " @", 0) == 0;
+        }
+        EXPECT_EQ(recorded, c.exists) << c.what;
+        EXPECT_EQ(fake::Called("remove " + kRecord), c.exists) << c.what;
+        EXPECT_EQ(fake::files.count(kRecord), 0u) << c.what;
+      });
     }
   }
 }
 
 // A second run finds the block in place: nothing is saved or written, so the
 // backup still holds the original, and the player reads what a first run
-// showed.
+// showed. Only the record notes that the map held the patch's content.
 TEST_F(WynpatchTest, LeavesACorrectedMapAndItsBackupAlone) {
-  std::string corrected = original_;
-  corrected.replace(kOffset, block_.size(), block_);
-  fake::AddFile(kTarget, corrected);
+  fake::AddFile(kTarget, corrected_);
   fake::AddFile(kTargetBackup, original_);
-  std::string out;
-  EXPECT_TRUE(Run(&out));
-  EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{7}{9 18 9260772}{10}{11}{12}");
-  const std::string target = kTarget;
-  EXPECT_EQ(fake::effects, Effects({"record", "hold " + target, "let go " + target}));
-  EXPECT_EQ(fake::files[kTarget].data, corrected);
-  EXPECT_EQ(fake::files[kTargetBackup].data, original_);
+  Apart([&](int*) {
+    std::string out;
+    EXPECT_TRUE(Run(&out));
+    EXPECT_EQ(out, kOk);
+    for (const std::string& call : fake::calls) {
+      if (Changes(call)) {
+        EXPECT_NE(call.find(kRecord), std::string::npos) << call;
+      }
+    }
+    EXPECT_TRUE(fake::files[kTarget].data == corrected_);
+    EXPECT_TRUE(fake::files[kTargetBackup].data == original_);
+  });
 }
 
 // With the map recorded at build time, only that map is corrected; that map
 // corrected is left alone; anything else is refused untouched.
 TEST_F(WynpatchTest, TellsTheRecordedMapFromAnyOther) {
-  std::string corrected = original_;
-  corrected.replace(kOffset, block_.size(), block_);
   zq::Expected identity;
   identity.size = static_cast<long long>(original_.size());
-  zq::DigestBegin();
-  zq::DigestAdd(original_.data(), original_.size());
-  zq::DigestEnd(identity.original);
-  zq::DigestBegin();
-  zq::DigestAdd(corrected.data(), corrected.size());
-  zq::DigestEnd(identity.corrected);
+  zq::DigestOf(original_.data(), original_.size(), identity.original);
+  zq::DigestOf(corrected_.data(), corrected_.size(), identity.corrected);
   unsigned char record[zq::kMapIdentitySize];
   zq::PutMapIdentity(identity, record);
 
   std::string other_same_size = original_;
   other_same_size[10] = 'x';
   // Another version that happens to hold the block at the offset already.
-  std::string other_with_block = corrected + "tail";
-  const std::string ok = "S{6 Quorlam\\maps\\sp_dax_3.bsp}{7}{9 18 9260772}{10}{11}{12}";
+  std::string other_with_block = corrected_ + "tail";
   const std::string refused = "S{6 Quorlam\\maps\\sp_dax_3.bsp}{19}";
   struct Case {
     const char* what;
@@ -173,8 +327,8 @@ TEST_F(WynpatchTest, TellsTheRecordedMapFromAnyOther) {
     bool saved;
   };
   const Case cases[] = {
-      {"the original", original_, ok, corrected, true},
-      {"already corrected", corrected, ok, corrected, false},
+      {"the original", original_, kOk, corrected_, true},
+      {"already corrected", corrected_, kOk, corrected_, false},
       {"another version of the same size", other_same_size, refused, other_same_size, false},
       {"another size", original_ + "x", refused, original_ + "x", false},
       {"another version with the block", other_with_block, refused, other_with_block, false},
@@ -185,83 +339,179 @@ TEST_F(WynpatchTest, TellsTheRecordedMapFromAnyOther) {
     fake::payloads[102] = std::string(reinterpret_cast<const char*>(record), sizeof record);
     fake::AddFile(kTarget, c.map);
     fake::AddFile(kTargetBackup, "older backup");
-    std::string out;
-    EXPECT_EQ(Run(&out), c.out == ok) << c.what;
-    EXPECT_EQ(out, c.out) << c.what;
-    EXPECT_TRUE(fake::files[kTarget].data == c.after) << c.what;
-    EXPECT_TRUE(fake::files[kTargetBackup].data == (c.saved ? c.map : "older backup")) << c.what;
+    Apart([&](int*) {
+      std::string out;
+      EXPECT_EQ(Run(&out), c.out == kOk) << c.what;
+      EXPECT_EQ(out, c.out) << c.what;
+      EXPECT_TRUE(fake::files[kTarget].data == c.after) << c.what;
+      EXPECT_TRUE(fake::files[kTargetBackup].data == (c.saved ? c.map : "older backup")) << c.what;
+    });
   }
 }
 
 // A write that fails is undone: the bytes the map held there written back,
 // or, when that fails too, the whole map put back from its backup. The
 // record stays: it covers the backup made, and the player's older one kept
-// aside, which the take-back puts back.
+// aside, which the take-back, a run of its own, puts back.
 TEST_F(WynpatchTest, PutsTheTargetBackWhenTheWriteFails) {
   const std::string target = kTarget, part = target + ".zq-part";
-  const std::string kept = std::string(kTargetBackup) + ".zq-kept-0000000000000000";
   for (bool rewrite_fails : {false, true}) {
     SetUp();
     fake::AddFile(kTarget, original_);
     fake::AddFile(kTargetBackup, "older backup");
-    if (rewrite_fails)
-      fake::failing_writes.insert(kTarget);
-    else
-      fake::failing_step = 5;  // the write itself, after the hold, the read, the copy, its placing and the flush
-                               // (the older backup's move aside is no counted step)
-    std::string out;
-    EXPECT_FALSE(Run(&out));
-    EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{16 Quorlam\\maps\\sp_dax_3.bsp}");
-    Effects put_back = {"update " + target + " @9260772 18", "update " + target + " @9260772 18", "let go " + target};
-    if (rewrite_fails)
-      put_back.insert(put_back.end(), {"hold " + target + ".bak", "copy " + target + ".bak -> " + part,
-                                       "let go " + target + ".bak", "place " + part + " -> " + target, "flush"});
-    ASSERT_GE(fake::effects.size(), put_back.size());
-    EXPECT_EQ(Effects(fake::effects.end() - static_cast<long>(put_back.size()), fake::effects.end()), put_back);
-    EXPECT_EQ(fake::files[kTarget].data, original_);
-    EXPECT_EQ(fake::files[kTargetBackup].data, original_);
-    EXPECT_EQ(fake::files[kept].data, "older backup");
-    EXPECT_EQ(fake::files.count(part), 0u);
+    Apart(
+        [&](int*) {
+          FailWhere("write " + target, zq::host::kWhyFailed, rewrite_fails ? -1 : 1);
+          std::string out;
+          EXPECT_FALSE(Run(&out));
+          EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{16 Quorlam\\maps\\sp_dax_3.bsp}");
+          // Written back in place, or put back whole as a copy of the backup.
+          int writes = 0;
+          for (const std::string& call : fake::calls) writes += call == "write " + target + " @9260772 18";
+          EXPECT_EQ(writes, 2);
+          EXPECT_EQ(fake::Called("rename! " + part + " -> " + target), rewrite_fails);
+          EXPECT_TRUE(fake::files[kTarget].data == original_);
+          EXPECT_TRUE(fake::files[kTargetBackup].data == original_);
+          EXPECT_EQ(fake::files[kKept].data, "older backup");
+          EXPECT_EQ(fake::files.count(part), 0u);
+          EXPECT_EQ(fake::files.count(kRecord), 1u);
+        },
+        true);
     // The take-back ends it as it began.
-    fake::failing_writes.clear();
-    fake::failing_step = -1;
+    fake::payloads[100] = block_;
+    zq_test::UseTaggedCatalogue();
     fake::payloads[103] = zq_test::Archive({});
-    zq::take_back_patch();
-    std::map<std::string, std::string> tree;
-    for (const auto& [path, node] : fake::files)
-      if (!node.directory) tree[path] = node.data;
-    EXPECT_TRUE(tree == (std::map<std::string, std::string>{{kTarget, original_}, {kTargetBackup, "older backup"}}));
+    Apart([&](int*) {
+      zq::take_back_patch();
+      std::map<std::string, std::string> tree;
+      for (const auto& [path, node] : fake::files)
+        if (node.type == zq::host::kTypeFile) tree[path] = node.data;
+      EXPECT_TRUE(tree == (std::map<std::string, std::string>{{kTarget, original_}, {kTargetBackup, "older backup"}}))
+          << rewrite_fails;
+    });
   }
 }
 
 TEST_F(WynpatchTest, WithoutABlockTouchesNothing) {
   fake::payloads.clear();
   fake::AddFile(kTarget, original_);
-  std::string out;
-  EXPECT_FALSE(Run(&out));
-  EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{13}");
-  EXPECT_TRUE(fake::effects.empty());
+  Apart([&](int*) {
+    std::string out;
+    EXPECT_FALSE(Run(&out));
+    EXPECT_EQ(out, "S{6 Quorlam\\maps\\sp_dax_3.bsp}{13}");
+    for (const std::string& call : fake::calls) EXPECT_EQ(call.find("Quorlam"), std::string::npos) << call;
+    for (const std::string& call : fake::calls) EXPECT_FALSE(Changes(call)) << call;
+  });
 }
 
 // The record of what the patch does is kept before the map changes: where
 // it cannot be, the map stays as it was, with the reason the disk gave.
 TEST_F(WynpatchTest, TheMapWaitsForItsRecord) {
-  const std::string record = "zelQuorlamPatch-0000000000000000.zq-record";
   for (bool read_only : {false, true}) {
     SetUp();
     for (int n = 19; n <= 23; ++n) fake::texts[n] = "{" + std::to_string(n) + "}";
     fake::AddFile(kTarget, original_);
-    if (read_only)
-      fake::AddFile(record, "", true);
-    else
-      fake::failing_writes.insert(record);
-    std::string out;
-    EXPECT_FALSE(Run(&out));
-    EXPECT_EQ(out, std::string("S{6 Quorlam\\maps\\sp_dax_3.bsp}") + (read_only ? "{20}" : "{23}"));
-    EXPECT_EQ(fake::files[kTarget].data, original_);
-    EXPECT_EQ(fake::files.count(kTargetBackup), 0u);
-    EXPECT_TRUE(fake::effects.empty());
+    if (read_only) fake::AddFile(kRecord, "", true);
+    Apart([&](int*) {
+      if (!read_only) FailWhere("write " + kRecord, zq::host::kWhyFailed);
+      std::string out;
+      EXPECT_FALSE(Run(&out));
+      EXPECT_EQ(out, std::string("S{6 Quorlam\\maps\\sp_dax_3.bsp}") + (read_only ? "{20}" : "{23}"));
+      EXPECT_TRUE(fake::files[kTarget].data == original_);
+      EXPECT_EQ(fake::files.count(kTargetBackup), 0u);
+      for (const std::string& call : fake::calls) {
+        if (Changes(call)) {
+        EXPECT_NE(call.find(kRecord), std::string::npos) << call;
+      }
+      }
+    });
   }
+}
+
+// A game over two disks, the record (in the game's root) on one and the map
+// on the other: where either disk cannot confirm what was written there,
+// the map stays as it was and the player is told it was not corrected. The
+// older backup is at its name, or kept aside with the record that says so
+// still there: the take-back, a run of its own, puts it back.
+TEST_F(WynpatchTest, ADiskThatCannotConfirmLeavesTheMapAsItWas) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> failing;
+  };
+  const Case cases[] = {
+      {"the record's disk", {"sync " + kRecord, "flush-folder ", "flush-disk 0"}},
+      {"the map's disk", {"flush-disk 1", "flush-folder Quorlam\\maps"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (int n = 19; n <= 29; ++n) fake::texts[n] = "{" + std::to_string(n) + "}";
+    fake::AddFile(kTarget, original_);
+    fake::AddFile(kTargetBackup, "older backup");
+    fake::disks.resize(2);
+    fake::mounts["Quorlam"] = 1;
+    Apart(
+        [&](int*) {
+          for (const std::string& f : c.failing) FailWhere(f, zq::host::kWhyFailed);
+          std::string out;
+          EXPECT_FALSE(Run(&out)) << c.what;
+          EXPECT_TRUE(out == "S{6 Quorlam\\maps\\sp_dax_3.bsp}{23}" ||
+                      out == "S{6 Quorlam\\maps\\sp_dax_3.bsp}{16 Quorlam\\maps\\sp_dax_3.bsp}")
+              << c.what << ": " << out;
+          EXPECT_TRUE(fake::files[kTarget].data == original_) << c.what;
+          EXPECT_FALSE(fake::Called(std::string("write ") + kTarget)) << c.what;
+          bool at_its_name = fake::files[kTargetBackup].data == "older backup";
+          bool kept = fake::files.count(kKept) && fake::files[kKept].data == "older backup" && fake::files.count(kRecord);
+          EXPECT_TRUE(at_its_name || kept) << c.what << ": " << out;
+        },
+        true);
+    fake::disks.resize(2);
+    fake::mounts["Quorlam"] = 1;
+    zq_test::UseTaggedCatalogue();
+    fake::payloads[100] = block_;
+    fake::payloads[103] = zq_test::Archive({});
+    Apart([&](int*) {
+      zq::take_back_patch();
+      std::map<std::string, std::string> tree;
+      for (const auto& [path, node] : fake::files)
+        if (node.type == zq::host::kTypeFile) tree[path] = node.data;
+      EXPECT_TRUE(tree == (std::map<std::string, std::string>{{kTarget, original_}, {kTargetBackup, "older backup"}}))
+          << c.what;
+    });
+  }
+}
+
+// The map's name made a link (to another file) between the look that the
+// record notes and the hold: the file held is what the link shows, and it
+// is held as shared, so nothing is written through the link: the file it
+// leads to keeps its content, and the name gets a corrected copy of what
+// was held and checked.
+TEST_F(WynpatchTest, AMapMadeALinkAfterItsLookIsNeverWrittenThrough) {
+  const char kElsewhere[] = "Quorlam\\store\\other.bsp";
+  std::string other = original_;
+  other[3] = 'o';
+  fake::AddFile(kTarget, original_);
+  fake::AddFile(kElsewhere, other);
+  Apart([&](int*) {
+    bool recorded = false, linked = false;
+    g_hooks.then = [&](size_t, const std::string& line) {
+      recorded = recorded || line.rfind("sync " + kRecord, 0) == 0;
+      if (!recorded || linked || line != std::string("stat ") + kTarget) return;
+      linked = true;
+      fake::files.erase(kTarget);
+      fake::AddLink(kTarget, "..\\store\\other.bsp");
+    };
+    std::string out;
+    EXPECT_TRUE(Run(&out));
+    EXPECT_TRUE(linked);
+    EXPECT_EQ(out, kOk);
+    EXPECT_FALSE(fake::Called(std::string("write ") + kTarget));
+    EXPECT_TRUE(fake::ContentAt(kElsewhere) == other);
+    std::string corrected = other;
+    corrected.replace(kOffset, block_.size(), block_);
+    EXPECT_EQ(fake::files[kTarget].type, zq::host::kTypeFile);
+    EXPECT_TRUE(fake::files[kTarget].data == corrected);
+    EXPECT_TRUE(fake::files[kTargetBackup].data == other);
+  });
 }
 
 }  // namespace
