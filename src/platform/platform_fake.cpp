@@ -624,6 +624,10 @@ void ReleasePayload(const unsigned char*, int) {}
 // ---- Memory -------------------------------------------------------------------------
 
 char* ReserveMemory(size_t size, size_t* reserved) {
+  // Granted less than asked, as a system may: a run in memory needs little,
+  // and a sanitizer's allocator maps and watches every byte it hands out.
+  const size_t kGranted = static_cast<size_t>(32) << 20;
+  if (size > kGranted) size = kGranted;
   // calloc leaves pages the test never touches unmapped.
   char* memory = static_cast<char*>(calloc(size > 0 ? size : 1, 1));
   if (memory == nullptr) return nullptr;
