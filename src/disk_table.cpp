@@ -89,5 +89,10 @@ bool FlushDisks(bool names, bool batch) {
   return ok;
 }
 
+void ForgetDisks() {
+  g_disk_memory = g_folders = Arena();
+  g_disk_count = 0;
+}
+
 }  // namespace disk
 }  // namespace zq

@@ -9,9 +9,22 @@
 #include <vector>
 
 #include "archive_bytes.h"
+#include "disk.h"
 #include "platform/platform_fake.h"
 
 namespace zq_test {
+
+/// The program starts again, as a new process of it would, on the disk as
+/// it stands: nothing it listed, held or noted before is known to it. Call
+/// it between two runs (a patch, then its take-back), and after a test
+/// changes names on the fake disk behind the program's back.
+inline void NewRun() { zq::disk::BeginRun(); }
+
+/// An empty fake (fake::Reset) and a program that starts afresh on it.
+inline void FreshDisk() {
+  fake::Reset();
+  NewRun();
+}
 
 /// A catalogue whose texts show their number and placeholders, e.g.
 /// "{6 %s}", so output shows exactly which messages came with which values.
