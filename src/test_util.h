@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,68 @@ inline void NewRun() { zq::disk::BeginRun(); }
 inline void FreshDisk() {
   fake::Reset();
   NewRun();
+}
+
+/// Whether the fake's call `line` is the call `want` names, as fake::Called
+/// matches: the same line, or one that begins with `want` and a space.
+inline bool IsCall(const std::string& line, const std::string& want) {
+  return line == want || line.compare(0, want.size() + 1, want + " ") == 0;
+}
+
+/// The index in fake::calls of the first call from `from` on that is
+/// `want` (as IsCall matches), or fake::calls.size() when none is.
+inline size_t FindCall(const std::string& want, size_t from = 0) {
+  for (size_t i = from; i < fake::calls.size(); ++i)
+    if (IsCall(fake::calls[i], want)) return i;
+  return fake::calls.size();
+}
+
+/// The same from the end: the last such call, or fake::calls.size().
+inline size_t FindLastCall(const std::string& want) {
+  for (size_t i = fake::calls.size(); i-- > 0;)
+    if (IsCall(fake::calls[i], want)) return i;
+  return fake::calls.size();
+}
+
+/// What follows the operation in each call of `op` since `since`, in
+/// order: CallsOf("mkdir") gives the folders made, "rename!" the moves
+/// over a name as "a -> b".
+inline std::vector<std::string> CallsOf(const std::string& op, size_t since = 0) {
+  std::vector<std::string> found;
+  for (size_t i = since; i < fake::calls.size(); ++i)
+    if (fake::calls[i].compare(0, op.size() + 1, op + " ") == 0) found.push_back(fake::calls[i].substr(op.size() + 1));
+  return found;
+}
+
+/// The regular files of the fake disk, by path: what a player would find.
+inline std::map<std::string, std::string> Files() {
+  std::map<std::string, std::string> tree;
+  for (const auto& [path, node] : fake::files)
+    if (node.type == zq::host::kTypeFile) tree[path] = node.data;
+  return tree;
+}
+
+/// Every name of the fake disk: a file's content (with "<read-only>" after
+/// it when so marked), "<folder>", "-> target" for a link, "<other>".
+inline std::map<std::string, std::string> Names() {
+  std::map<std::string, std::string> names;
+  for (const auto& [path, node] : fake::files) {
+    if (path.empty()) continue;
+    switch (node.type) {
+      case zq::host::kTypeFile:
+        names[path] = node.data + (node.read_only ? "<read-only>" : "");
+        break;
+      case zq::host::kTypeFolder:
+        names[path] = "<folder>";
+        break;
+      case zq::host::kTypeLink:
+        names[path] = "-> " + node.target;
+        break;
+      default:
+        names[path] = "<other>";
+    }
+  }
+  return names;
 }
 
 /// A catalogue whose texts show their number and placeholders, e.g.
