@@ -63,6 +63,30 @@ bool FlushEachFile(const char* dir) {
   return false;
 }
 
+namespace {
+
+// Flushes the disk through the folder it was first met at or, where the
+// run has removed that folder since (the take-back removes the folders the
+// patch made), through the nearest folder above it that stands: a folder
+// that was no disk's mount point lies on its parent's disk.
+Why FlushThrough(const Disk& disk) {
+  char folder[kDiskPathSize];
+  size_t length = strlen(disk.folder);
+  if (length >= sizeof folder) return FlushDisk(disk.folder);
+  memcpy(folder, disk.folder, length + 1);
+  for (;;) {
+    Why why = FlushDisk(folder);
+    if (why != kWhyMissing || folder[0] == '\0') return why;
+    char* cut = strrchr(folder, '\\');
+    if (cut != nullptr)
+      *cut = '\0';
+    else
+      folder[0] = '\0';
+  }
+}
+
+}  // namespace
+
 bool FlushDisks(bool names, bool batch) {
   bool ok = true;
   for (unsigned d = 0; d < g_disk_count; ++d) {
@@ -70,13 +94,13 @@ bool FlushDisks(bool names, bool batch) {
     bool changed = disk.changed;
     if (disk.changed && !disk.failed) {
       if (disk.facts.flushes_whole) {
-        if (FlushDisk(disk.folder) != kWhyNone) disk.failed = true;
+        if (FlushThrough(disk) != kWhyNone) disk.failed = true;
         disk.changed = false;
       } else if (names) {
         // Each file was flushed as it was written; a flush of the disk adds
         // the names where the host has one (a disk that has none took its
         // moves through to the disk as they were made).
-        Why why = FlushDisk(disk.folder);
+        Why why = FlushThrough(disk);
         if (why != kWhyNone && why != kWhyUnsupported) disk.failed = true;
         disk.changed = false;
       }
