@@ -32,21 +32,8 @@ class DialogueTest : public testing::Test {
   void LayTarget() { fake::AddFile(kTarget, std::string(zq::kCorrectionOffset + 10, 'm')); }
 };
 
-// The console's calls alone, in order: "drop" and "key".
-Effects ConsoleCalls() {
-  Effects console;
-  for (const std::string& call : fake::calls)
-    if (call == "drop" || call == "key") console.push_back(call);
-  return console;
-}
-
-// The index of the first call that changes a name or a file's content.
-size_t FirstChange() {
-  for (size_t i = 0; i < fake::calls.size(); ++i)
-    for (const char* op : {"write", "truncate", "rename", "rename!", "link", "remove", "mkdir", "rmdir", "name-file"})
-      if (zq_test::IsCall(fake::calls[i], op)) return i;
-  return fake::calls.size();
-}
+using zq_test::ConsoleCalls;
+using zq_test::FirstChange;
 
 const std::string kLock = "zelQuorlamPatch.zq-lock";
 

@@ -58,6 +58,24 @@ inline std::vector<std::string> CallsOf(const std::string& op, size_t since = 0)
   return found;
 }
 
+/// The index of the first call from `from` on that changes a name or a
+/// file's content (a write, a move, a removal, a folder made or removed),
+/// or fake::calls.size() when none does.
+inline size_t FirstChange(size_t from = 0) {
+  for (size_t i = from; i < fake::calls.size(); ++i)
+    for (const char* op : {"write", "truncate", "rename", "rename!", "link", "remove", "mkdir", "rmdir", "name-file"})
+      if (IsCall(fake::calls[i], op)) return i;
+  return fake::calls.size();
+}
+
+/// The console's key calls alone, in order: "drop" and "key".
+inline std::vector<std::string> ConsoleCalls() {
+  std::vector<std::string> console;
+  for (const std::string& call : fake::calls)
+    if (call == "drop" || call == "key") console.push_back(call);
+  return console;
+}
+
 /// The regular files of the fake disk, by path: what a player would find.
 inline std::map<std::string, std::string> Files() {
   std::map<std::string, std::string> tree;
