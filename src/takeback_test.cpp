@@ -605,4 +605,147 @@ TEST_F(TakeBackTest, TheDialogueAsksFirstAndOnlyYesTakesItBack) {
   }
 }
 
+// A patch in place over one replaced file, one added file and the map, laid
+// afresh for each case of the tests below.
+class TakenBackInPlace : public TakeBackTest {
+ protected:
+  void SetUp() override {
+    TakeBackTest::SetUp();
+    fake::AddFile(kMap, original_);
+    fake::AddFile("a.txt", "players");
+    before_ = Tree();
+    Patch(archive_);
+    patched_ = Tree();
+  }
+
+  // The files `tree` on a fresh disk (nothing held, no interruption come),
+  // with the patch's payloads: the patch in place again for the next case.
+  void LayAgain(const std::map<std::string, std::string>& tree) {
+    TakeBackTest::SetUp();
+    fake::payloads[101] = zq_test::Archive(archive_);
+    fake::payloads[103] = Record(archive_);
+    for (const auto& [path, data] : tree) fake::AddFile(path, data);
+  }
+  void LayAgain() { LayAgain(patched_); }
+
+  // Each name is as the patch left it or as the player had it: never
+  // between the two, never without what either needs.
+  void ExpectNoNameBetween() {
+    auto tree = Tree();
+    auto at = [&](const std::string& path) { return tree.count(path) ? tree[path] : "-"; };
+    std::pair<std::string, std::string> a = {at("a.txt"), at("a.txt.bak")};
+    EXPECT_TRUE(a == std::make_pair(std::string("new"), std::string("players")) ||
+                a == std::make_pair(std::string("players"), std::string("-")))
+        << a.first << " / " << a.second;
+    EXPECT_TRUE(at("b.txt") == "new" || at("b.txt") == "-");
+    bool map_patched = at(kMap) == corrected_ && at(kMapBackup) == original_;
+    bool map_back = at(kMap) == original_ && at(kMapBackup) == "-";
+    EXPECT_TRUE(map_patched || map_back);
+  }
+
+  const Files archive_ = {{"a.txt", "new"}, {"b.txt", "new"}};
+  std::map<std::string, std::string> before_, patched_;
+};
+
+// Each primitive call of a take-back failing in turn: whatever it leaves,
+// no name is between two states, and a take-back run again ends with the
+// player's files as they were before the patch, the record gone.
+TEST_F(TakenBackInPlace, EachCallFailingInTurnLeavesNoNameBetweenAndALaterRunFinishes) {
+  Run();
+  const size_t calls = fake::calls.size();
+  ASSERT_GT(calls, 20u);
+  for (size_t n = 0; n < calls; ++n) {
+    SCOPED_TRACE(n);
+    LayAgain();
+    fake::screen.clear();
+    fake::calls.clear();
+    zq_test::NewRun();
+    fake::FailNthCall(static_cast<int>(n), zq::host::kWhyFailed);
+    zq::take_back_patch();
+    ExpectNoNameBetween();
+    // What was not done is not counted.
+    if (Tree() != before_) {
+      EXPECT_EQ(fake::screen.find("{39 3 3}"), std::string::npos) << fake::screen;
+    }
+    fake::ClearFaults();
+    Run();
+    EXPECT_TRUE(Tree() == before_);
+  }
+}
+
+// An interruption at chosen points of a take-back: before anything changed
+// the run ends there and then; once a file changed, never between its two
+// states, and only once the screen shows what changed.
+TEST_F(TakenBackInPlace, AnInterruptionEndsTheRunOnlyWhereWhatChangedWasTold) {
+  const struct {
+    const char* what;
+    std::string at;          // the call the interruption comes before
+    const char* told;        // a line shown before the run ends, or null
+  } cases[] = {
+      {"before anything changed", std::string("stat a.txt"), nullptr},
+      {"as a.txt's backup moves back over it", "rename! a.txt.bak -> a.txt", "{34 a.txt}"},
+      {"as the added b.txt goes", "remove b.txt", "{35 b.txt}"},
+      {"as the map's backup moves back over it", std::string("rename! ") + kMapBackup + " -> " + kMap,
+       "{34 Quorlam\\maps\\sp_dax_3.bsp}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayAgain();
+    fake::screen.clear();
+    fake::calls.clear();
+    zq_test::NewRun();
+    // What the screen showed at each point it was brought up to date.
+    std::vector<std::string> shown;
+    bool came = false;
+    fake::before_call = [&](size_t, const std::string& line) {
+      if (line == "show" || line == "end-interrupted") shown.push_back(fake::screen);
+      if (!came && line == c.at) {
+        came = true;
+        fake::Interrupt();
+      }
+    };
+    EXPECT_THROW(zq::take_back_patch(), fake::Ended);
+    fake::before_call = nullptr;
+    ASSERT_TRUE(came);
+    ExpectNoNameBetween();
+    // The totals never show: the run did not end as a whole.
+    EXPECT_EQ(fake::screen.find("{39"), std::string::npos);
+    if (c.told == nullptr) {
+      // Nothing held: the run ended at the interruption, before the call.
+      EXPECT_FALSE(fake::Called(c.at));
+      EXPECT_EQ(FirstChange(), fake::calls.size());
+      EXPECT_TRUE(Tree() == patched_);
+      continue;
+    }
+    // The change the interruption came at was made whole, the run ended
+    // later, by itself, and the screen it left shows that change.
+    EXPECT_TRUE(fake::Called(c.at));
+    ASSERT_FALSE(fake::calls.empty());
+    EXPECT_EQ(fake::calls.back(), "end-interrupted");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().find(c.told), std::string::npos) << shown.back();
+    EXPECT_EQ(fake::screen_at_flush, fake::screen);
+    // A take-back run again, by a new process, finishes the job.
+    LayAgain(Tree());
+    Run();
+    EXPECT_TRUE(Tree() == before_);
+  }
+}
+
+// A file the player marked read-only since the patch is theirs to keep as
+// it is: the program's own rule refuses to move its backup over it (the
+// disk below would have let it), tells so, and a later take-back, once the
+// mark is gone, puts it back.
+TEST_F(TakenBackInPlace, AReadOnlyFileIsRefusedByTheProgramsOwnRule) {
+  fake::SetReadOnly("a.txt");
+  EXPECT_EQ(Run(), "S{33 3}{44 a.txt}{35 b.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{39 2 3}");
+  EXPECT_FALSE(fake::Called("rename! a.txt.bak -> a.txt"));
+  EXPECT_EQ(fake::files["a.txt"].data, "new");
+  EXPECT_EQ(fake::files["a.txt.bak"].data, "players");
+  EXPECT_EQ(fake::files.count(kRecord), 1u);
+  fake::SetReadOnly("a.txt", false);
+  EXPECT_EQ(Run(), "S{33 3}{34 a.txt}{36 b.txt}{36 Quorlam\\maps\\sp_dax_3.bsp}{39 3 3}");
+  EXPECT_TRUE(Tree() == before_);
+}
+
 }  // namespace
