@@ -27,6 +27,14 @@ inline void FreshDisk() {
   NewRun();
 }
 
+/// Once every test has run, the memory the program's last run reserved
+/// goes back (fake::Reset frees it), so the leak checker finds none.
+class FreeTheLastRun : public testing::Environment {
+ public:
+  void TearDown() override { fake::Reset(); }
+};
+inline const bool kLastRunFreed = (testing::AddGlobalTestEnvironment(new FreeTheLastRun), true);
+
 /// Whether the fake's call `line` is the call `want` names, as fake::Called
 /// matches: the same line, or one that begins with `want` and a space.
 inline bool IsCall(const std::string& line, const std::string& want) {
