@@ -304,5 +304,12 @@ bool DiskRoom(int disk, long long* free_bytes, long long* block_size) {
   return d != nullptr && host::DiskRoom(d->folder, free_bytes, block_size) == kWhyNone;
 }
 
+void ForgetBatch() {
+  g_batch = Arena();
+  g_slots = nullptr;
+  g_slot_count = 0;
+  g_unnamed_open = 0;
+}
+
 }  // namespace disk
 }  // namespace zq

@@ -207,5 +207,7 @@ bool Flush() {
   return ok;
 }
 
+void ForgetHeld() { g_held = {-1, {}, false}; }
+
 }  // namespace disk
 }  // namespace zq

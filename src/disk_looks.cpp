@@ -422,5 +422,14 @@ Why RunLock(const char* name, bool hold) {
   return kWhyHeld;
 }
 
+void BeginRun() {
+  ForgetNames();
+  ForgetDisks();
+  ForgetBatch();
+  ForgetHeld();
+  ForgetHolds();
+  g_lock = -1;
+}
+
 }  // namespace disk
 }  // namespace zq

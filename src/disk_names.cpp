@@ -645,6 +645,16 @@ bool MakeDirectory(const char* path) {
   return true;
 }
 
+void ForgetNames() {
+  g_text = Arena();
+  g_directory_memory = g_name_memory = g_given_memory = Arena();
+  g_directory_count = g_name_count = g_given_count = 0;
+  g_directories = g_names = g_givens = Table();
+  g_leftovers = Arena();
+  g_leftovers_taken = 0;
+  g_met_unlisted = g_met_missing = false;
+}
+
 void NoteRemovedFolder(const DiskPath& path) {
   unsigned gone = FindDirectory(path.full, strlen(path.full), false);
   if (gone != kNone) DirectoryAt(gone).exists = false;

@@ -79,6 +79,8 @@ int SpellingOf(const char* path, int n, char* out, int out_size);
 /// Hands over, one a call, the path of a name of ours (leftovers.h) that the
 /// folder listings met since the last call; false when none is left.
 bool LeftoverMet(char* out, int out_size);
+/// Forgets every name and folder the cache holds (see BeginRun).
+void ForgetNames();
 /// Makes the one folder `path`; false when something of that name exists
 /// (in any letter case), its parent is missing, or it cannot be made.
 bool MakeDirectory(const char* path);

@@ -35,6 +35,8 @@ bool NoteDiskChanged(const char* dir);
 /// counts as on disk (the disk cannot flush all at once, or failed to):
 /// else the next flush of its disk serves it, and the disk is noted changed.
 bool FlushEachFile(const char* dir);
+/// Forgets the disks met (see BeginRun).
+void ForgetDisks();
 /// Puts what the run wrote on every disk it changed: false when one of them
 /// could not confirm it (for a `batch`, one it changed since the last flush;
 /// else any this run). With `names`, also the names on disks whose files

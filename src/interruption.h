@@ -28,6 +28,9 @@ bool Came();
 /// a step waiting for another program waits to its end.
 void Touch();
 bool Touched();
+/// Forgets the holds, the deferring and the change noted (see
+/// disk::BeginRun).
+void ForgetHolds();
 
 /// Tries a step again while another program holds the file for a moment (a
 /// virus scanner, the indexer, the game starting): after 10, 20, 40 ... ms,

@@ -1,5 +1,8 @@
 #include "names.h"
 
+#include "disk_names.h"
+#include "test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -188,6 +191,41 @@ TEST(MakeShowable, TurnsEveryControlCharacterIntoAQuestionMark) {
     EXPECT_EQ(zq::MakeShowable(&text[0]), in != shown) << in;
     EXPECT_EQ(text.c_str(), shown) << in;
   }
+}
+
+// The spellings of a name on a disk that tells letter case apart come in
+// the order the folder's listing gave them, from the program's own cache:
+// the nth stays the nth for the run, a name removed since included, and a
+// name laid after the listing is not among them.
+TEST(SpellingOf, FollowsTheListingsOrderForTheRun) {
+  zq_test::FreshDisk();
+  // The fake lists a folder's names in byte order.
+  for (const char* name : {"maps\\a.txt", "maps\\A.TXT", "maps\\A.txt", "maps\\b.txt"})
+    fake::AddFile(name, name);
+  auto spelling = [](int n) {
+    char out[64];
+    int found = zq::disk::SpellingOf("maps\\a.Txt", n, out, sizeof out);
+    return found == 1 ? std::string(out) : std::to_string(found);
+  };
+  EXPECT_EQ(spelling(0), "maps\\A.TXT");
+  EXPECT_EQ(spelling(1), "maps\\A.txt");
+  EXPECT_EQ(spelling(2), "maps\\a.txt");
+  EXPECT_EQ(spelling(3), "0");
+  EXPECT_EQ(zq_test::CallsOf("list"), std::vector<std::string>({"", "maps"}));
+  fake::files.erase("maps\\A.TXT");
+  fake::AddFile("maps\\a.TXT", "since");
+  EXPECT_EQ(spelling(0), "maps\\A.TXT");
+  EXPECT_EQ(spelling(3), "0");
+  // Listed once: nothing asked of the disk again.
+  EXPECT_EQ(zq_test::CallsOf("list").size(), 2u);
+  // A new run lists again.
+  zq_test::NewRun();
+  EXPECT_EQ(spelling(0), "maps\\A.txt");
+  EXPECT_EQ(spelling(1), "maps\\a.TXT");
+  // A folder that cannot be listed tells nothing.
+  zq_test::NewRun();
+  fake::FailCalls("list", "maps", zq::host::kWhyDenied);
+  EXPECT_EQ(spelling(0), "-1");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "catalogue.h"
 #include "dialogue.h"
 #include "platform/platform.h"
 #include "resources.h"
@@ -14,13 +15,7 @@ namespace {
 
 const char kTarget[] = "Quorlam\\maps\\sp_dax_3.bsp";
 
-// The fake disk as a player would find it.
-std::map<std::string, std::string> Disk() {
-  std::map<std::string, std::string> disk;
-  for (const auto& [path, node] : fake::files)
-    disk[path] = node.directory ? "<folder>" : node.data + (node.read_only ? "<read-only>" : "");
-  return disk;
-}
+using zq_test::Names;
 
 std::string Number(unsigned n) { return zq_test::Int32(static_cast<int>(n)); }
 
@@ -77,7 +72,7 @@ TEST(PatchIdentity, FollowsTheBlockAndTheRecordAlone) {
 class DamagedProgram : public testing::Test {
  protected:
   void SetUp() override {
-    fake::Reset();
+    zq_test::FreshDisk();
     zq_test::UseTaggedCatalogue();
     for (int n : {25, 30, 31, 32}) fake::texts[n] = "{" + std::to_string(n) + "}";
     fake::payloads[100] = "fix";
@@ -128,21 +123,21 @@ TEST_F(DamagedProgram, SaysSoAndChangesNothing) {
   const std::string takeback_opening = "zelQuorlamUnpatch v1.1\nS{30}{31}";
   for (const Damage& damage : kDamages) {
     SetUp();
-    const std::map<std::string, std::string> before = Disk();
+    const std::map<std::string, std::string> before = Names();
     damage.make();
     fake::keys = {'o', 'o'};
     EXPECT_EQ(zq::RunDialogue(), 0);
     EXPECT_EQ(zq_test::Tagged(fake::screen), opening + "{25}S{1}S{5}") << damage.what;
-    EXPECT_EQ(fake::effects, std::vector<std::string>({"drop", "key", "drop", "key"})) << damage.what;
-    EXPECT_TRUE(Disk() == before) << damage.what;
+    EXPECT_EQ(fake::calls, std::vector<std::string>({"drop", "key", "drop", "key"})) << damage.what;
+    EXPECT_TRUE(Names() == before) << damage.what;
 
     SetUp();
     damage.make();
     fake::keys = {'o'};
     EXPECT_EQ(zq::RunTakeBackDialogue(), 0);
     EXPECT_EQ(zq_test::Tagged(fake::screen), takeback_opening + "{25}S{32}S{5}") << damage.what;
-    EXPECT_EQ(fake::effects, std::vector<std::string>({"drop", "key", "drop", "key"})) << damage.what;
-    EXPECT_TRUE(Disk() == before) << damage.what;
+    EXPECT_EQ(fake::calls, std::vector<std::string>({"drop", "key", "drop", "key"})) << damage.what;
+    EXPECT_TRUE(Names() == before) << damage.what;
   }
 }
 

@@ -33,27 +33,17 @@ std::string Record(const Files& written) {
   return zq_test::Archive(entries);
 }
 
-// The regular files of the fake disk: what a player would find.
-std::map<std::string, std::string> Tree() {
-  std::map<std::string, std::string> tree;
-  for (const auto& [path, node] : fake::files)
-    if (!node.directory) tree[path] = node.data;
-  return tree;
-}
-
-// Every name of the fake disk, folders ending in '\\'.
-std::map<std::string, std::string> Disk() {
-  std::map<std::string, std::string> disk;
-  for (const auto& [path, node] : fake::files) disk[node.directory ? path + "\\" : path] = node.data;
-  return disk;
-}
+std::map<std::string, std::string> Tree() { return zq_test::Files(); }
+using zq_test::CallsOf;
+using zq_test::FindCall;
+using zq_test::FirstChange;
 
 const char kRecord[] = "zelQuorlamPatch-0000000000000000.zq-record";
 
 class TakeBackTest : public testing::Test {
  protected:
   void SetUp() override {
-    fake::Reset();
+    zq_test::FreshDisk();
     zq_test::UseTaggedCatalogue();
     for (int n = 30; n <= 32; ++n) fake::texts[n] = "{" + std::to_string(n) + "}";
     for (int n : {34, 35, 36, 37, 38, 43, 44, 45, 46}) fake::texts[n] = "{" + std::to_string(n) + " %s}";
@@ -72,12 +62,15 @@ class TakeBackTest : public testing::Test {
   void Patch(const Files& archive) {
     fake::payloads[101] = zq_test::Archive(archive);
     fake::payloads[103] = Record(archive);
+    zq_test::NewRun();
     if (zq::apply_wynpatch()) zq::apply_quorpatch();
   }
 
+  // Runs the take-back as its own program would, on the disk as it stands.
   std::string Run() {
     fake::screen.clear();
-    fake::effects.clear();
+    fake::calls.clear();
+    zq_test::NewRun();
     zq::take_back_patch();
     return zq_test::Tagged(fake::screen);
   }
@@ -104,7 +97,8 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
   fake::AddFile("already mine.txt.bak", "an older file of the player's");
   fake::AddFile("added.txt.bak", "another tool's backup");
   fake::AddFile("never written.txt", "players");
-  fake::failing_writes.insert("never written.txt");  // the patch could not change it
+  // The patch could not change it.
+  fake::FailCalls("rename!", "never written.txt", zq::host::kWhyFailed);
   Files archive = {{"replaced.txt", "new"},       {"added.txt", "new"},         {"added, changed.txt", "new"},
                    {"backup deleted.txt", "new"}, {"backup changed.txt", "new"}, {"updated since.txt", "new"},
                    {"deleted since.txt", "new"},  {"held.txt", "new"},           {"denied.txt", "new"},
@@ -112,7 +106,7 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
                    {"never written.txt", "new"},  {"unsettled.txt", "new"},     {"empty.txt", ""},
                    {"backup held.txt", "new"}};
   Patch(archive);
-  fake::failing_writes.clear();
+  fake::ClearFaults();
   ASSERT_EQ(fake::files["replaced.txt"].data, "new");
   // Since the patch.
   fake::files["added, changed.txt"].data = "the player's own";
@@ -120,12 +114,20 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
   fake::files["backup changed.txt.bak"].data = "something else";
   fake::files["updated since.txt"].data = "upd";  // the same size as the patch's
   fake::files.erase("deleted since.txt");
-  fake::unreadable["held.txt"] = zq::host::kWhyHeld;
-  fake::unreadable["denied.txt"] = zq::host::kWhyDenied;
-  fake::failing_places.insert("stuck.txt");
-  fake::files["linked since.txt"].link = true;  // shows the patch's content
+  fake::FailCalls("open", "held.txt", zq::host::kWhyHeld);
+  fake::FailCalls("open", "denied.txt", zq::host::kWhyDenied);
+  fake::FailCalls("rename!", "stuck.txt", zq::host::kWhyFailed);
+  // A link that shows the patch's content.
+  fake::files.erase("linked since.txt");
+  fake::AddFile("elsewhere\\linked.txt", "new");
+  fake::AddLink("linked since.txt", "elsewhere\\linked.txt");
   fake::AddDirectory("unsettled.txt.zq-part");  // a folder under our name stays, and so does its file
-  fake::unreadable["backup held.txt.bak"] = zq::host::kWhyHeld;
+  fake::FailCalls("open", "backup held.txt.bak", zq::host::kWhyHeld);
+  // What was shown when each flush was asked for.
+  std::vector<std::string> shown_at_flush;
+  fake::before_call = [&](size_t, const std::string& line) {
+    if (zq_test::IsCall(line, "flush-disk")) shown_at_flush.push_back(fake::screen);
+  };
   // A take-back program that knows a name this patch run never wrote.
   archive.push_back({"not recorded.txt", "new"});
   fake::AddFile("not recorded.txt", "new");
@@ -153,11 +155,15 @@ TEST_F(TakeBackTest, EachNameIsUndoneOnlyAsTheRecordShows) {
             "{46 not recorded.txt}"
             "{34 Quorlam\\maps\\sp_dax_3.bsp}"
             "{39 6 18}");
-  // One step a file, and everything on disk before the totals; the record
-  // stays for what remains.
-  EXPECT_EQ(std::count(fake::effects.begin(), fake::effects.end(), "flush"), 1);
-  EXPECT_EQ(fake::effects.back(), "flush");
-  EXPECT_EQ(fake::screen_at_flush.find("{39"), std::string::npos);
+  // Everything on disk before the totals show, and nothing changed after;
+  // the record stays for what remains.
+  size_t last_flush = zq_test::FindLastCall("flush-disk");
+  ASSERT_LT(last_flush, fake::calls.size());
+  EXPECT_EQ(FirstChange(last_flush), fake::calls.size());
+  ASSERT_FALSE(shown_at_flush.empty());
+  EXPECT_EQ(shown_at_flush.back().find("{39"), std::string::npos);
+  EXPECT_NE(shown_at_flush.back().find("{34 Quorlam"), std::string::npos);
+  EXPECT_EQ(fake::files.count(kRecord), 1u);
   auto expected = tree_before;
   expected["replaced.txt"] = "players";
   expected.erase("replaced.txt.bak");
@@ -223,6 +229,7 @@ TEST_F(TakeBackTest, WhatAStoppedRunNeverChangedCountsAsBeforeAndLeavesNothingOf
   zq::DigestAdd("upd", 3);
   zq::DigestEnd(update.digest);
   int why = 0;
+  zq_test::NewRun();
   zq::ReadRecord(&why);
   ASSERT_TRUE(zq::AddToRecord(update));
   ASSERT_TRUE(zq::CommitRecord());
@@ -317,7 +324,7 @@ TEST_F(TakeBackTest, WithoutItsBackupsNothingIsRemoved) {
   auto before = Tree();
   EXPECT_EQ(Run(), "S{33 3}{45 a.txt}{45 b.txt}{45 Quorlam\\maps\\sp_dax_3.bsp}{39 0 3}");
   EXPECT_TRUE(Tree() == before);
-  EXPECT_EQ(std::count(fake::effects.begin(), fake::effects.end(), "flush"), 1);
+  EXPECT_EQ(FirstChange(), fake::calls.size());
 }
 
 TEST_F(TakeBackTest, TheMapIsPutBackOnlyWhenBothItAndItsBackupAreAsRecorded) {
@@ -390,7 +397,6 @@ TEST_F(TakeBackTest, WithoutThisPatchsRecordNothingChanges) {
        [] {
          fake::payloads[101] = zq_test::Archive({{"a.txt", "new"}});
          EXPECT_FALSE(zq::apply_wynpatch());
-         fake::effects.clear();
        },
        "S{41}"},
       {"the game's files but no record",
@@ -406,7 +412,7 @@ TEST_F(TakeBackTest, WithoutThisPatchsRecordNothingChanges) {
        "S{26 zelQuorlamPatch-0000000000000000.zq-record}"},
       {"a record that cannot be read", [] {
          fake::AddFile(kRecord, "");
-         fake::unreadable[kRecord] = zq::host::kWhyDenied;
+         fake::FailCalls("open", kRecord, zq::host::kWhyDenied);
        },
        "S{44 zelQuorlamPatch-0000000000000000.zq-record}"},
   };
@@ -418,7 +424,7 @@ TEST_F(TakeBackTest, WithoutThisPatchsRecordNothingChanges) {
     auto before = Tree();
     EXPECT_EQ(Run(), c.says);
     EXPECT_TRUE(Tree() == before);
-    EXPECT_TRUE(fake::effects.empty());
+    EXPECT_EQ(FirstChange(), fake::calls.size());
   }
 }
 
@@ -429,7 +435,11 @@ TEST_F(TakeBackTest, ARecordCutShortAtItsFirstWriteGoes) {
   fake::AddFile(kRecord, "ZQREC");
   fake::AddFile("a.txt", "players");
   EXPECT_EQ(Run(), "S{41}");
-  EXPECT_EQ(fake::effects, Effects({std::string("remove ") + kRecord, "flush"}));
+  // Removed, that alone, and on disk.
+  size_t removed = FindCall(std::string("remove ") + kRecord);
+  EXPECT_EQ(FirstChange(), removed);
+  EXPECT_EQ(FirstChange(removed + 1), fake::calls.size());
+  EXPECT_LT(FindCall("flush-disk", removed), fake::calls.size());
   EXPECT_TRUE(Tree() == (std::map<std::string, std::string>{{"a.txt", "players"}}));
 }
 
@@ -442,15 +452,21 @@ TEST_F(TakeBackTest, TheRecordGoesOnceAllIsBack) {
   ASSERT_EQ(fake::files.count(kRecord), 1u);
   EXPECT_EQ(Run(), "S{33 3}{34 a.txt}{35 b.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{39 3 3}");
   EXPECT_EQ(fake::files.count(kRecord), 0u);
-  EXPECT_EQ(fake::effects[fake::effects.size() - 3], "flush");
-  EXPECT_EQ(fake::effects[fake::effects.size() - 2], std::string("remove ") + kRecord);
+  // The last change, after everything else is on disk, and on disk too.
+  size_t removed = FindCall(std::string("remove ") + kRecord);
+  EXPECT_EQ(FirstChange(removed + 1), fake::calls.size());
+  size_t flushed = zq_test::FindLastCall("flush-disk");
+  ASSERT_LT(flushed, fake::calls.size());
+  EXPECT_GT(flushed, removed);
+  EXPECT_LT(FindCall("flush-disk"), removed);
+  EXPECT_LT(zq_test::FindLastCall("rename!"), FindCall("flush-disk"));
   EXPECT_EQ(Run(), "S{41}");
 }
 
 TEST_F(TakeBackTest, ADiskThatCannotConfirmItHasNoFileCountedAndTheRecordStays) {
   fake::AddFile(kMap, original_);
   Patch({{"a.txt", "new"}});
-  fake::failing_flush = true;
+  fake::FailCalls("flush-disk", "", zq::host::kWhyFailed);
   EXPECT_EQ(Run(), "S{33 2}{35 a.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{40}{39 0 2}");
   EXPECT_EQ(fake::files.count(kRecord), 1u);
 }
@@ -469,7 +485,7 @@ TEST_F(TakeBackTest, ThePatcherRefusesADamagedRecord) {
 
 // The folders the patch made go once their files are gone, deepest first;
 // one that holds anything else stays, and so do a folder that stood before
-// the patch and anything but a folder at a folder's name. None is counted.
+// the patch. None is counted.
 // One that could not be removed for another reason is told, and keeps the
 // record for a later take-back, which finishes the job.
 TEST_F(TakeBackTest, TheFoldersThePatchMadeGoOnceEmptyDeepestFirst) {
@@ -480,36 +496,54 @@ TEST_F(TakeBackTest, TheFoldersThePatchMadeGoOnceEmptyDeepestFirst) {
          {"game\\a\\c\\g.txt", "g"},
          {"game\\d\\h.txt", "h"},
          {"empty\\e.txt", "e"},
-         {"top\\t.txt", "t"},
-         {"link\\l.txt", "l"}});
+         {"top\\t.txt", "t"}});
   fake::AddFile("game\\d\\mine.txt", "the player's");  // since the patch
-  fake::files.erase("link\\l.txt");
-  fake::files.erase("link");
-  fake::files["link"].link = true;  // a link put at a folder's name
-  fake::unreadable["top"] = zq::host::kWhyDenied;
+  fake::FailCalls("rmdir", "top", zq::host::kWhyDenied);
 
   EXPECT_EQ(Run(),
-            "S{33 7}{35 game\\a\\b\\f.txt}{35 game\\a\\c\\g.txt}{35 game\\d\\h.txt}{35 empty\\e.txt}"
-            "{35 top\\t.txt}{36 link\\l.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{44 top}{39 7 7}");
-  std::vector<std::string> removed;
-  for (const std::string& effect : fake::effects)
-    if (effect.rfind("rmdir ", 0) == 0) removed.push_back(effect.substr(6));
-  EXPECT_EQ(removed, std::vector<std::string>({"game\\a\\b", "game\\a\\c", "game\\a"}));
-  EXPECT_EQ(fake::effects.back(), "flush");
+            "S{33 6}{35 game\\a\\b\\f.txt}{35 game\\a\\c\\g.txt}{35 game\\d\\h.txt}{35 empty\\e.txt}"
+            "{35 top\\t.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{44 top}{39 6 6}");
+  // Asked of the disk deepest first.
+  EXPECT_EQ(CallsOf("rmdir"), std::vector<std::string>({"game\\a\\b", "game\\a\\c", "game\\a", "game\\d",
+                                                        "top"}));
+  size_t last_flush = zq_test::FindLastCall("flush-disk");
+  EXPECT_GT(last_flush, zq_test::FindLastCall("rmdir"));
+  EXPECT_EQ(FirstChange(last_flush), fake::calls.size());
   EXPECT_EQ(fake::files.count(kRecord), 1u);
 
-  fake::unreadable.clear();
+  fake::ClearFaults();
   EXPECT_EQ(Run().substr(0, 5), "S{33 ");
-  std::map<std::string, std::string> expected = {{"Quorlam\\", ""},
-                                                 {"Quorlam\\maps\\", ""},
+  std::map<std::string, std::string> expected = {{"Quorlam", "<folder>"},
+                                                 {"Quorlam\\maps", "<folder>"},
                                                  {kMap, original_},
-                                                 {"game\\", ""},
+                                                 {"game", "<folder>"},
                                                  {"game\\kept.txt", "the player's"},
-                                                 {"game\\d\\", ""},
+                                                 {"game\\d", "<folder>"},
                                                  {"game\\d\\mine.txt", "the player's"},
-                                                 {"empty\\", ""},
-                                                 {"link", ""}};
-  EXPECT_TRUE(Disk() == expected);
+                                                 {"empty", "<folder>"}};
+  EXPECT_TRUE(zq_test::Names() == expected);
+  EXPECT_EQ(fake::files.count(kRecord), 0u);
+}
+
+// A link put at the name of a folder the patch made: nothing is looked at,
+// moved or removed through it (neither the file the patch wrote there nor
+// the folder), what it leads to stays as it is, and the record stays.
+TEST_F(TakeBackTest, NothingUnderALinkAtAFoldersNameIsReachedThroughIt) {
+  fake::AddFile(kMap, original_);
+  fake::AddFile("game\\l.txt", "l");
+  Patch({{"link\\l.txt", "l"}});
+  fake::files.erase("link\\l.txt");
+  fake::files.erase("link");
+  fake::AddLink("link", "game");
+  const auto before = zq_test::Names();
+  EXPECT_EQ(Run(), "S{33 2}{38 link\\l.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{39 1 2}");
+  for (const char* op : {"stat", "open", "remove", "rename!", "rmdir"})
+    for (const std::string& path : CallsOf(op)) EXPECT_NE(path.rfind("link\\", 0), 0u) << op << " " << path;
+  EXPECT_FALSE(fake::Called("rmdir link"));
+  auto expected = before;
+  expected[kMap] = original_;
+  expected.erase(kMapBackup);
+  EXPECT_TRUE(zq_test::Names() == expected);
 }
 
 // The way back is the way in undone: patch, take back, patch again, take
@@ -520,7 +554,7 @@ TEST_F(TakeBackTest, PatchAndTakeBackTwiceEndsAsItBegan) {
   fake::AddFile("game\\old.txt", "the player's");
   fake::AddFile("game\\kept.txt", "untouched");
   fake::AddFile(kMap, original_);
-  auto before = Disk();
+  auto before = zq_test::Names();
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     Patch(archive);
@@ -529,7 +563,7 @@ TEST_F(TakeBackTest, PatchAndTakeBackTwiceEndsAsItBegan) {
     std::string out = Run();
     EXPECT_EQ(out.substr(out.size() - 8), "{39 4 4}");
     // Compared whole, not printed: the map is megabytes.
-    EXPECT_TRUE(Disk() == before);
+    EXPECT_TRUE(zq_test::Names() == before);
   }
 }
 
@@ -539,8 +573,9 @@ TEST_F(TakeBackTest, TheDialogueAsksFirstAndOnlyYesTakesItBack) {
     SetUp();
     fake::AddFile(kMap, original_);
     Patch({{"a.txt", "new"}});
-    fake::effects.clear();
+    fake::calls.clear();
     fake::screen.clear();
+    zq_test::NewRun();
     fake::keys = {key, 'x'};
     EXPECT_EQ(zq::RunTakeBackDialogue(), 0);
     std::string out = zq_test::Tagged(fake::screen);
@@ -551,13 +586,166 @@ TEST_F(TakeBackTest, TheDialogueAsksFirstAndOnlyYesTakesItBack) {
     // The question's answer is a key pressed after it shows, and the run
     // always ends on one more; a yes takes the folder's lock first, and it
     // is let go only after that last key.
-    EXPECT_EQ(fake::effects.front(), "drop");
-    EXPECT_EQ(fake::effects[1], "key");
-    EXPECT_EQ(fake::effects[2], yes ? "lock" : "drop");
-    EXPECT_EQ(fake::effects.back(), yes ? "unlock" : "key");
-    EXPECT_EQ(fake::effects[fake::effects.size() - (yes ? 2 : 1)], "key");
+    EXPECT_EQ(zq_test::ConsoleCalls(), Effects({"drop", "key", "drop", "key"}));
+    const std::string lock = "zelQuorlamPatch.zq-lock";
+    size_t answer = FindCall("key"), last_key = zq_test::FindLastCall("key");
+    if (yes) {
+      size_t locked = FindCall("lock " + lock);
+      EXPECT_EQ(locked, answer + 3);  // opened, looked at, locked
+      EXPECT_LT(locked, FirstChange());
+      EXPECT_EQ(fake::calls.size() - 3, last_key);
+      EXPECT_EQ(fake::calls[fake::calls.size() - 2], "remove " + lock);
+      EXPECT_EQ(fake::calls.back(), "close " + lock);
+    } else {
+      EXPECT_EQ(fake::calls.size() - 1, last_key);
+      EXPECT_FALSE(fake::Called("open " + lock));
+      EXPECT_EQ(FirstChange(), fake::calls.size());
+    }
     EXPECT_EQ(out.substr(out.size() - 4), "S{5}");
   }
+}
+
+// A patch in place over one replaced file, one added file and the map, laid
+// afresh for each case of the tests below.
+class TakenBackInPlace : public TakeBackTest {
+ protected:
+  void SetUp() override {
+    TakeBackTest::SetUp();
+    fake::AddFile(kMap, original_);
+    fake::AddFile("a.txt", "players");
+    before_ = Tree();
+    Patch(archive_);
+    patched_ = Tree();
+  }
+
+  // The files `tree` on a fresh disk (nothing held, no interruption come),
+  // with the patch's payloads: the patch in place again for the next case.
+  void LayAgain(const std::map<std::string, std::string>& tree) {
+    TakeBackTest::SetUp();
+    fake::payloads[101] = zq_test::Archive(archive_);
+    fake::payloads[103] = Record(archive_);
+    for (const auto& [path, data] : tree) fake::AddFile(path, data);
+  }
+  void LayAgain() { LayAgain(patched_); }
+
+  // Each name is as the patch left it or as the player had it: never
+  // between the two, never without what either needs.
+  void ExpectNoNameBetween() {
+    auto tree = Tree();
+    auto at = [&](const std::string& path) { return tree.count(path) ? tree[path] : "-"; };
+    std::pair<std::string, std::string> a = {at("a.txt"), at("a.txt.bak")};
+    EXPECT_TRUE(a == std::make_pair(std::string("new"), std::string("players")) ||
+                a == std::make_pair(std::string("players"), std::string("-")))
+        << a.first << " / " << a.second;
+    EXPECT_TRUE(at("b.txt") == "new" || at("b.txt") == "-");
+    bool map_patched = at(kMap) == corrected_ && at(kMapBackup) == original_;
+    bool map_back = at(kMap) == original_ && at(kMapBackup) == "-";
+    EXPECT_TRUE(map_patched || map_back);
+  }
+
+  const Files archive_ = {{"a.txt", "new"}, {"b.txt", "new"}};
+  std::map<std::string, std::string> before_, patched_;
+};
+
+// Each primitive call of a take-back failing in turn: whatever it leaves,
+// no name is between two states, and a take-back run again ends with the
+// player's files as they were before the patch, the record gone.
+TEST_F(TakenBackInPlace, EachCallFailingInTurnLeavesNoNameBetweenAndALaterRunFinishes) {
+  Run();
+  const size_t calls = fake::calls.size();
+  ASSERT_GT(calls, 20u);
+  for (size_t n = 0; n < calls; ++n) {
+    SCOPED_TRACE(n);
+    LayAgain();
+    fake::screen.clear();
+    fake::calls.clear();
+    zq_test::NewRun();
+    fake::FailNthCall(static_cast<int>(n), zq::host::kWhyFailed);
+    zq::take_back_patch();
+    ExpectNoNameBetween();
+    // What was not done is not counted.
+    if (Tree() != before_) {
+      EXPECT_EQ(fake::screen.find("{39 3 3}"), std::string::npos) << fake::screen;
+    }
+    fake::ClearFaults();
+    Run();
+    EXPECT_TRUE(Tree() == before_);
+  }
+}
+
+// An interruption at chosen points of a take-back: before anything changed
+// the run ends there and then; once a file changed, never between its two
+// states, and only once the screen shows what changed.
+TEST_F(TakenBackInPlace, AnInterruptionEndsTheRunOnlyWhereWhatChangedWasTold) {
+  const struct {
+    const char* what;
+    std::string at;          // the call the interruption comes before
+    const char* told;        // a line shown before the run ends, or null
+  } cases[] = {
+      {"before anything changed", std::string("stat a.txt"), nullptr},
+      {"as a.txt's backup moves back over it", "rename! a.txt.bak -> a.txt", "{34 a.txt}"},
+      {"as the added b.txt goes", "remove b.txt", "{35 b.txt}"},
+      {"as the map's backup moves back over it", std::string("rename! ") + kMapBackup + " -> " + kMap,
+       "{34 Quorlam\\maps\\sp_dax_3.bsp}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayAgain();
+    fake::screen.clear();
+    fake::calls.clear();
+    zq_test::NewRun();
+    // What the screen showed at each point it was brought up to date.
+    std::vector<std::string> shown;
+    bool came = false;
+    fake::before_call = [&](size_t, const std::string& line) {
+      if (line == "show" || line == "end-interrupted") shown.push_back(fake::screen);
+      if (!came && line == c.at) {
+        came = true;
+        fake::Interrupt();
+      }
+    };
+    EXPECT_THROW(zq::take_back_patch(), fake::Ended);
+    fake::before_call = nullptr;
+    ASSERT_TRUE(came);
+    ExpectNoNameBetween();
+    // The totals never show: the run did not end as a whole.
+    EXPECT_EQ(fake::screen.find("{39"), std::string::npos);
+    if (c.told == nullptr) {
+      // Nothing held: the run ended at the interruption, before the call.
+      EXPECT_FALSE(fake::Called(c.at));
+      EXPECT_EQ(FirstChange(), fake::calls.size());
+      EXPECT_TRUE(Tree() == patched_);
+      continue;
+    }
+    // The change the interruption came at was made whole, the run ended
+    // later, by itself, and the screen it left shows that change.
+    EXPECT_TRUE(fake::Called(c.at));
+    ASSERT_FALSE(fake::calls.empty());
+    EXPECT_EQ(fake::calls.back(), "end-interrupted");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().find(c.told), std::string::npos) << shown.back();
+    EXPECT_EQ(fake::screen_at_flush, fake::screen);
+    // A take-back run again, by a new process, finishes the job.
+    LayAgain(Tree());
+    Run();
+    EXPECT_TRUE(Tree() == before_);
+  }
+}
+
+// A file the player marked read-only since the patch is theirs to keep as
+// it is: the program's own rule refuses to move its backup over it (the
+// disk below would have let it), tells so, and a later take-back, once the
+// mark is gone, puts it back.
+TEST_F(TakenBackInPlace, AReadOnlyFileIsRefusedByTheProgramsOwnRule) {
+  fake::SetReadOnly("a.txt");
+  EXPECT_EQ(Run(), "S{33 3}{44 a.txt}{35 b.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{39 2 3}");
+  EXPECT_FALSE(fake::Called("rename! a.txt.bak -> a.txt"));
+  EXPECT_EQ(fake::files["a.txt"].data, "new");
+  EXPECT_EQ(fake::files["a.txt.bak"].data, "players");
+  EXPECT_EQ(fake::files.count(kRecord), 1u);
+  fake::SetReadOnly("a.txt", false);
+  EXPECT_EQ(Run(), "S{33 3}{34 a.txt}{36 b.txt}{36 Quorlam\\maps\\sp_dax_3.bsp}{39 3 3}");
+  EXPECT_TRUE(Tree() == before_);
 }
 
 }  // namespace

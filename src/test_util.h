@@ -4,14 +4,116 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "archive_bytes.h"
+#include "disk.h"
 #include "platform/platform_fake.h"
 
 namespace zq_test {
+
+/// The program starts again, as a new process of it would, on the disk as
+/// it stands: nothing it listed, held or noted before is known to it. Call
+/// it between two runs (a patch, then its take-back), and after a test
+/// changes names on the fake disk behind the program's back.
+inline void NewRun() { zq::disk::BeginRun(); }
+
+/// An empty fake (fake::Reset) and a program that starts afresh on it.
+inline void FreshDisk() {
+  fake::Reset();
+  NewRun();
+}
+
+/// Once every test has run, the memory the program's last run reserved
+/// goes back (fake::Reset frees it), so the leak checker finds none.
+class FreeTheLastRun : public testing::Environment {
+ public:
+  void TearDown() override { fake::Reset(); }
+};
+inline const bool kLastRunFreed = (testing::AddGlobalTestEnvironment(new FreeTheLastRun), true);
+
+/// Whether the fake's call `line` is the call `want` names, as fake::Called
+/// matches: the same line, or one that begins with `want` and a space.
+inline bool IsCall(const std::string& line, const std::string& want) {
+  return line == want || line.compare(0, want.size() + 1, want + " ") == 0;
+}
+
+/// The index in fake::calls of the first call from `from` on that is
+/// `want` (as IsCall matches), or fake::calls.size() when none is.
+inline size_t FindCall(const std::string& want, size_t from = 0) {
+  for (size_t i = from; i < fake::calls.size(); ++i)
+    if (IsCall(fake::calls[i], want)) return i;
+  return fake::calls.size();
+}
+
+/// The same from the end: the last such call, or fake::calls.size().
+inline size_t FindLastCall(const std::string& want) {
+  for (size_t i = fake::calls.size(); i-- > 0;)
+    if (IsCall(fake::calls[i], want)) return i;
+  return fake::calls.size();
+}
+
+/// What follows the operation in each call of `op` since `since`, in
+/// order: CallsOf("mkdir") gives the folders made, "rename!" the moves
+/// over a name as "a -> b".
+inline std::vector<std::string> CallsOf(const std::string& op, size_t since = 0) {
+  std::vector<std::string> found;
+  for (size_t i = since; i < fake::calls.size(); ++i)
+    if (fake::calls[i].compare(0, op.size() + 1, op + " ") == 0) found.push_back(fake::calls[i].substr(op.size() + 1));
+  return found;
+}
+
+/// The index of the first call from `from` on that changes a name or a
+/// file's content (a write, a move, a removal, a folder made or removed),
+/// or fake::calls.size() when none does.
+inline size_t FirstChange(size_t from = 0) {
+  for (size_t i = from; i < fake::calls.size(); ++i)
+    for (const char* op : {"write", "truncate", "rename", "rename!", "link", "remove", "mkdir", "rmdir", "name-file"})
+      if (IsCall(fake::calls[i], op)) return i;
+  return fake::calls.size();
+}
+
+/// The console's key calls alone, in order: "drop" and "key".
+inline std::vector<std::string> ConsoleCalls() {
+  std::vector<std::string> console;
+  for (const std::string& call : fake::calls)
+    if (call == "drop" || call == "key") console.push_back(call);
+  return console;
+}
+
+/// The regular files of the fake disk, by path: what a player would find.
+inline std::map<std::string, std::string> Files() {
+  std::map<std::string, std::string> tree;
+  for (const auto& [path, node] : fake::files)
+    if (node.type == zq::host::kTypeFile) tree[path] = node.data;
+  return tree;
+}
+
+/// Every name of the fake disk: a file's content (with "<read-only>" after
+/// it when so marked), "<folder>", "-> target" for a link, "<other>".
+inline std::map<std::string, std::string> Names() {
+  std::map<std::string, std::string> names;
+  for (const auto& [path, node] : fake::files) {
+    if (path.empty()) continue;
+    switch (node.type) {
+      case zq::host::kTypeFile:
+        names[path] = node.data + (node.read_only ? "<read-only>" : "");
+        break;
+      case zq::host::kTypeFolder:
+        names[path] = "<folder>";
+        break;
+      case zq::host::kTypeLink:
+        names[path] = "-> " + node.target;
+        break;
+      default:
+        names[path] = "<other>";
+    }
+  }
+  return names;
+}
 
 /// A catalogue whose texts show their number and placeholders, e.g.
 /// "{6 %s}", so output shows exactly which messages came with which values.
