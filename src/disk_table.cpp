@@ -88,29 +88,6 @@ bool FlushEachFile(const char* dir) {
   return false;
 }
 
-namespace {
-
-// Flushes the disk through the folder it was first met at or, where the
-// run has removed that folder since (the take-back removes the folders the
-// patch made), through the nearest folder above it that stands: a folder
-// that was no disk's mount point lies on its parent's disk.
-Why FlushThrough(const Disk& disk) {
-  char folder[kDiskPathSize];
-  size_t length = strlen(disk.folder);
-  if (length >= sizeof folder) return FlushDisk(disk.folder);
-  memcpy(folder, disk.folder, length + 1);
-  for (;;) {
-    Why why = FlushDisk(folder);
-    if (why != kWhyMissing || folder[0] == '\0') return why;
-    char* cut = strrchr(folder, '\\');
-    if (cut != nullptr)
-      *cut = '\0';
-    else
-      folder[0] = '\0';
-  }
-}
-
-}  // namespace
 
 bool FlushDisks(bool names, bool batch) {
   bool ok = true;
