@@ -194,6 +194,13 @@ void EndBatch();
 /// confirm it.
 bool Flush();
 
+/// Forgets everything the run learnt of the disks and their names, the
+/// batch, the held file, the lock and the interruptions, and lets go of the
+/// memory reserved for them without touching it (the system may have taken
+/// it back): as at the start of a run, for a process that runs the program's
+/// code more than once. Nothing may be open.
+void Forget();
+
 /// The disk that holds `path`'s folder (a folder that is a link to another disk followed; one not made yet lies on its nearest existing folder's disk), as a number from 0 that is the same for every path on that disk for the rest of the run; -1 when that cannot be told.
 int DiskHolding(const char* path);
 /// What stands at `path` as KeepOld would find it, nothing opened or read (its folder's listing tells where it can): 0 nothing, 1 a regular file or a link showing one, with `*bytes` what KeepOld takes on its disk to keep that content (0 for a second link, else the size of what the name shows), 2 anything else (a folder, a device, a link to nothing), -1 when that cannot be told.

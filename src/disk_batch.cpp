@@ -243,6 +243,13 @@ void DropNew(int slot, const char*) {
   s.part = nullptr;
 }
 
+void ForgetBatch() {
+  Drop(&g_batch);
+  g_slots = nullptr;
+  g_slot_count = 0;
+  g_unnamed_open = 0;
+}
+
 void EndBatch() {
   for (int i = 0; i < g_slot_count; ++i) DropNew(i, nullptr);
   g_slot_count = 0;

@@ -32,6 +32,11 @@ bool OwnName(const char* name, const char* suffix, char* out, int out_size) {
 
 }  // namespace
 
+void ForgetHeld() {
+  g_held.file = -1;
+  g_held.cut_short = false;
+}
+
 void HoldFile(const char* path, bool read_only, Held* out) {
   Honour();
   out->kind = kNothing;

@@ -43,6 +43,10 @@ bool BesideName(const char* dir, const char* leaf, const char* suffix, char* out
 /// nothing is ever written through it; a folder there makes it fail.
 host::Why CreateOwn(const char* path, host::File* out);
 
+/// Forget (disk.h), each for its own part: the batch, the held file.
+void ForgetBatch();
+void ForgetHeld();
+
 /// A chunk for reads and copies: one at a time, on the main thread.
 const int kChunkSize = 1 << 20;
 extern unsigned char g_chunk[kChunkSize];

@@ -422,5 +422,14 @@ Why RunLock(const char* name, bool hold) {
   return kWhyHeld;
 }
 
+void Forget() {
+  g_lock = -1;
+  ForgetHeld();
+  ForgetBatch();
+  ForgetDisks();
+  ForgetNames();
+  ForgetInterruptions();
+}
+
 }  // namespace disk
 }  // namespace zq

@@ -56,6 +56,8 @@ char* Keep(Arena* arena, const char* text, size_t length) {
 
 void Reset(Arena* arena) { arena->used = 0; }
 
+void Drop(Arena* arena) { memset(arena, 0, sizeof *arena); }
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -559,6 +561,20 @@ bool LeftoverMet(char* out, int out_size) {
   Reset(&g_leftovers);
   g_leftovers_taken = 0;
   return false;
+}
+
+void ForgetNames() {
+  Arena* arenas[] = {&g_text, &g_directory_memory, &g_name_memory, &g_given_memory, &g_directories.memory,
+                     &g_names.memory, &g_givens.memory, &g_leftovers};
+  for (Arena* arena : arenas) Drop(arena);
+  Table* tables[] = {&g_directories, &g_names, &g_givens};
+  for (Table* table : tables) {
+    table->slots = nullptr;
+    table->mask = table->count = 0;
+  }
+  g_directory_count = g_name_count = g_given_count = 0;
+  g_leftovers_taken = 0;
+  g_met_unlisted = g_met_missing = false;
 }
 
 unsigned* FolderNote(const char* dir) {

@@ -30,6 +30,11 @@ void* Take(Arena* arena, size_t size);
 /// A copy of `text` (`length` bytes) and a terminator, or null.
 char* Keep(Arena* arena, const char* text, size_t length);
 void Reset(Arena* arena);
+/// Lets go of the arena's memory as it is, without touching it: the next
+/// Take reserves anew.
+void Drop(Arena* arena);
+/// Forgets every folder, name and leftover the cache holds.
+void ForgetNames();
 
 /// Room for a path the disk can name, and for one name in it.
 const int kDiskPathSize = 4096;

@@ -89,5 +89,11 @@ bool FlushDisks(bool names, bool batch) {
   return ok;
 }
 
+void ForgetDisks() {
+  Drop(&g_disk_memory);
+  Drop(&g_folders);
+  g_disk_count = 0;
+}
+
 }  // namespace disk
 }  // namespace zq

@@ -40,6 +40,8 @@ bool FlushEachFile(const char* dir);
 /// else any this run). With `names`, also the names on disks whose files
 /// were flushed one by one.
 bool FlushDisks(bool names, bool batch);
+/// Forgets every disk met.
+void ForgetDisks();
 
 }  // namespace disk
 }  // namespace zq

@@ -49,6 +49,12 @@ bool Came() { return host::InterruptionCame(); }
 
 bool Touched() { return g_touched; }
 
+void ForgetInterruptions() {
+  g_depth = 0;
+  g_deferred = g_touched = false;
+  Tell();
+}
+
 void RetryBegin(Retry* retry) {
   retry->waited_ms = 0;
   retry->delay_ms = 10;

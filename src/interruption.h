@@ -28,6 +28,8 @@ bool Came();
 /// a step waiting for another program waits to its end.
 void Touch();
 bool Touched();
+/// Back to the start of a run: nothing held, deferred or changed.
+void ForgetInterruptions();
 
 /// Tries a step again while another program holds the file for a moment (a
 /// virus scanner, the indexer, the game starting): after 10, 20, 40 ... ms,
