@@ -30,6 +30,8 @@ struct Slot {
   const char* full;
   File unnamed;      // a new file's content, not named yet
   const char* part;  // or its named neighbour (null: none)
+  host::Type was;    // what stood at the name when it was written (replacing)
+  unsigned long long was_id;
 };
 
 // The batch in hand; its memory serves every batch in turn.
@@ -125,6 +127,15 @@ Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bo
     if (why == kWhyNone && st.type != host::kTypeFile) why = kWhyFailed;
     if (why == kWhyNone && st.read_only) why = kWhyDenied;
     if (why == kWhyNone) why = host::MayWrite(s.full);
+    // What stands at the name itself, a link or the file: only that is
+    // replaced when the new content is placed.
+    Stat at;
+    if (why == kWhyNone) why = host::StatOf(s.full, &at);
+    if (why == kWhyNone && at.type != host::kTypeFile && at.type != host::kTypeLink) why = kWhyFailed;
+    if (why == kWhyNone) {
+      s.was = at.type;
+      s.was_id = at.id;
+    }
     if (why != kWhyNone) {
       host::Close(like);
       return Told(why);
@@ -220,6 +231,14 @@ Why PlaceNew(int slot, const char* path, bool replacing) {
     why = host::NameFile(s.unnamed, s.full);
     CloseUnnamed(s);
   } else if (s.part != nullptr) {
+    // A name that became something else since it was looked at (a link
+    // planted there, another file) stays as it is.
+    Stat at;
+    if (replacing && (host::StatOf(s.full, &at) != kWhyNone || at.type != s.was || at.id != s.was_id)) {
+      host::Remove(s.part);
+      s.part = nullptr;
+      return kWhyFailed;
+    }
     Retry retry;
     RetryBegin(&retry);
     while ((why = host::Rename(s.part, s.full, replacing)) != kWhyNone && Again(&retry, why)) {
