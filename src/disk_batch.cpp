@@ -225,6 +225,9 @@ Why PlaceNew(int slot, const char* path, bool replacing) {
   if (slot < 0 || slot >= g_slot_count) return kWhyFailed;
   Slot& s = g_slots[slot];
   if (s.full == nullptr || s.disk == nullptr || s.disk->failed) return kWhyFailed;
+  // The move itself reaches the disk at the next flush, the run's last one
+  // included.
+  if (!NoteDiskChanged(s.dir)) return kWhyFailed;
   Why why;
   if (s.unnamed >= 0) {
     // Named only while the name is free: a file that appeared since stays.

@@ -474,6 +474,23 @@ TEST_F(FileChangeTest, APowerCutAnywhereLeavesEachFileOldOrNewWithItsBackup) {
   }
 }
 
+// The moves of a batch reach the disk with the run's flush, also when they
+// are all a new file's or a file's whose backup this run made.
+TEST_F(FileChangeTest, TheRunsFlushPutsEveryMoveOnDisk) {
+  for (bool unnamed : {true, false}) {
+    SetUp();
+    fake::disks[0].facts.unnamed_files = unnamed;
+    files_[0] = Make("d\\new.txt", "d\\new.txt.bak", "fresh");
+    files_[1] = Make("d\\again.txt", nullptr, "second new");
+    zq::ReplaceFiles(files_, 2);
+    EXPECT_TRUE(zq::disk::Flush()) << unnamed;
+    fake::PowerCut();
+    EXPECT_EQ(At("d\\new.txt"), "fresh") << unnamed;
+    EXPECT_EQ(At("d\\again.txt"), "second new") << unnamed;
+    EXPECT_EQ(At("d\\again.txt.bak"), "what the player had") << unnamed;
+  }
+}
+
 // The old content that cannot take the backup's name puts the file back as
 // it was; should that fail too, the file is new and told so, its old
 // content waiting beside the backup's name for the next run.
