@@ -143,7 +143,10 @@ Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bo
   }
   File file = -1;
   bool unnamed = false;
-  if (!replacing && s.disk->facts.unnamed_files && g_unnamed_open < host::OpenFilesAllowed()) {
+  // The unnamed files stay open until placed: they take at most half of
+  // the files the program may hold open, the rest left for the other
+  // opens of the batch (the file replaced, the part, a listing, the record).
+  if (!replacing && s.disk->facts.unnamed_files && g_unnamed_open < host::OpenFilesAllowed() / 2) {
     // Named once complete: no unfinished file is ever seen, nor left behind
     // by a run that is killed. A disk that refuses after all gets a part.
     unnamed = host::Open(s.dir, host::kOpenUnnamed | host::kOpenRead | host::kOpenWrite, &file) == kWhyNone;

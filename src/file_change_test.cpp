@@ -491,6 +491,28 @@ TEST_F(FileChangeTest, TheRunsFlushPutsEveryMoveOnDisk) {
   }
 }
 
+// New files held open without a name until placed never take every file
+// the program may hold open: a batch of more new files than that is
+// written whole, the rest beside their names.
+TEST_F(FileChangeTest, ABatchOfManyNewFilesLeavesRoomForItsOtherOpens) {
+  fake::open_files_allowed = 8;
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) names.push_back("d\\n" + std::to_string(i));
+  std::vector<zq::Replacement> many;
+  for (const std::string& name : names) many.push_back(Make(name.c_str(), nullptr, "fresh"));
+  many.push_back(Make("d\\old.txt", "d\\old.txt.bak", "replaced"));
+  zq::ReplaceFiles(many.data(), static_cast<int>(many.size()));
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(many[i].outcome, zq::kChangedNoBackup) << names[i];
+    EXPECT_EQ(At(names[i]), "fresh") << names[i];
+  }
+  EXPECT_EQ(many.back().outcome, zq::kChangedWithBackup);
+  EXPECT_EQ(At("d\\old.txt.bak"), "installed");
+  EXPECT_TRUE(fake::Called("name-file d\\n0"));
+  EXPECT_TRUE(fake::Called("rename d\\n11.zq-part -> d\\n11"));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
 // The old content that cannot take the backup's name puts the file back as
 // it was; should that fail too, the file is new and told so, its old
 // content waiting beside the backup's name for the next run.
