@@ -30,6 +30,8 @@ struct Slot {
   const char* full;
   File unnamed;      // a new file's content, not named yet
   const char* part;  // or its named neighbour (null: none)
+  host::Type was;    // what stood at the name when it was written (replacing)
+  unsigned long long was_id;
 };
 
 // The batch in hand; its memory serves every batch in turn.
@@ -125,6 +127,15 @@ Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bo
     if (why == kWhyNone && st.type != host::kTypeFile) why = kWhyFailed;
     if (why == kWhyNone && st.read_only) why = kWhyDenied;
     if (why == kWhyNone) why = host::MayWrite(s.full);
+    // What stands at the name itself, a link or the file: only that is
+    // replaced when the new content is placed.
+    Stat at;
+    if (why == kWhyNone) why = host::StatOf(s.full, &at);
+    if (why == kWhyNone && at.type != host::kTypeFile && at.type != host::kTypeLink) why = kWhyFailed;
+    if (why == kWhyNone) {
+      s.was = at.type;
+      s.was_id = at.id;
+    }
     if (why != kWhyNone) {
       host::Close(like);
       return Told(why);
@@ -132,7 +143,10 @@ Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bo
   }
   File file = -1;
   bool unnamed = false;
-  if (!replacing && s.disk->facts.unnamed_files && g_unnamed_open < host::OpenFilesAllowed()) {
+  // The unnamed files stay open until placed: they take at most half of
+  // the files the program may hold open, the rest left for the other
+  // opens of the batch (the file replaced, the part, a listing, the record).
+  if (!replacing && s.disk->facts.unnamed_files && g_unnamed_open < host::OpenFilesAllowed() / 2) {
     // Named once complete: no unfinished file is ever seen, nor left behind
     // by a run that is killed. A disk that refuses after all gets a part.
     unnamed = host::Open(s.dir, host::kOpenUnnamed | host::kOpenRead | host::kOpenWrite, &file) == kWhyNone;
@@ -214,12 +228,23 @@ Why PlaceNew(int slot, const char* path, bool replacing) {
   if (slot < 0 || slot >= g_slot_count) return kWhyFailed;
   Slot& s = g_slots[slot];
   if (s.full == nullptr || s.disk == nullptr || s.disk->failed) return kWhyFailed;
+  // The move itself reaches the disk at the next flush, the run's last one
+  // included.
+  if (!NoteDiskChanged(s.dir)) return kWhyFailed;
   Why why;
   if (s.unnamed >= 0) {
     // Named only while the name is free: a file that appeared since stays.
     why = host::NameFile(s.unnamed, s.full);
     CloseUnnamed(s);
   } else if (s.part != nullptr) {
+    // A name that became something else since it was looked at (a link
+    // planted there, another file) stays as it is.
+    Stat at;
+    if (replacing && (host::StatOf(s.full, &at) != kWhyNone || at.type != s.was || at.id != s.was_id)) {
+      host::Remove(s.part);
+      s.part = nullptr;
+      return kWhyFailed;
+    }
     Retry retry;
     RetryBegin(&retry);
     while ((why = host::Rename(s.part, s.full, replacing)) != kWhyNone && Again(&retry, why)) {
@@ -241,6 +266,13 @@ void DropNew(int slot, const char*) {
   CloseUnnamed(s);
   if (s.part != nullptr) host::Remove(s.part);
   s.part = nullptr;
+}
+
+void ForgetBatch() {
+  Drop(&g_batch);
+  g_slots = nullptr;
+  g_slot_count = 0;
+  g_unnamed_open = 0;
 }
 
 void EndBatch() {
@@ -304,12 +336,6 @@ bool DiskRoom(int disk, long long* free_bytes, long long* block_size) {
   return d != nullptr && host::DiskRoom(d->folder, free_bytes, block_size) == kWhyNone;
 }
 
-void ForgetBatch() {
-  g_batch = Arena();
-  g_slots = nullptr;
-  g_slot_count = 0;
-  g_unnamed_open = 0;
-}
 
 }  // namespace disk
 }  // namespace zq

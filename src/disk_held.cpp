@@ -34,6 +34,11 @@ bool OwnName(const char* name, const char* suffix, char* out, int out_size) {
 
 }  // namespace
 
+void ForgetHeld() {
+  g_held.held = false;
+  g_held.cut_short = false;
+}
+
 void HoldFile(const char* path, bool read_only, Held* out) {
   Honour();
   out->kind = kNothing;
@@ -207,7 +212,6 @@ bool Flush() {
   return ok;
 }
 
-void ForgetHeld() { g_held = {-1, {}, false}; }
 
 }  // namespace disk
 }  // namespace zq

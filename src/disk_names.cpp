@@ -64,6 +64,8 @@ char* Keep(Arena* arena, const char* text, size_t length) {
 
 void Reset(Arena* arena) { arena->used = 0; }
 
+void Drop(Arena* arena) { memset(arena, 0, sizeof *arena); }
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -619,6 +621,20 @@ bool LeftoverMet(char* out, int out_size) {
   return false;
 }
 
+void ForgetNames() {
+  Arena* arenas[] = {&g_text, &g_directory_memory, &g_name_memory, &g_given_memory, &g_directories.memory,
+                     &g_names.memory, &g_givens.memory, &g_leftovers};
+  for (Arena* arena : arenas) Drop(arena);
+  Table* tables[] = {&g_directories, &g_names, &g_givens};
+  for (Table* table : tables) {
+    table->slots = nullptr;
+    table->mask = table->count = 0;
+  }
+  g_directory_count = g_name_count = g_given_count = 0;
+  g_leftovers_taken = 0;
+  g_met_unlisted = g_met_missing = false;
+}
+
 unsigned* FolderNote(const char* dir) {
   unsigned d = FindDirectory(dir, strlen(dir), true);
   return d == kNone ? nullptr : &DirectoryAt(d).note;
@@ -645,30 +661,11 @@ bool MakeDirectory(const char* path) {
   return true;
 }
 
-void ForgetNames() {
-  g_text = Arena();
-  g_directory_memory = g_name_memory = g_given_memory = Arena();
-  g_directory_count = g_name_count = g_given_count = 0;
-  g_directories = g_names = g_givens = Table();
-  g_leftovers = Arena();
-  g_leftovers_taken = 0;
-  g_met_unlisted = g_met_missing = false;
-}
-
 void NoteRemovedFolder(const DiskPath& path) {
   unsigned gone = FindDirectory(path.full, strlen(path.full), false);
   if (gone != kNone) DirectoryAt(gone).exists = false;
 }
 
-void ForgetNames() {
-  Table none = {};
-  g_text = Arena();
-  g_directory_memory = g_name_memory = g_given_memory = g_leftovers = Arena();
-  g_directory_count = g_name_count = g_given_count = 0;
-  g_directories = g_names = g_givens = none;
-  g_leftovers_taken = 0;
-  g_met_unlisted = g_met_missing = false;
-}
 
 }  // namespace disk
 }  // namespace zq

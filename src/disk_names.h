@@ -30,6 +30,11 @@ void* Take(Arena* arena, size_t size);
 /// A copy of `text` (`length` bytes) and a terminator, or null.
 char* Keep(Arena* arena, const char* text, size_t length);
 void Reset(Arena* arena);
+/// Lets go of the arena's memory as it is, without touching it: the next
+/// Take reserves anew.
+void Drop(Arena* arena);
+/// Forgets every folder, name and leftover the cache holds.
+void ForgetNames();
 
 /// Room for a path the disk can name, and for one name in it.
 const int kDiskPathSize = 4096;
@@ -79,16 +84,9 @@ int SpellingOf(const char* path, int n, char* out, int out_size);
 /// Hands over, one a call, the path of a name of ours (leftovers.h) that the
 /// folder listings met since the last call; false when none is left.
 bool LeftoverMet(char* out, int out_size);
-/// Forgets every name and folder the cache holds (see BeginRun).
-void ForgetNames();
 /// Makes the one folder `path`; false when something of that name exists
 /// (in any letter case), its parent is missing, or it cannot be made.
 bool MakeDirectory(const char* path);
-
-/// Forgets every name, folder and leftover met, and the memory they were
-/// kept in, without giving it back: for the tests' disk in memory, which
-/// takes back its memory as it is emptied. The program never needs it.
-void ForgetNames();
 
 }  // namespace disk
 }  // namespace zq

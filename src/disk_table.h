@@ -42,6 +42,8 @@ void ForgetDisks();
 /// else any this run). With `names`, also the names on disks whose files
 /// were flushed one by one.
 bool FlushDisks(bool names, bool batch);
+/// Forgets every disk met.
+void ForgetDisks();
 
 }  // namespace disk
 }  // namespace zq

@@ -3,20 +3,71 @@
 #include <algorithm>
 #include <map>
 
+#include "disk.h"
 #include "record.h"
 #include "test_util.h"
 
 namespace {
 
-using Effects = std::vector<std::string>;
+using zq::host::kWhyFailed;
 using zq_test::Archive;
 using zq_test::Entry;
 using zq_test::Int32;
+
+const char kRecord[] = "zelQuorlamPatch-0000000000000000.zq-record";
+
+// The index of the first call that begins with `start` (-1 for none), and
+// of the last.
+long First(const std::string& start) {
+  for (size_t i = 0; i < fake::calls.size(); ++i)
+    if (fake::calls[i].compare(0, start.size(), start) == 0) return static_cast<long>(i);
+  return -1;
+}
+long Last(const std::string& start) {
+  for (size_t i = fake::calls.size(); i-- > 0;)
+    if (fake::calls[i].compare(0, start.size(), start) == 0) return static_cast<long>(i);
+  return -1;
+}
+long Count(const std::string& start) {
+  return std::count_if(fake::calls.begin(), fake::calls.end(),
+                       [&](const std::string& call) { return call.compare(0, start.size(), start) == 0; });
+}
+
+// The first call that changes a name of the player's: a move or a naming
+// whose target is not one of the program's own unfinished names.
+long FirstChange() {
+  for (size_t i = 0; i < fake::calls.size(); ++i) {
+    const std::string& call = fake::calls[i];
+    bool move = call.compare(0, 7, "rename ") == 0 || call.compare(0, 8, "rename! ") == 0;
+    bool part = call.size() >= 8 && call.compare(call.size() - 8, 8, ".zq-part") == 0;
+    if (call.compare(0, 10, "name-file ") == 0 || (move && !part)) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+// Every call whose line begins with `start` fails (for calls on an open
+// file, whose lines name it but which FailCalls does not match by path).
+void FailLines(const std::string& start) {
+  fake::before_call = [start](size_t, const std::string& line) {
+    if (line.compare(0, start.size(), start) == 0) fake::FailNthCall(0, kWhyFailed);
+  };
+}
+
+// The content at `path` itself ("<none>" for no file there).
+std::string At(const std::string& path) {
+  auto it = fake::files.find(path);
+  return it != fake::files.end() && it->second.type == zq::host::kTypeFile ? it->second.data : "<none>";
+}
+
+bool IsFolder(const std::string& path) {
+  return fake::files.count(path) && fake::files[path].type == zq::host::kTypeFolder;
+}
 
 class QuorpatchTest : public testing::Test {
  protected:
   void SetUp() override {
     fake::Reset();
+    zq::disk::BeginRun();
     zq_test::UseTaggedCatalogue();
   }
 
@@ -40,25 +91,31 @@ TEST_F(QuorpatchTest, WritesEachEntryWithItsDirectoriesAndBackup) {
   // Each file's folders come just before it; every new content and backup
   // is written and flushed before any file changes, and everything is on
   // disk before the totals show.
-  EXPECT_EQ(fake::effects, Effects({
-                               "record",
-                               "mkdir game",
-                               "mkdir game\\new dir",
-                               "mkdir game\\new dir\\deep er",
-                               "new game\\new dir\\deep er\\f.txt",
-                               "mkdir game",
-                               "new game\\old.txt",
-                               "save game\\old.txt -> game\\old.txt.bak",
-                               "new top.txt",
-                               "flush",
-                               "place game\\new dir\\deep er\\f.txt",
-                               // The older backup is not the patch's: it is kept beside itself.
-                               "aside game\\old.txt.bak -> game\\old.txt.bak.zq-kept-0000000000000000",
-                               "place game\\old.txt",
-                               "place game\\old.txt.bak.ready.zq-part -> game\\old.txt.bak",
-                               "place top.txt",
-                               "flush",
-                           }));
+  long record = First(std::string("write ") + kRecord);
+  long made = First("mkdir game\\new dir\\deep er");
+  long written = First("write game\\new dir\\deep er\\");
+  long flush = First("flush-disk 0");
+  long change = FirstChange();
+  ASSERT_GE(record, 0);
+  EXPECT_LT(record, First("mkdir "));
+  EXPECT_LT(First("sync ") , First("mkdir ")) << "the record is on disk first";
+  EXPECT_LT(First("mkdir game\\new dir"), made);
+  EXPECT_LT(made, written);
+  EXPECT_GE(written, 0);
+  EXPECT_LT(Last("write "), flush);
+  EXPECT_LT(First("link game\\old.txt -> game\\old.txt.bak.ready.zq-part"), flush);
+  EXPECT_LT(flush, change);
+  // The older backup is not the patch's: it is kept beside itself, before
+  // the file changes, and the file's old content takes its place after.
+  long aside = First("rename game\\old.txt.bak -> game\\old.txt.bak.zq-kept-0000000000000000");
+  long placed = First("rename! game\\old.txt.zq-part -> game\\old.txt");
+  long backed = First("rename! game\\old.txt.bak.ready.zq-part -> game\\old.txt.bak");
+  EXPECT_GT(aside, flush);
+  EXPECT_GT(placed, aside);
+  EXPECT_GT(backed, placed);
+  // Everything is on disk before the totals show.
+  EXPECT_GT(Last("flush-disk 0"), First("name-file top.txt"));
+  EXPECT_GT(First("show"), Last("flush-disk 0"));
   EXPECT_EQ(fake::screen_at_flush.find("{17"), std::string::npos);
   EXPECT_NE(fake::screen_at_flush.find("{15 top.txt}"), std::string::npos);
   EXPECT_EQ(fake::files["game\\old.txt.bak"].data, "original");
@@ -79,32 +136,36 @@ TEST_F(QuorpatchTest, EntriesSeeWhatTheEntriesBeforeThemWrote) {
     std::vector<std::pair<std::string, std::string>> entries;
     const char* out;
     std::map<std::string, std::string> after;
+    long flushes;  // one for each batch that wrote, and the run's last
   };
   const Case cases[] = {
       {"a file where a later entry needs a folder",
        {{"d", "file"}, {"d\\f", "in d"}},
        "S{14 2}{15 d}{16 d\\f}{17 1 2}",
-       {{"d", "file"}}},
+       {{"d", "file"}}, 2},
       // The backup is made once, by the first change: it keeps what the
       // player had, not what the run wrote first.
       {"the same name twice", {{"old", "1"}, {"old", "2"}}, "S{14 2}{15 old}{15 old}{17 2 2}",
-       {{"old", "2"}, {"old.bak", "0"}}},
-      // The fake tells the two apart; a disk that ignores case does not.
+       {{"old", "2"}, {"old.bak", "0"}}, 3},
+      // The game's names are matched ignoring case, as where it was
+      // installed, even on a disk that tells case apart: one file.
       {"the same name in other letter case", {{"x", "1"}, {"X", "2"}},
-       "S{14 2}{15 x}{15 X}{17 2 2}", {{"x", "1"}, {"X", "2"}}},
+       "S{14 2}{15 x}{15 X}{17 2 2}", {{"x", "2"}, {"X", "<none>"}}, 3},
       {"a name that is another's backup",
        {{"old", "1"}, {"old.bak", "2"}},
        "S{14 2}{15 old}{15 old.bak}{17 2 2}",
-       {{"old", "1"}, {"old.bak", "2"}, {"old.bak.bak", "0"}}},
+       {{"old", "1"}, {"old.bak", "2"}, {"old.bak.bak", "0"}}, 3},
   };
   for (const Case& c : cases) {
     SetUp();
     fake::AddFile("old", "0");
     EXPECT_EQ(Run(Archive(c.entries)), c.out) << c.what;
-    for (const auto& [path, data] : c.after) EXPECT_EQ(fake::files[path].data, data) << c.what << ": " << path;
+    for (const auto& [path, data] : c.after) EXPECT_EQ(At(path), data) << c.what << ": " << path;
     // Each entry waited for the one before: two batches, each flushed, and
-    // the flush before the totals.
-    EXPECT_EQ(std::count(fake::effects.begin(), fake::effects.end(), "flush"), 3) << c.what;
+    // the flush of what they changed before the totals.
+    EXPECT_EQ(Count("flush-disk"), c.flushes) << c.what;
+    EXPECT_GT(Last("flush-disk"), Last("rename")) << c.what;
+    EXPECT_LT(Last("flush-disk"), First("show")) << c.what;
   }
 }
 
@@ -133,7 +194,7 @@ TEST_F(QuorpatchTest, NamesAreHandedOnAndShownInUtf8) {
   EXPECT_EQ(Run(Archive({{stored, "x"}})),
             "S{14 1}{15 société\\cœur l’entrée.txt}{17 1 1}");
   EXPECT_EQ(fake::files["société\\cœur l’entrée.txt"].data, "x");
-  EXPECT_TRUE(fake::files["société"].directory);
+  EXPECT_TRUE(IsFolder("société"));
 }
 
 // A name reaches the screen as text: a control character in it never makes
@@ -167,7 +228,12 @@ TEST_F(QuorpatchTest, RefusesNamesThatLeaveTheWorkingDirectory) {
     SetUp();
     std::string out = Run(Archive({{name, "evil"}, {"good.txt", "fine"}}));
     EXPECT_EQ(out, "S{14 2}{16 " + name.substr(0, 2047) + "}{15 good.txt}{17 1 2}") << name;
-    EXPECT_EQ(fake::effects, Effects({"record", "new good.txt", "flush", "place good.txt", "flush"})) << name;
+    // Nothing is made for the refused name, not even a folder.
+    std::vector<std::string> names;
+    for (const auto& entry : fake::files) names.push_back(entry.first);
+    EXPECT_EQ(names, std::vector<std::string>({"good.txt", kRecord})) << name;
+    EXPECT_EQ(First("mkdir "), -1) << name;
+    EXPECT_LT(First("flush-disk"), FirstChange()) << name;
     EXPECT_EQ(fake::files["good.txt"].data, "fine");
   }
   SetUp();
@@ -179,37 +245,39 @@ TEST_F(QuorpatchTest, AnEntryThatCannotBeWrittenIsSkippedAndTheRestGoOn) {
   struct Case {
     const char* what;
     void (*arrange)();
-    Effects effects;  // those of d\x, before y's
+    bool written;      // a new content of d\x was written before it was given up
     const char* kept;  // what d\x still holds, "" for a directory, null for nothing
   };
   const Case cases[] = {
-      {"read-only file", [] { fake::AddFile("d\\x", "mine", true); }, {}, "mine"},
-      {"directory in the way", [] { fake::AddDirectory("d\\x"); }, {}, ""},
-      {"file where a directory should be", [] { fake::AddFile("d", "a file"); }, {}, nullptr},
+      {"read-only file", [] { fake::AddFile("d\\x", "mine", true); }, false, "mine"},
+      {"directory in the way", [] { fake::AddDirectory("d\\x"); }, false, ""},
+      {"file where a directory should be", [] { fake::AddFile("d", "a file"); }, false, nullptr},
       {"backup impossible",
        [] {
          fake::AddFile("d\\x", "mine");
-         fake::failing_copies.insert("d\\x.bak");
+         fake::FailCalls("link", "d\\x.bak.ready.zq-part", kWhyFailed);
+         fake::FailCalls("open", "d\\x.bak.copy.zq-part", kWhyFailed);
        },
-       {"new d\\x"}, "mine"},
+       true, "mine"},
       {"folder where the backup goes",
        [] {
          fake::AddFile("d\\x", "mine");
+         fake::files.erase("d\\x.bak");
          fake::AddDirectory("d\\x.bak");
        },
-       {}, "mine"},
+       false, "mine"},
       {"write fails",
        [] {
          fake::AddFile("d\\x", "mine");
-         fake::failing_writes.insert("d\\x");
+         FailLines("write d\\x.zq-part");
        },
-       {"new d\\x"}, "mine"},
+       true, "mine"},
       {"move into place fails",
        [] {
          fake::AddFile("d\\x", "mine");
-         fake::failing_places.insert("d\\x");
+         fake::FailCalls("rename!", "d\\x", kWhyFailed);
        },
-       {"new d\\x", "save d\\x -> d\\x.bak"}, "mine"},
+       true, "mine"},
   };
   // What is kept of a file that cannot take its new content goes again.
   const std::string unplaced = "move into place fails";
@@ -217,29 +285,36 @@ TEST_F(QuorpatchTest, AnEntryThatCannotBeWrittenIsSkippedAndTheRestGoOn) {
     SetUp();
     fake::AddFile("d\\x.bak", "older backup");
     c.arrange();
-    bool backup_is_folder = fake::files["d\\x.bak"].directory;
+    bool backup_is_folder = IsFolder("d\\x.bak");
     // A folder at the name is no file to record: it is left out before the disk.
     // So is a folder at its backup's name: it could not be kept aside.
-    bool left_out = (fake::files.count("d\\x") && fake::files["d\\x"].directory) || backup_is_folder;
+    bool left_out = IsFolder("d\\x") || backup_is_folder;
+    // A file where the folder goes is known from the listing: no folder is
+    // tried there.
+    bool no_folder = left_out || At("d") != "<none>";
     std::string out = Run(Archive({{"d\\x", "new"}, {"y", "why"}}));
     EXPECT_EQ(out, "S{14 2}{16 d\\x}{15 y}{17 1 2}") << c.what;
-    Effects expected = {"record"};
-    if (!left_out) expected.push_back("mkdir d");
-    expected.insert(expected.end(), c.effects.begin(), c.effects.end());
-    for (const char* e : {"new y", "flush"}) expected.push_back(e);
+    EXPECT_EQ(fake::Called("mkdir d"), !no_folder) << c.what;
+    EXPECT_EQ(fake::Called("write d\\x.zq-part"), c.written) << c.what;
     // The older backup, not the patch's, goes aside first, and comes back.
-    if (c.what == unplaced)
-      for (const char* e : {"aside d\\x.bak -> d\\x.bak.zq-kept-0000000000000000", "remove d\\x.bak.ready.zq-part",
-                            "aside d\\x.bak.zq-kept-0000000000000000 -> d\\x.bak"})
-        expected.push_back(e);
-    for (const char* e : {"place y", "flush"}) expected.push_back(e);
-    EXPECT_EQ(fake::effects, expected) << c.what;
+    long aside = First("rename d\\x.bak -> d\\x.bak.zq-kept-0000000000000000");
+    long back = First("rename d\\x.bak.zq-kept-0000000000000000 -> d\\x.bak");
+    if (c.what == unplaced) {
+      EXPECT_GE(aside, 0) << c.what;
+      EXPECT_GT(back, aside) << c.what;
+      EXPECT_GT(First("remove d\\x.bak.ready.zq-part"), aside) << c.what;
+    } else {
+      EXPECT_EQ(aside, -1) << c.what;
+    }
+    EXPECT_LT(First("flush-disk"), First("name-file y")) << c.what;
     if (c.kept != nullptr) {
       EXPECT_EQ(fake::files["d\\x"].data, c.kept) << c.what;
     }
-    if (!backup_is_folder && fake::files["d"].directory) {
+    if (!backup_is_folder && IsFolder("d")) {
       EXPECT_EQ(fake::files["d\\x.bak"].data, "older backup") << c.what;
     }
+    for (const auto& entry : fake::files)
+      EXPECT_EQ(entry.first.find(".zq-part"), std::string::npos) << c.what << ": " << entry.first;
     EXPECT_EQ(fake::files["y"].data, "why") << c.what;
   }
 }
@@ -256,9 +331,16 @@ TEST_F(QuorpatchTest, AFileThatAlreadyHoldsItsDataIsLeftAlone) {
   // Found new before the disk is asked to change anything: what a stopped
   // run left beside it is settled, and nothing else is done for it, not
   // even its folder.
-  EXPECT_EQ(fake::effects, Effects({"record", "mkdir d", "new d\\other",
-                                    "save d\\other -> d\\other.bak", "flush", "place d\\other",
-                                    "place d\\other.bak.ready.zq-part -> d\\other.bak", "flush"}));
+  for (const std::string& call : fake::calls) {
+    if (call.compare(0, 6, "write ") == 0 || call.compare(0, 4, "link") == 0 || call.compare(0, 6, "rename") == 0 ||
+        call.compare(0, 6, "remove") == 0) {
+      EXPECT_EQ(call.find("d\\same"), std::string::npos) << call;
+    }
+  }
+  EXPECT_EQ(Count("mkdir d"), 1);
+  EXPECT_LT(First("mkdir d"), First("write d\\other.zq-part"));
+  EXPECT_LT(First("flush-disk"), First("rename! d\\other.zq-part -> d\\other"));
+  EXPECT_EQ(fake::files["d\\other"].data, "new");
   EXPECT_EQ(fake::files["d\\same.bak"].data, "the player's");
   EXPECT_EQ(fake::files["d\\other.bak"].data, "neu");
 }
@@ -267,14 +349,15 @@ TEST_F(QuorpatchTest, AFileThatAlreadyHoldsItsDataIsLeftAlone) {
 // totals do not claim otherwise.
 TEST_F(QuorpatchTest, ADiskThatCannotConfirmTheFilesHasNoneCounted) {
   fake::texts[24] = "{24}";
-  fake::failing_flush = true;
+  fake::FailCalls("flush-disk", "", kWhyFailed);
   fake::AddFile("a", "old");
   EXPECT_EQ(Run(Archive({{"a", "new"}, {"b", "bee"}})), "S{14 2}{16 a}{16 b}{24}{17 0 2}");
   EXPECT_EQ(fake::files["a"].data, "old");
   EXPECT_EQ(fake::files.count("b"), 0u);
   // A catalogue without that text still shows the truth in the totals.
+  EXPECT_EQ(FirstChange(), -1);
   SetUp();
-  fake::failing_flush = true;
+  fake::FailCalls("flush-disk", "", kWhyFailed);
   EXPECT_EQ(Run(Archive({{"b", "bee"}})), "S{14 1}{16 b}{17 0 1}");
 }
 
@@ -285,9 +368,9 @@ TEST_F(QuorpatchTest, ManyFoldersNeverFillTheTablesOfNames) {
   for (int i = 0; i < 4000; ++i)
     entries.push_back({"mods\\m" + std::to_string(i) + "\\a\\b\\c\\d\\e\\f\\g\\h\\i.txt", "x"});
   std::string out = Run(Archive(entries));
-  EXPECT_NE(out.find("{17 4000 4000}"), std::string::npos);
+  EXPECT_NE(out.find("{17 4000 4000}"), std::string::npos) << out.substr(out.size() > 300 ? out.size() - 300 : 0);
   EXPECT_EQ(fake::files["mods\\m3999\\a\\b\\c\\d\\e\\f\\g\\h\\i.txt"].data, "x");
-  EXPECT_GT(std::count(fake::effects.begin(), fake::effects.end(), "flush"), 3);
+  EXPECT_GT(Count("flush-disk"), 3);
 }
 
 TEST_F(QuorpatchTest, StopsAtTheFirstEntryThatRunsPastTheEnd) {
@@ -326,8 +409,8 @@ TEST_F(QuorpatchTest, TheFoldersARunMakesAreRecordedBeforeTheyAreMade) {
                {"shared\\lit\\d.txt", "d"},
                {"top\\e.txt", "e"}}));
   // The run's one batch: its segment is the record's first write.
-  EXPECT_EQ(fake::effects.front(), "record");
-  EXPECT_EQ(std::count(fake::effects.begin(), fake::effects.end(), "record"), 1);
+  EXPECT_LT(First(std::string("write ") + kRecord), First("mkdir "));
+  EXPECT_EQ(Count(std::string("write ") + kRecord), 1);
   int why = 0;
   ASSERT_EQ(zq::ReadRecord(&why), zq::kRecordFound);
   std::vector<std::string> made;
@@ -342,9 +425,8 @@ TEST_F(QuorpatchTest, TheFoldersARunMakesAreRecordedBeforeTheyAreMade) {
   EXPECT_EQ(fake::files["game\\new\\deep\\b.txt"].data, "b");
 
   // A record that cannot be written names no folder: none is made.
-  fake::Reset();
-  zq_test::UseTaggedCatalogue();
-  fake::failing_writes.insert("zelQuorlamPatch-0000000000000000.zq-record");
+  SetUp();
+  FailLines(std::string("write ") + kRecord);
   EXPECT_EQ(Run(Archive({{"new\\f.txt", "f"}})), "S{14 1}{16 new\\f.txt}{17 0 1}");
   EXPECT_EQ(fake::files.count("new"), 0u);
 }
@@ -353,12 +435,14 @@ TEST_F(QuorpatchTest, TheFoldersARunMakesAreRecordedBeforeTheyAreMade) {
 // cannot be written leaves every file as it was.
 TEST_F(QuorpatchTest, NothingChangesThatTheRecordCannotCover) {
   fake::AddFile("a", "old");
-  fake::failing_writes.insert("zelQuorlamPatch-0000000000000000.zq-record");
+  FailLines(std::string("write ") + kRecord);
   EXPECT_EQ(Run(Archive({{"a", "new"}, {"b", "bee"}})), "S{14 2}{16 a}{16 b}{17 0 2}");
   EXPECT_EQ(fake::files["a"].data, "old");
   EXPECT_EQ(fake::files.count("a.bak"), 0u);
   EXPECT_EQ(fake::files.count("b"), 0u);
-  for (const std::string& effect : fake::effects) EXPECT_EQ(effect, "flush");
+  EXPECT_EQ(FirstChange(), -1);
+  EXPECT_EQ(First("mkdir "), -1);
+  EXPECT_FALSE(fake::Called("write a.zq-part"));
 }
 
 }  // namespace

@@ -1,18 +1,42 @@
 #include "settling.h"
 
 #include <functional>
+#include <memory>
 
+#include "disk.h"
 #include "leftovers.h"
 #include "test_util.h"
 
 namespace {
 
-using Effects = std::vector<std::string>;
+using zq::host::kWhyDenied;
+using zq::host::kWhyFailed;
+
+// A fresh disk and a fresh run of the program's own layer over it.
+void Fresh() {
+  fake::Reset();
+  zq::disk::BeginRun();
+}
+
+// Runs `hook` before the first call that begins with `start`, once.
+void AtFirst(const std::string& start, std::function<void()> hook) {
+  auto done = std::make_shared<bool>(false);
+  fake::before_call = [=](size_t, const std::string& line) {
+    if (!*done && line.compare(0, start.size(), start) == 0) {
+      *done = true;
+      hook();
+    }
+  };
+}
 
 const char kFile[] = "d\\f.txt";
 const char kBackup[] = "d\\f.txt.bak";
 
-std::string At(const std::string& name) { return fake::files.count(name) ? fake::files[name].data : "<none>"; }
+// The content at `name` itself ("<none>" for no file there).
+std::string At(const std::string& name) {
+  auto it = fake::files.find(name);
+  return it != fake::files.end() && it->second.type == zq::host::kTypeFile ? it->second.data : "<none>";
+}
 
 // The names of ours left in the fake disk.
 std::vector<std::string> Ours() {
@@ -75,7 +99,9 @@ TEST(Settling, EachLeftoverIsFinishedOrUndoneAsItsStateSays) {
        true, "older", {}},
       {"a spelling listed once and gone since, another beside",
        [] {
-         fake::listed.insert("d\\F.txt.zq-part");
+         // In the folder's listing, gone when it is looked at.
+         fake::AddFile("d\\F.txt.zq-part", "half");
+         AtFirst("stat d\\F.txt.zq-part", [] { fake::files.erase("d\\F.txt.zq-part"); });
          fake::AddFile("d\\f.TXT.zq-part", "half");
        },
        true, "older", {}},
@@ -89,44 +115,44 @@ TEST(Settling, EachLeftoverIsFinishedOrUndoneAsItsStateSays) {
        "older", {"d\\f.txt.bak.ready.zq-part"}},
       {"a link under our name",
        [] {
-         fake::AddFile("d\\f.txt.bak.ready.zq-part", "elsewhere");
-         fake::files["d\\f.txt.bak.ready.zq-part"].link = true;
+         fake::AddFile("d\\elsewhere", "elsewhere");
+         fake::AddLink("d\\f.txt.bak.ready.zq-part", "elsewhere");
        },
        false, "older", {"d\\f.txt.bak.ready.zq-part"}},
       {"a leftover that cannot be looked at",
        [] {
          fake::AddFile("d\\f.txt.zq-part", "half");
-         fake::unreadable["d\\f.txt.zq-part"] = zq::host::kWhyFailed;
+         fake::FailCalls("stat", "d\\f.txt.zq-part", kWhyFailed);
        },
        false, "older", {"d\\f.txt.zq-part"}},
       {"a kept old content whose file cannot be read",
        [] {
          fake::AddFile("d\\f.txt.bak.ready.zq-part", "game");
-         fake::unreadable[kFile] = zq::host::kWhyFailed;
+         fake::FailCalls("open", kFile, kWhyFailed);
        },
        false, "older", {"d\\f.txt.bak.ready.zq-part"}},
       {"whether the new content stands beside cannot be told",
        [] {
          fake::AddFile("d\\f.txt.bak.zq-part", "game");
          fake::AddFile("d\\f.txt.zq-part", "new");
-         fake::unreadable["d\\f.txt.zq-part"] = zq::host::kWhyDenied;
+         fake::FailCalls("stat", "d\\f.txt.zq-part", kWhyDenied);
        },
        false, "older", {"d\\f.txt.bak.zq-part", "d\\f.txt.zq-part"}},
       {"a leftover that cannot be removed",
        [] {
          fake::AddFile("d\\f.txt.zq-part", "half");
-         fake::failing_places.insert("d\\f.txt.zq-part");
+         fake::FailCalls("remove", "d\\f.txt.zq-part", kWhyFailed);
        },
        false, "older", {"d\\f.txt.zq-part"}},
       {"a kept old content that cannot become the backup",
        [] {
          fake::AddFile("d\\f.txt.bak.ready.zq-part", "game");
-         fake::failing_places.insert(kBackup);
+         fake::FailCalls("rename!", kBackup, kWhyFailed);
        },
        false, "older", {"d\\f.txt.bak.ready.zq-part"}},
   };
   for (const Case& c : cases) {
-    fake::Reset();
+    Fresh();
     fake::AddFile(kFile, "patched");
     fake::AddFile(kBackup, "older");
     c.lay();
@@ -141,7 +167,7 @@ TEST(Settling, EachLeftoverIsFinishedOrUndoneAsItsStateSays) {
 // A backup this run made already stays as it is: a kept copy beside it
 // waits, and only the new content's leftovers go.
 TEST(Settling, ABackupThisRunMadeStays) {
-  fake::Reset();
+  Fresh();
   fake::AddFile(kFile, "patched");
   fake::AddFile(kBackup, "made by this run");
   fake::AddFile("d\\f.txt.bak.ready.zq-part", "game");
@@ -156,14 +182,17 @@ TEST(Settling, ABackupThisRunMadeStays) {
 // cannot say whose it is, stays.
 TEST(Settling, WhatListingsMetIsSettledShortOfMakingABackup) {
   const std::string cut = "e\\" + std::string(230, 'a') + "~0123456789abcdef.ready.zq-part";
-  fake::Reset();
+  Fresh();
   fake::AddFile(kFile, "patched");
   fake::AddFile("e\\g.txt", "other");
   fake::AddFile("e\\g.txt.zq-part", "half");
   fake::AddFile("e\\h.txt", "patched");
   fake::AddFile("e\\h.txt.bak.ready.zq-part", "game");
   fake::AddFile(cut, "a long name's old content");
-  fake::met = {"e\\g.txt.zq-part", "e\\h.txt.bak.ready.zq-part", cut};
+  // The run lists e, meeting what is there.
+  zq::disk::Look look;
+  zq::disk::LookAt("e\\g.txt", 0, nullptr, 0, &look, true);
+  ASSERT_EQ(look.kind, zq::disk::kFile);
   EXPECT_TRUE(zq::SettleLeftovers(kFile, kBackup));
   EXPECT_EQ(Ours(), std::vector<std::string>({cut, "e\\h.txt.bak.ready.zq-part"}));
   EXPECT_EQ(At("e\\h.txt.bak"), "<none>");
