@@ -3,8 +3,6 @@
 #include <stdio.h>
 #include <string.h>
 #ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <functional>
@@ -14,31 +12,14 @@
 namespace {
 
 // The program keeps what it learnt of the disk (its names, its disks and
-// whether their flushes failed, the record as read) to the end of its run,
-// as one run is one process. Each run of a case is a process of its own
-// here, forked from the fake as the case laid it; its checks report from
-// there. Returns what the case set in `answer` (below 100), or -1 when one
-// of its checks failed.
+// whether their flushes failed, what it changed) to the end of its run: each
+// run of a case begins as a new run of the program, on the disk as the case
+// laid it.
 int Apart(const std::function<void(int* answer)>& body) {
   int answer = 0;
-#ifdef _WIN32
+  zq::disk::BeginRun();
   body(&answer);
   return testing::Test::HasFailure() ? -1 : answer;
-#else
-  fflush(stdout);
-  pid_t child = fork();
-  if (child == 0) {
-    body(&answer);
-    fflush(stdout);
-    fflush(stderr);
-    _exit(testing::Test::HasFailure() ? 100 : answer);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  bool passed = WIFEXITED(status) && WEXITSTATUS(status) < 100;
-  EXPECT_TRUE(passed) << "a check failed in the run apart (above)";
-  return passed ? WEXITSTATUS(status) : -1;
-#endif
 }
 
 const char kRecord[] = "zelQuorlamPatch-0000000000000000.zq-record";

@@ -2,8 +2,6 @@
 
 #include <stdio.h>
 #ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <functional>
@@ -19,44 +17,15 @@ namespace {
 using zq_test::Archive;
 
 // The program keeps what it learnt of the disk (its names, its disks and
-// their room, what it changed) to the end of its run, as one run is one
-// process. Each run here is a process of its own, forked from the fake as
-// the case laid it; its checks report from there, and what it puts in
-// `reply` comes back. False when one of its checks failed.
+// whether their flushes failed, what it changed) to the end of its run: each
+// run of a case begins as a new run of the program, on the disk as the case
+// laid it.
 bool Apart(const std::function<void(std::string* reply)>& body, std::string* reply = nullptr) {
   std::string sent;
-#ifdef _WIN32
+  zq::disk::BeginRun();
   body(&sent);
   if (reply != nullptr) *reply = sent;
   return !testing::Test::HasFailure();
-#else
-  fflush(stdout);
-  int ends[2];
-  if (pipe(ends) != 0) return false;
-  pid_t child = fork();
-  if (child == 0) {
-    close(ends[0]);
-    body(&sent);
-    for (size_t done = 0; done < sent.size();) {
-      ssize_t n = write(ends[1], sent.data() + done, sent.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    fflush(stdout);
-    fflush(stderr);
-    _exit(testing::Test::HasFailure() ? 1 : 0);
-  }
-  close(ends[1]);
-  char chunk[1 << 16];
-  for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) sent.append(chunk, static_cast<size_t>(n));
-  close(ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  EXPECT_TRUE(passed) << "a check failed in the run apart (above)";
-  if (reply != nullptr) *reply = sent;
-  return passed;
-#endif
 }
 
 // The names and contents a run left, to lay them again for the next run.

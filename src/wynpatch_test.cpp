@@ -2,8 +2,6 @@
 
 #include <stdio.h>
 #ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <functional>
@@ -51,53 +49,15 @@ std::map<std::string, fake::Node> Unpack(const std::string& in) {
 }
 
 // The program keeps what it learnt of the disk (its names, its disks and
-// whether their flushes failed, what it changed) to the end of its run, as
-// one run is one process. Each run of a case is a process of its own here,
-// forked from the fake as the case laid it; its checks report from there.
-// With `carry`, the disk it leaves is laid here afterwards (settled, each
-// file a name of its own), for a next run. Returns what the case set in
-// `answer` (below 100), or -1 when one of its checks failed.
+// whether their flushes failed, what it changed) to the end of its run: each
+// run of a case begins as a new run of the program, on the disk as the case
+// laid it.
 int Apart(const std::function<void(int* answer)>& body, bool carry = false) {
   int answer = 0;
-#ifdef _WIN32
+  zq::disk::BeginRun();
   body(&answer);
   if (carry) fake::Settle();
   return testing::Test::HasFailure() ? -1 : answer;
-#else
-  fflush(stdout);
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return -1;
-  pid_t child = fork();
-  if (child == 0) {
-    close(pipe_ends[0]);
-    body(&answer);
-    std::string left = carry ? Pack(fake::files) : "";
-    for (size_t done = 0; done < left.size();) {
-      ssize_t n = write(pipe_ends[1], left.data() + done, left.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    fflush(stdout);
-    fflush(stderr);
-    _exit(testing::Test::HasFailure() ? 100 : answer);
-  }
-  close(pipe_ends[1]);
-  std::string left;
-  char chunk[1 << 16];
-  for (ssize_t n; (n = read(pipe_ends[0], chunk, sizeof chunk)) > 0;) left.append(chunk, static_cast<size_t>(n));
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  bool passed = WIFEXITED(status) && WEXITSTATUS(status) < 100;
-  EXPECT_TRUE(passed) << "a check failed in the run apart (above)";
-  if (passed && carry) {
-    std::map<std::string, fake::Node> files = Unpack(left);
-    fake::Reset();
-    fake::files = files;
-    fake::Settle();
-  }
-  return passed ? WEXITSTATUS(status) : -1;
-#endif
 }
 
 // Calls whose line is, or begins with, a given start and a space fail as

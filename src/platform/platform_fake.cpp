@@ -123,18 +123,30 @@ void GiveIds() {
 
 // The stored spelling of `path`: itself, or on a disk that ignores case,
 // the one name that differs from it in ASCII case only. False when none.
+// A node a test laid straight into `files` gets its id when first found.
 bool Find(const std::string& path, std::string* key) {
-  if (path.empty() || files.count(path)) {
+  auto it = path.empty() ? files.end() : files.find(path);
+  if (path.empty() || it != files.end()) {
+    if (it != files.end() && it->second.id == 0) it->second.id = next_id++;
     *key = path;
     return true;
   }
   if (!DiskAt(DiskNumber(path)).facts.ignores_case) return false;
-  for (const auto& entry : files)
+  for (auto& entry : files)
     if (SameFolded(entry.first, path)) {
+      if (entry.second.id == 0) entry.second.id = next_id++;
       *key = entry.first;
       return true;
     }
   return false;
+}
+
+// Whether anything lies in the folder `key` ("" the working folder): the
+// names below it follow its own in the map's order.
+bool HoldsAnything(const std::string& key) {
+  if (key.empty()) return files.size() > (files.count("") ? 1u : 0u);
+  auto it = files.lower_bound(key + "\\");
+  return it != files.end() && it->first.compare(0, key.size() + 1, key + "\\") == 0;
 }
 
 Node* NodeAt(const std::string& path) {
@@ -284,7 +296,6 @@ Why Call(const std::string& line, const std::vector<std::string>& paths = {}) {
     in_hook = false;
   }
   calls.push_back(line);
-  GiveIds();
   auto nth = nth_faults.find(static_cast<int>(index));
   if (nth != nth_faults.end()) {
     Why why = nth->second;
@@ -963,9 +974,7 @@ Why Rename(const char* from, const char* to, bool replace) {
     const fake::Node& there = fake::files[target];
     if (there.type == kTypeFolder && moving.type != kTypeFolder) return kWhyFailed;
     if (there.type != kTypeFolder && moving.type == kTypeFolder) return kWhyFailed;
-    if (there.type == kTypeFolder)
-      for (const auto& entry : fake::files)
-        if (fake::Parent(entry.first) == target) return kWhyNotEmpty;
+    if (there.type == kTypeFolder && fake::HoldsAnything(target)) return kWhyNotEmpty;
     if (there.type == kTypeFile && there.id == moving.id) return kWhyNone;  // two names of one file
     fake::Unname(target);
   }
@@ -1036,8 +1045,7 @@ Why RemoveFolder(const char* path) {
   const fake::Node& node = fake::files[key];
   if (node.type == kTypeLink) return kWhyLink;
   if (node.type != kTypeFolder) return kWhyFailed;
-  for (const auto& entry : fake::files)
-    if (fake::Parent(entry.first) == key) return kWhyNotEmpty;
+  if (fake::HoldsAnything(key)) return kWhyNotEmpty;
   fake::files.erase(key);
   return kWhyNone;
 }
@@ -1057,7 +1065,11 @@ Why OpenListing(const char* path, File* out) {
   Handle h;
   h.listing = true;
   h.label = path;
-  for (const auto& entry : fake::files) {
+  // The names below a folder follow its own in the map's order.
+  auto first = key.empty() ? fake::files.begin() : fake::files.lower_bound(key + "\\");
+  for (auto it = first; it != fake::files.end(); ++it) {
+    const auto& entry = *it;
+    if (!key.empty() && entry.first.compare(0, key.size() + 1, key + "\\") != 0) break;
     if (entry.first.empty() || fake::Parent(entry.first) != key) continue;
     std::string packed(1, static_cast<char>(entry.second.type));
     packed += fake::Leaf(entry.first);
@@ -1118,16 +1130,15 @@ Why FlushDisk(const char* folder) {
   if (fault != kNoFault) return fault;
   if (!found) return kWhyMissing;
   if (!fake::DiskAt(number).facts.flushes_whole) return kWhyUnsupported;
-  std::set<std::string> folders = {""};
+  // Everything on that disk as it stands now: each file's content, and every
+  // name (what a flush of each of its folders would give, in one pass).
+  for (auto it = fake::on_disk.begin(); it != fake::on_disk.end();)
+    it = !it->first.empty() && fake::DiskNumber(it->first) == number ? fake::on_disk.erase(it) : std::next(it);
   for (const auto& entry : fake::files) {
-    if (fake::DiskNumber(entry.first) != number) continue;
-    if (entry.second.type == kTypeFolder) folders.insert(entry.first);
-    if (entry.second.type == kTypeFile) fake::SyncContent(entry.second.id);
+    if (entry.first.empty() || fake::DiskNumber(entry.first) != number) continue;
+    if (entry.second.type == kTypeFile) fake::synced[entry.second.id] = entry.second.data;
+    fake::on_disk[entry.first] = entry.second;
   }
-  for (const auto& name : fake::on_disk)
-    if (fake::DiskNumber(name.first) == number) folders.insert(fake::Parent(name.first));
-  for (const std::string& f : folders)
-    if (fake::DiskNumber(f) == number) fake::FlushNames(f);
   return kWhyNone;
 }
 
