@@ -19,11 +19,14 @@ using zq_test::Archive;
 // The program keeps what it learnt of the disk (its names, its disks and
 // whether their flushes failed, what it changed) to the end of its run: each
 // run of a case begins as a new run of the program, on the disk as the case
-// laid it.
+// laid it, and the disk is laid again as it was once its checks are done
+// (with `carry`, where there is one, the run's disk stays, settled).
 bool Apart(const std::function<void(std::string* reply)>& body, std::string* reply = nullptr) {
   std::string sent;
+  std::shared_ptr<void> laid = fake::Save();
   zq::disk::BeginRun();
   body(&sent);
+  fake::Restore(laid);
   if (reply != nullptr) *reply = sent;
   return !testing::Test::HasFailure();
 }
@@ -98,7 +101,7 @@ class RoomTest : public testing::Test {
 
   // Runs the whole dialogue, both questions answered yes.
   static std::string Run() {
-    for (int key : {'o', 'o', 'x'}) fake::keys.push_back(key);
+    fake::keys = {'o', 'o', 'x'};
     fake::screen.clear();
     EXPECT_EQ(zq::RunDialogue(), 0);
     return zq_test::Tagged(fake::screen);

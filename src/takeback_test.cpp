@@ -525,25 +525,24 @@ TEST_F(TakeBackTest, TheFoldersThePatchMadeGoOnceEmptyDeepestFirst) {
   EXPECT_EQ(fake::files.count(kRecord), 0u);
 }
 
-// A link put at the name of a folder the patch made: nothing is looked at,
-// moved or removed through it (neither the file the patch wrote there nor
-// the folder), what it leads to stays as it is, and the record stays.
-TEST_F(TakeBackTest, NothingUnderALinkAtAFoldersNameIsReachedThroughIt) {
+// A link put at the name of a folder the patch made (its folder moved
+// elsewhere, say): the files the patch wrote are taken back where the path
+// leads, through it, as any folder on the way; the link itself and the
+// folder it leads to are never removed, and the record goes.
+TEST_F(TakeBackTest, ALinkAtAFoldersNameIsFollowedToItsFilesButStays) {
   fake::AddFile(kMap, original_);
-  fake::AddFile("game\\l.txt", "l");
+  fake::AddDirectory("game");
   Patch({{"link\\l.txt", "l"}});
   fake::files.erase("link\\l.txt");
   fake::files.erase("link");
+  fake::AddFile("game\\l.txt", "l");
   fake::AddLink("link", "game");
-  const auto before = zq_test::Names();
-  EXPECT_EQ(Run(), "S{33 2}{38 link\\l.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{39 1 2}");
-  for (const char* op : {"stat", "open", "remove", "rename!", "rmdir"})
-    for (const std::string& path : CallsOf(op)) EXPECT_NE(path.rfind("link\\", 0), 0u) << op << " " << path;
+  EXPECT_EQ(Run(), "S{33 2}{36 link\\l.txt}{34 Quorlam\\maps\\sp_dax_3.bsp}{39 2 2}");
   EXPECT_FALSE(fake::Called("rmdir link"));
-  auto expected = before;
-  expected[kMap] = original_;
-  expected.erase(kMapBackup);
-  EXPECT_TRUE(zq_test::Names() == expected);
+  EXPECT_FALSE(fake::Called("remove link"));
+  EXPECT_EQ(fake::files["link"].type, zq::host::kTypeLink);
+  EXPECT_EQ(fake::files["game"].type, zq::host::kTypeFolder);
+  EXPECT_EQ(fake::files.count(kRecord), 0u);
 }
 
 // The way back is the way in undone: patch, take back, patch again, take

@@ -1,5 +1,7 @@
 #include "platform/platform_fake.h"
 
+#include <memory>
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -68,7 +70,6 @@ std::map<unsigned long long, std::string> synced;
 std::map<int, Why> nth_faults;  // by index in calls
 std::vector<Fault> faults;
 unsigned long long next_id = 1;
-size_t next_key = 0;
 bool in_hook = false;
 bool came = false;
 std::string made_seal;
@@ -393,6 +394,63 @@ std::u16string Utf16(const std::string& text) {
 
 // ---- The test's side ---------------------------------------------------------
 
+namespace {
+
+// Everything a run may change of the disk and the console, as it stood.
+struct Saved {
+  std::map<std::string, Node> files, on_disk;
+  std::vector<DiskSpace> disks;
+  std::map<std::string, int> mounts;
+  int room_queries;
+  std::vector<std::string> calls;
+  std::string screen, screen_at_flush, remove_when_interrupted;
+  std::vector<int> keys;
+  std::map<int, std::string> texts, payloads;
+  bool interruptions_held, came;
+  long long paused_ms, memory_left;
+  std::map<File, Handle> handles;
+  std::map<unsigned long long, std::string> orphans, synced;
+  std::map<unsigned long long, File> lock_holder;
+  std::map<int, Why> nth_faults;
+  std::vector<Fault> faults;
+};
+
+}  // namespace
+
+std::shared_ptr<void> Save() {
+  auto saved = std::make_shared<Saved>();
+  *saved = {files, on_disk, disks, mounts, room_queries, calls, screen, screen_at_flush, remove_when_interrupted,
+            keys, texts, payloads, interruptions_held, came, paused_ms, memory_left, handles, orphans, synced,
+            lock_holder, nth_faults, faults};
+  return saved;
+}
+
+void Restore(const std::shared_ptr<void>& state) {
+  const Saved& saved = *static_cast<const Saved*>(state.get());
+  files = saved.files;
+  on_disk = saved.on_disk;
+  disks = saved.disks;
+  mounts = saved.mounts;
+  room_queries = saved.room_queries;
+  calls = saved.calls;
+  screen = saved.screen;
+  screen_at_flush = saved.screen_at_flush;
+  remove_when_interrupted = saved.remove_when_interrupted;
+  keys = saved.keys;
+  texts = saved.texts;
+  payloads = saved.payloads;
+  interruptions_held = saved.interruptions_held;
+  came = saved.came;
+  paused_ms = saved.paused_ms;
+  memory_left = saved.memory_left;
+  handles = saved.handles;
+  orphans = saved.orphans;
+  synced = saved.synced;
+  lock_holder = saved.lock_holder;
+  nth_faults = saved.nth_faults;
+  faults = saved.faults;
+}
+
 void Reset() {
   files.clear();
   disks.assign(1, DiskSpace());
@@ -419,7 +477,6 @@ void Reset() {
   synced.clear();
   nth_faults.clear();
   faults.clear();
-  next_key = 0;
   in_hook = false;
   came = false;
   raw_texts.clear();
@@ -599,7 +656,11 @@ int ReadKey() {
   Why fault = Call("key");
   fake::screen_at_flush = fake::screen;
   if (fault != kNoFault) return -1;
-  return fake::next_key < fake::keys.size() ? fake::keys[fake::next_key++] : -1;
+  // Each key is taken as it is read: those a run leaves are the next run's.
+  if (fake::keys.empty()) return -1;
+  int key = fake::keys.front();
+  fake::keys.erase(fake::keys.begin());
+  return key;
 }
 
 // ---- What the program carries --------------------------------------------------

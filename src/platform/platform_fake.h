@@ -10,6 +10,7 @@
 #define ZQ_PLATFORM_PLATFORM_FAKE_H
 
 #include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -172,6 +173,11 @@ extern long long paused_ms;
 /// How many bytes CommitMemory still gives (it answers false past them).
 extern long long memory_left;
 
+/// What a run may change of the disk and the console, kept to be laid again
+/// (Restore): a test runs the program's code on the disk as it laid it, then
+/// looks at what the run left, then starts again from where it was.
+std::shared_ptr<void> Save();
+void Restore(const std::shared_ptr<void>& saved);
 /// Empties everything above: one empty disk 0, no faults, no hook.
 void Reset();
 
