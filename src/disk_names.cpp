@@ -641,6 +641,8 @@ unsigned* FolderNote(const char* dir) {
 }
 
 bool MakeDirectory(const char* path) {
+  // Once the run is ending no file changes any more: no folder for one.
+  if (host::InterruptionCame()) return false;
   DiskPath target = Resolve(path);
   // Never a second folder beside one of another letter case.
   if (target.unsure) return false;

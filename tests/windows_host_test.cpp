@@ -64,12 +64,15 @@ void Write(const std::string& path, const std::string& content) {
   DWORD written = 0;
   WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
   CloseHandle(h);
+  // Laid behind the program's back: what its cache of names knew is gone.
+  zq::disk::BeginRun();
 }
 
 DWORD Attributes(const std::string& path) { return GetFileAttributesW(Long(path).c_str()); }
 
 void SetReadOnly(const std::string& path, bool read_only) {
   SetFileAttributesW(Long(path).c_str(), read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+  zq::disk::BeginRun();
 }
 
 void RemoveTree(const std::wstring& path) {
@@ -171,6 +174,7 @@ bool RunUnix(const std::vector<std::string>& words, const std::wstring& path, bo
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   for (int i = 0; i < 1000 && Listed(path) != listed; ++i) Sleep(10);
+  zq::disk::BeginRun();
   return Listed(path) == listed;
 }
 
@@ -195,6 +199,7 @@ class WindowsHost : public testing::Test {
     dir_ = std::wstring(L"\\\\?\\") + temp + L"zq-host-" + std::to_wstring(GetCurrentProcessId());
     RemoveTree(dir_);
     ASSERT_TRUE(CreateDirectoryW(dir_.c_str(), nullptr));
+    zq::disk::BeginRun();
     ASSERT_TRUE(SetCurrentDirectoryW((std::wstring(temp) + L"zq-host-" + std::to_wstring(GetCurrentProcessId())).c_str()));
   }
   void TearDown() override {
@@ -346,6 +351,7 @@ bool Exists(const std::string& path) { return Attributes(path) != INVALID_FILE_A
 void Make(const std::string& path, const std::string& content) {
   if (content == "<folder>") {
     ASSERT_TRUE(CreateDirectoryW(Long(path).c_str(), nullptr)) << path;
+    zq::disk::BeginRun();
   } else if (content != "<none>") {
     Write(path, content);
   }
@@ -399,6 +405,7 @@ TEST_F(WindowsHost, LookAtOutcomes) {
   if (!LayGame()) GTEST_SKIP() << "no symbolic links here";
   Write("game\\plain.dat", "0123456789");
   ASSERT_TRUE(CreateDirectoryW(Long("game\\folder").c_str(), nullptr));
+  zq::disk::BeginRun();
   const DWORD kFree = ~0u;
   struct Case {
     const char* path;
@@ -539,7 +546,9 @@ TEST_F(WindowsHost, DurableWritesAndWholeReads) {
   Write("outside\\nowhere.dat", "");
   ASSERT_TRUE(MakeLink("outside\\nowhere.dat", "game\\dangling.dat"));
   ASSERT_TRUE(DeleteFileW(Long("outside\\nowhere.dat").c_str()));
+  zq::disk::BeginRun();
   ASSERT_TRUE(CreateDirectoryW(Long("game\\folder.zq").c_str(), nullptr));
+  zq::disk::BeginRun();
   struct Case {
     const char* path;
     const char* before;  // "<none>", or a content; links and the folder are laid above
@@ -586,6 +595,7 @@ TEST_F(WindowsHost, DurableWritesAndWholeReads) {
 TEST_F(WindowsHost, NamesToldByTheirEnds) {
   Write("Zel.Record.TMP", "");
   ASSERT_TRUE(CreateDirectoryW(Long("sub").c_str(), nullptr));
+  zq::disk::BeginRun();
   Write("sub\\quor.tmp", "");
   struct Case {
     const char* prefix;
@@ -691,6 +701,7 @@ TEST_F(WindowsHost, AMapSharingItsContentIsCorrectedUnderItsNameAlone) {
   for (const Case& c : cases) {
     Write("outside.bsp", "0123456789");
     ASSERT_TRUE(CreateHardLinkW(Long("map.bsp").c_str(), Long("outside.bsp").c_str(), nullptr)) << c.what;
+    zq::disk::BeginRun();
     zq::Update outcome;
     if (c.held) {
       Holder holder("outside.bsp", FILE_SHARE_READ | FILE_SHARE_WRITE, 4000);
@@ -705,6 +716,7 @@ TEST_F(WindowsHost, AMapSharingItsContentIsCorrectedUnderItsNameAlone) {
     EXPECT_EQ(Read("outside.bsp"), "0123456789") << c.what;
     EXPECT_FALSE(Exists("map.bsp.zq-part")) << c.what;
     for (const char* name : {"map.bsp", "map.bsp.bak", "outside.bsp"}) DeleteFileW(Long(name).c_str());
+    zq::disk::BeginRun();
   }
 }
 
@@ -772,6 +784,7 @@ TEST_F(WindowsHost, ABackupThatCannotTakeItsPlace) {
     EXPECT_EQ(Read("game.dat.bak"), "older backup") << c.file_held_once_new;
     if (c.file_held_once_new) {
       // The next run: the file already new, its backup what it held.
+      zq::disk::BeginRun();
       EXPECT_EQ(Replace("game.dat", "new"), kAlreadyNew);
       EXPECT_EQ(Read("game.dat.bak"), "installed");
     }
@@ -838,6 +851,7 @@ TEST_F(WindowsHost, LeftoversThatAreLinksAreLeftAlone) {
     // The link itself goes, as the system removes a link.
     if (UnixName(link).empty()) {
       ASSERT_TRUE(DeleteFileW(Long(link).c_str())) << suffix;
+      zq::disk::BeginRun();
     } else {
       ASSERT_TRUE(RunUnix({"/bin/rm", "-f", UnixName(link)}, Long(link), false)) << suffix;
     }
