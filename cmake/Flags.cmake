@@ -24,7 +24,8 @@ target_compile_options(zq_program_flags INTERFACE -fno-exceptions -fno-rtti
   # Each function on its own, so that the programs' link leaves out what
   # nothing calls; and built for size: a program that waits on its disks
   # gains nothing from unrolled and cloned code, and must stay small (but for
-  # the digest, see CMakeLists.txt).
+  # the digest, see CMakeLists.txt); on Windows, where the code is all one
+  # program's, as small as the compiler makes it.
   -ffunction-sections $<$<CONFIG:Release,RelWithDebInfo>:$<IF:$<PLATFORM_ID:Windows>,-Oz,-Os>>
   # No unwind tables on Windows either: nothing unwinds the programs' stack
   # (no exceptions), and each function's entry cost the file bytes.

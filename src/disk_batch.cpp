@@ -245,10 +245,7 @@ Why PlaceNew(int slot, const char* path, bool replacing) {
       s.part = nullptr;
       return kWhyFailed;
     }
-    Retry retry;
-    RetryBegin(&retry);
-    while ((why = host::Rename(s.part, s.full, replacing)) != kWhyNone && Again(&retry, why)) {
-    }
+    why = MoveName(s.part, s.full, replacing);
     if (why != kWhyNone) host::Remove(s.part);
     s.part = nullptr;
   } else {

@@ -70,14 +70,10 @@ void HoldFile(const char* path, bool read_only, Held* out) {
   // it shows), and no other program writes it while it is held.
   File file = -1;
   const int flags = host::kOpenRead | (read_only ? 0 : host::kOpenWrite) | host::kOpenFollow | host::kOpenDenyWriters;
-  Retry retry;
-  RetryBegin(&retry);
-  while ((why = host::Open(target.full, flags, &file)) != kWhyNone && Again(&retry, why)) {
-  }
-  g_held.cut_short = retry.cut;
+  why = OpenFile(target.full, flags, &file, &g_held.cut_short);
   if (why != kWhyNone) {
     // Refused only because an interruption cut the wait short: no refusal.
-    if (retry.cut && !Touched()) host::EndInterrupted();
+    if (g_held.cut_short && !Touched()) host::EndInterrupted();
     if (why == host::kWhyMissing) {
       // A link to nothing is something at the name all the same.
       if (st.type == host::kTypeLink) out->kind = kOther;
@@ -173,10 +169,7 @@ Why Place(const char* name, const char* suffix, const char* path) {
   Hold();
   Why why = kWhyFailed;
   if (NoteDiskChanged(target.dir)) {
-    Retry retry;
-    RetryBegin(&retry);
-    while ((why = host::Rename(own, target.full, true)) != kWhyNone && Again(&retry, why)) {
-    }
+    why = MoveName(own, target.full, true);
     // Where the system refuses to replace a read-only file, the older file
     // (the program's own, or the player's file going to its backup) has the
     // mark taken off first.

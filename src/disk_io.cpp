@@ -27,14 +27,34 @@ Why Told(Why why) {
   }
 }
 
-Why OpenFile(const char* path, int flags, File* out) {
+namespace {
+
+enum Step { kOpen, kRename, kRemove };
+
+// One step, tried again while another program holds a name for a moment;
+// `*cut` says whether an interruption cut the waiting short.
+Why Patiently(Step step, const char* a, const char* b, int flags, File* out, bool* cut) {
   Retry retry;
   RetryBegin(&retry);
-  for (;;) {
-    Why why = Open(path, flags, out);
-    if (why == kWhyNone || !Again(&retry, why)) return why;
-  }
+  Why why;
+  do {
+    why = step == kOpen ? Open(a, flags, out) : step == kRename ? Rename(a, b, flags != 0) : Remove(a);
+  } while (why != kWhyNone && Again(&retry, why));
+  if (cut != nullptr) *cut = retry.cut;
+  return why;
 }
+
+}  // namespace
+
+Why OpenFile(const char* path, int flags, File* out, bool* cut) {
+  return Patiently(kOpen, path, nullptr, flags, out, cut);
+}
+
+Why MoveName(const char* from, const char* to, bool replace) {
+  return Patiently(kRename, from, to, replace ? 1 : 0, nullptr, nullptr);
+}
+
+Why RemoveName(const char* path) { return Patiently(kRemove, path, nullptr, 0, nullptr, nullptr); }
 
 Why ReadFully(File file, long long offset, unsigned char* out, int size, int* got) {
   *got = 0;

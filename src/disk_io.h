@@ -13,9 +13,13 @@ namespace disk {
 /// taken, a folder missing...) are failures to it.
 host::Why Told(host::Why why);
 
-/// Opens `path` as host::Open does, trying again while another program
-/// holds it for a moment.
-host::Why OpenFile(const char* path, int flags, host::File* out);
+/// Opens `path` as host::Open does, moves a name as host::Rename does,
+/// removes one as host::Remove does, each tried again while another program
+/// holds it for a moment; `*cut`, when asked, says whether an interruption
+/// cut that wait short.
+host::Why OpenFile(const char* path, int flags, host::File* out, bool* cut = nullptr);
+host::Why MoveName(const char* from, const char* to, bool replace);
+host::Why RemoveName(const char* path);
 /// Reads `size` bytes at `offset`, or as many as there are: `*got`.
 host::Why ReadFully(host::File file, long long offset, unsigned char* out, int size, int* got);
 /// Copies all of `from` (from its start) into `to` at its start; `*length`

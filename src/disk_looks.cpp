@@ -48,26 +48,6 @@ Why RegularFileAt(const char* full) {
   return KindOf(st) == kFile ? kWhyNone : kWhyFailed;
 }
 
-// Moves `from` to `to` (over what stands there when `replace`), trying
-// again while another program holds either for a moment.
-Why MoveName(const char* from, const char* to, bool replace) {
-  Retry retry;
-  RetryBegin(&retry);
-  for (;;) {
-    Why why = host::Rename(from, to, replace);
-    if (why == kWhyNone || !Again(&retry, why)) return why;
-  }
-}
-
-Why RemoveName(const char* path) {
-  Retry retry;
-  RetryBegin(&retry);
-  for (;;) {
-    Why why = host::Remove(path);
-    if (why == kWhyNone || !Again(&retry, why)) return why;
-  }
-}
-
 }  // namespace
 
 void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
@@ -218,19 +198,34 @@ int SameAs(const char* path, const char* other) {
   return same;
 }
 
-Why MoveOver(const char* from, const char* path) {
-  DiskPath source = Resolve(from);
-  DiskPath target = Resolve(path);
-  if (source.unsure || target.unsure) return kWhyFailed;
+namespace {
+
+enum NameChange { kMoveOver, kMoveAside, kRemove };
+
+// Moves the regular file `from` over the regular file `to` (kMoveOver), to
+// the free name `to` (kMoveAside), or removes it (kRemove): only a file at
+// its own name, never through a link, in one step that an interruption does
+// not cut in two and after which it waits until the change is told.
+Why ChangeName(NameChange change, const char* from, const char* to) {
+  static DiskPath source, target;
+  source = Resolve(from);
+  if (change != kRemove) target = Resolve(to);
+  DiskPath& changed = change == kRemove ? source : target;
+  if (source.unsure || changed.unsure) return kWhyFailed;
   Why why = RegularFileAt(source.full);
-  if (why == kWhyNone) why = RegularFileAt(target.full);
+  if (why == kWhyNone && change == kMoveOver) {
+    why = RegularFileAt(target.full);
+    // A read-only file is the player's own wish: it is not replaced.
+    Stat st;
+    if (why == kWhyNone && host::StatOf(target.full, &st) == kWhyNone && st.read_only) why = kWhyDenied;
+  }
   if (why != kWhyNone) return why;
-  // A read-only file is the player's own wish: it is not replaced.
-  Stat st;
-  if (host::StatOf(target.full, &st) == kWhyNone && st.read_only) return kWhyDenied;
   Hold();
   why = kWhyFailed;
-  if (NoteDiskChanged(target.dir)) why = Told(MoveName(source.full, target.full, true));
+  // A move aside never replaces: a name taken since stays as it is.
+  if (NoteDiskChanged(changed.dir))
+    why = Told(change == kRemove ? RemoveName(source.full) : MoveName(source.full, target.full, change == kMoveOver));
+  if (why == kWhyNone && change == kMoveAside) NoteCreatedIn(target.dir, target.leaf, target.full, false);
   // From the change on, an interruption waits until this file is told.
   Defer();
   Touch();
@@ -238,36 +233,13 @@ Why MoveOver(const char* from, const char* path) {
   return why;
 }
 
-Why MoveAside(const char* from, const char* to) {
-  DiskPath source = Resolve(from);
-  DiskPath target = Resolve(to);
-  if (source.unsure || target.unsure) return kWhyFailed;
-  Why why = RegularFileAt(source.full);
-  if (why != kWhyNone) return why;
-  Hold();
-  why = kWhyFailed;
-  // Without leave to replace: a name taken since stays as it is.
-  if (NoteDiskChanged(target.dir)) why = Told(MoveName(source.full, target.full, false));
-  if (why == kWhyNone) NoteCreatedIn(target.dir, target.leaf, target.full, false);
-  Defer();
-  Touch();
-  ReleaseLater();
-  return why;
-}
+}  // namespace
 
-Why RemoveFile(const char* path) {
-  DiskPath target = Resolve(path);
-  if (target.unsure) return kWhyFailed;
-  Why why = RegularFileAt(target.full);
-  if (why != kWhyNone) return why;
-  Hold();
-  why = kWhyFailed;
-  if (NoteDiskChanged(target.dir)) why = Told(RemoveName(target.full));
-  Defer();
-  Touch();
-  ReleaseLater();
-  return why;
-}
+Why MoveOver(const char* from, const char* path) { return ChangeName(kMoveOver, from, path); }
+
+Why MoveAside(const char* from, const char* to) { return ChangeName(kMoveAside, from, to); }
+
+Why RemoveFile(const char* path) { return ChangeName(kRemove, path, nullptr); }
 
 Kind RemoveFolder(const char* path, Why* why) {
   *why = kWhyFailed;
