@@ -151,8 +151,14 @@ TEST_F(DialogueTest, AnotherRunInTheFolderStopsEitherProgramBeforeAnyChange) {
     ASSERT_EQ(out.rfind(opening, 0), 0u) << out;
     // The lock is asked for right after the yes.
     EXPECT_EQ(zq_test::FindCall("lock " + kLock), 4u);
-    // Nothing taken, nothing let go: the lock's name is never removed.
-    EXPECT_FALSE(fake::Called("remove " + kLock));
+    if (c.lock == zq::host::kWhyHeld) {
+      // Nothing taken, nothing let go: the other run's lock stays.
+      EXPECT_FALSE(fake::Called("remove " + kLock));
+    } else {
+      // The file this run made for a lock the disk cannot keep goes with it.
+      EXPECT_TRUE(fake::Called("remove " + kLock));
+      EXPECT_EQ(fake::files.count(kLock), 0u);
+    }
     if (c.shown.empty()) {
       EXPECT_FALSE(zq_test::Names() == before) << out;
       continue;

@@ -379,6 +379,13 @@ Why RunLock(const char* name, bool hold) {
     why = host::StatOpen(file, &held);
     if (why == kWhyNone && held.type != host::kTypeFile) why = kWhyFailed;
     if (why == kWhyNone) why = host::Lock(file);
+    if (why == host::kWhyUnsupported) {
+      // A disk that keeps no locks: the run goes on alone, and its file goes
+      // at the end as a lock's would.
+      g_lock = file;
+      host::RemoveWhenInterrupted(name);
+      return kWhyFailed;
+    }
     if (why != kWhyNone) {
       host::Close(file);
       return Told(why);
