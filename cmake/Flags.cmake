@@ -26,10 +26,7 @@ target_compile_options(zq_program_flags INTERFACE -fno-exceptions -fno-rtti
   # gains nothing from unrolled and cloned code, and must stay small (but for
   # the digest, see CMakeLists.txt); on Windows, where the code is all one
   # program's, as small as the compiler makes it.
-  -ffunction-sections $<$<CONFIG:Release,RelWithDebInfo>:$<IF:$<PLATFORM_ID:Windows>,-Oz,-Os>>
-  # No unwind tables on Windows either: nothing unwinds the programs' stack
-  # (no exceptions), and each function's entry cost the file bytes.
-  $<$<PLATFORM_ID:Windows>:-fno-asynchronous-unwind-tables -fno-unwind-tables>)
+  -ffunction-sections $<$<CONFIG:Release,RelWithDebInfo>:$<IF:$<PLATFORM_ID:Windows>,-Oz,-Os>>)
 # The same sources and settings give the same bytes: a Windows program
 # carries no link time (nor, then, a checksum that follows it).
 target_link_options(zq_program_flags INTERFACE $<$<PLATFORM_ID:Windows>:-Wl,--no-insert-timestamp>)

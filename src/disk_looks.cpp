@@ -373,7 +373,7 @@ Why RunLock(const char* name, bool hold) {
     // A lock file removed while another program still has it open stays,
     // on Windows, a name that refuses every open until that one closes it:
     // a moment later it is gone.
-    if (why == kWhyDenied && attempt < 7 && host::Pause(10)) continue;
+    if (why == kWhyDenied && attempt < 7 && host::Pause(10) >= 0) continue;
     if (why != kWhyNone) return Told(why);
     Stat held, named;
     why = host::StatOpen(file, &held);

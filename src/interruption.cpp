@@ -71,8 +71,10 @@ bool Again(Retry* retry, int why) {
   }
   int wait = retry->delay_ms;
   if (wait > kBudgetMs - retry->waited_ms) wait = kBudgetMs - retry->waited_ms;
-  bool calm = host::Pause(wait);
-  retry->waited_ms += wait;
+  // The system's clock decides: on a loaded machine a wait lasts longer.
+  int waited = host::Pause(wait);
+  bool calm = waited >= 0;
+  retry->waited_ms += calm && waited > wait ? waited : wait;
   retry->delay_ms *= 2;
   if (!calm && !patient) {
     retry->cut = true;

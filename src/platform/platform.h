@@ -77,8 +77,9 @@ bool InterruptionCame();
 /// removes first; null for none. The text is kept.
 void RemoveWhenInterrupted(const char* path);
 /// Waits `ms` milliseconds, or less when an interruption comes (noted, not
-/// ending the run): false when one came.
-bool Pause(int ms);
+/// ending the run): the milliseconds it waited by the system's clock (more
+/// than asked on a loaded machine), or -1 when an interruption came.
+int Pause(int ms);
 
 // ---- Names and files ----------------------------------------------------
 

@@ -737,11 +737,11 @@ void EndInterrupted() {
 
 void RemoveWhenInterrupted(const char* path) { fake::remove_when_interrupted = path != nullptr ? path : ""; }
 
-bool Pause(int ms) {
+int Pause(int ms) {
   bool before = fake::came;
   Call("pause " + std::to_string(ms));
   fake::paused_ms += ms;
-  return before == fake::came;
+  return before == fake::came ? ms : -1;
 }
 
 // ---- Names and files -------------------------------------------------------------------

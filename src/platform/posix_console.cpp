@@ -129,7 +129,7 @@ void RemoveWhenInterrupted(const char* path) {
   g_remove_set = 1;
 }
 
-bool Pause(int ms) {
+int Pause(int ms) {
   // The interruptions wait while the clock is read, and come only inside
   // the wait itself, which they cut short: none slips in between.
   sigset_t block, before;
@@ -138,8 +138,10 @@ bool Pause(int ms) {
   sigprocmask(SIG_BLOCK, &block, &before);
   g_pausing = 1;
   bool calm = g_interruption == 0;
-  struct timespec end;
-  if (calm && ms > 0 && clock_gettime(CLOCK_MONOTONIC, &end) == 0) {
+  struct timespec start, end;
+  bool timed = clock_gettime(CLOCK_MONOTONIC, &start) == 0;
+  end = start;
+  if (calm && ms > 0 && timed) {
     end.tv_sec += ms / 1000;
     end.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
     if (end.tv_nsec >= 1000000000L) {
@@ -168,7 +170,11 @@ bool Pause(int ms) {
   }
   g_pausing = 0;
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  return calm;
+  if (!calm) return -1;
+  struct timespec now;
+  if (!timed || clock_gettime(CLOCK_MONOTONIC, &now) != 0) return ms;
+  long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000L;
+  return waited < 0 ? 0 : waited > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(waited);
 }
 
 void ConsoleBegin() {

@@ -109,15 +109,18 @@ void RemoveWhenInterrupted(const char* path) {
   if (path != nullptr && LongPath(path, g_remove) == kWhyNone) InterlockedExchange(&g_remove_set, 1);
 }
 
-bool Pause(int ms) {
-  if (Came()) return false;
+int Pause(int ms) {
+  if (Came()) return -1;
   if (ms < 0) ms = 0;
+  ULONGLONG start = GetTickCount64();
   if (g_ending_event == nullptr) {
     Sleep(static_cast<DWORD>(ms));
   } else if (WaitForSingleObject(g_ending_event, static_cast<DWORD>(ms)) == WAIT_OBJECT_0) {
-    return false;
+    return -1;
   }
-  return !Came();
+  if (Came()) return -1;
+  ULONGLONG waited = GetTickCount64() - start;
+  return waited > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(waited);
 }
 
 void win32::BeginKeyRead() {
