@@ -4,12 +4,14 @@
 // against it. Making and mounting disks needs root; else skipped.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
 
 #include "disks.h"
+#include "run_util.h"
 
 namespace {
 
@@ -36,6 +38,22 @@ TEST_P(ContractOnDisks, HostKeepsTheContract) {
   unsetenv("ZQ_CONTRACT_DIR");
   unsetenv("ZQ_CONTRACT_DISK");
   EXPECT_EQ(status, 0) << output;
+}
+
+// An account without special rights keeps the same contract, and meets what
+// root never does: a folder it may enter but not list, a file it may not
+// write.
+TEST(ContractAsAPlayer, HostKeepsTheContractWithoutSpecialRights) {
+  if (geteuid() != 0) GTEST_SKIP() << "this run is a player's already: the contract test runs as it is";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  std::string output;
+  int status = RunCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
+                           "ZQ_CONTRACT_DIR=" + dir.path(), ZQ_CONTRACT_TESTS},
+                          &output);
+  EXPECT_EQ(status, 0) << output;
+  // Run as that account indeed: the unlistable folder's case was not skipped.
+  EXPECT_EQ(output.find("every folder can be listed here"), std::string::npos) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, ContractOnDisks, testing::ValuesIn(DiskMatrix()),

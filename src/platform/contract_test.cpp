@@ -457,7 +457,8 @@ TEST_F(Contract, ListingThatCannotBeReadIsAnError) {
   if (!contract::DenyListing("real")) GTEST_SKIP() << "every folder can be listed here";
   Listing listing = List("real");
   contract::AllowListing("real");
-  EXPECT_NE(listing.why, kWhyNone) << "listed " << listing.types.size() << " names";
+  // Denied: never missing, which would say the folder holds nothing.
+  EXPECT_EQ(listing.why, kWhyDenied) << "listed " << listing.types.size() << " names";
 }
 
 // ---- Files ---------------------------------------------------------------
