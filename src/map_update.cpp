@@ -59,9 +59,9 @@ Update Check(const disk::Held& held, long long offset, const unsigned char* data
 // first, then a complete copy beside the backup's name that takes it in one
 // step, on disk before the map changes. An older backup is given up only for
 // a complete one. kUpdated once on disk; kUpdateNoBackup when the names are
-// as they were; kUpdateFailed when they changed (the older backup kept
-// aside, the copy at its name) and the disk did not confirm it or they
-// could not be put back: the record that covers them must stay.
+// as they were, or only the new backup went unconfirmed; kUpdateFailed when
+// the older backup was kept aside and the disk did not confirm it or it
+// could not be put back: the record that covers it must stay.
 Update SaveBackup(const char* path, const char* backup, const char* kept) {
   if (!SettleLeftovers(path, backup)) return kUpdateNoBackup;
   if (disk::CopyHeld(backup, kCopySuffix, 0, nullptr, 0) != host::kWhyNone) return kUpdateNoBackup;
@@ -75,7 +75,10 @@ Update SaveBackup(const char* path, const char* backup, const char* kept) {
     bool flushed = disk::FlushChanges();
     return back && (flushed || !moved) ? kUpdateNoBackup : kUpdateFailed;
   }
-  return disk::FlushChanges() ? kUpdated : kUpdateFailed;
+  if (disk::FlushChanges()) return kUpdated;
+  // Not confirmed: with the older backup kept aside, the record that says
+  // where must stay; else the map is as it was, and only its backup failed.
+  return moved ? kUpdateFailed : kUpdateNoBackup;
 }
 
 // Puts the whole map back from its backup, as a copy that takes its name.
