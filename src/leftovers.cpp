@@ -4,7 +4,6 @@
 
 #include <string.h>
 
-#include "misc.h"
 #include "names.h"
 
 namespace zq {
