@@ -538,4 +538,44 @@ TEST_F(FileChangeTest, AnOldContentThatCannotBecomeTheBackup) {
   EXPECT_EQ(At("d\\old.txt.bak.ready.zq-part"), "installed");
 }
 
+// The program's own rules, not the disk's: a file the player marked
+// read-only stays even for an account the system lets write anything.
+TEST(FileChangeRules, AReadOnlyMarkIsThePlayersWishWhateverTheAccountMay) {
+  Fresh();
+  fake::writes_anything = true;
+  fake::AddFile("d\\old.txt", "installed");
+  fake::SetReadOnly("d\\old.txt", true);
+  zq::Replacement r = Make("d\\old.txt", "d\\old.txt.bak", "replaced");
+  zq::ReplaceFiles(&r, 1);
+  EXPECT_EQ(r.outcome, zq::kUnchanged);
+  EXPECT_EQ(r.why, zq::host::kWhyDenied);
+  EXPECT_EQ(At("d\\old.txt"), "installed");
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+// A file another program holds for a moment (a scanner) is waited for, then
+// changed; one it holds past the waiting is left as it was, and told held.
+TEST(FileChangeRules, AFileHeldForAMomentIsWaitedForAndOneHeldLongerIsLeft) {
+  for (int times : {2, -1}) {
+    SCOPED_TRACE(times);
+    Fresh();
+    fake::AddFile("d\\old.txt", "installed");
+    fake::FailCalls("rename!", "d\\old.txt", zq::host::kWhyHeld, times);
+    zq::Replacement r = Make("d\\old.txt", "d\\old.txt.bak", "replaced");
+    zq::ReplaceFiles(&r, 1);
+    if (times > 0) {
+      EXPECT_EQ(r.outcome, zq::kChangedWithBackup);
+      EXPECT_EQ(At("d\\old.txt"), "replaced");
+      EXPECT_EQ(fake::paused_ms, 10 + 20);
+    } else {
+      EXPECT_EQ(r.outcome, zq::kUnchanged);
+      EXPECT_EQ(r.why, zq::host::kWhyHeld);
+      EXPECT_EQ(At("d\\old.txt"), "installed");
+      EXPECT_EQ(fake::paused_ms, 2000);  // about two seconds in all
+    }
+    EXPECT_EQ(At("d\\old.txt.bak"), times > 0 ? "installed" : "<none>");
+    EXPECT_TRUE(Leftovers().empty());
+  }
+}
+
 }  // namespace

@@ -20,6 +20,7 @@ std::vector<DiskSpace> disks(1);
 std::map<std::string, int> mounts;
 int room_queries = 0;
 int open_files_allowed = 1024;
+bool writes_anything = false;
 std::map<std::string, Node> on_disk;
 std::vector<std::string> calls;
 std::function<void(size_t, const std::string&)> before_call;
@@ -457,6 +458,7 @@ void Reset() {
   mounts.clear();
   room_queries = 0;
   open_files_allowed = 1024;
+  writes_anything = false;
   on_disk.clear();
   calls.clear();
   before_call = nullptr;
@@ -979,7 +981,7 @@ Why MayWrite(const char* path) {
   std::string at;
   fake::Node* node = fake::Follow(path, &at) ? fake::NodeAt(at) : nullptr;
   if (node == nullptr) return kWhyMissing;
-  return node->read_only ? kWhyDenied : kWhyNone;
+  return node->read_only && !fake::writes_anything ? kWhyDenied : kWhyNone;
 }
 
 Why Lock(File file) {

@@ -56,6 +56,9 @@ extern std::vector<DiskSpace> disks;
 extern std::map<std::string, int> mounts;
 /// How many times DiskRoom was asked.
 extern int room_queries;
+/// Whether the account may write any file, as root may: MayWrite then says
+/// yes whatever the file's read-only mark.
+extern bool writes_anything;
 /// What OpenFilesAllowed answers; Open fails (kWhyFailed) with this many open.
 extern int open_files_allowed;
 
