@@ -1,11 +1,12 @@
-// Feeds arbitrary bytes to the extraction as its archive, on the recording
-// fake host, and checks that nothing it did reached outside the working
+// Feeds arbitrary bytes to the extraction as its archive, on the disk in
+// memory, and checks that nothing it did reached outside the working
 // directory or touched a file it must not.
 #include <stdint.h>
 #include <stdio.h>
 
 #include <string>
 
+#include "disk.h"
 #include "platform/platform_fake.h"
 #include "quorpatch.h"
 
@@ -34,6 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fake::Reset();
+  zq::disk::BeginRun();
   for (int n = 14; n <= 17; ++n) fake::texts[n] = "%s %i %1\n";
   fake::payloads[101] = std::string(reinterpret_cast<const char*>(data), size);
   // A few things already installed, for the backups and the refusals.
@@ -44,15 +46,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (const auto& [path, node] : fake::files) {
     if (path == "a" || path == "a\\b" || path == "ro" || path == "d" || path == "d\\e") continue;
-    if (node.directory) continue;  // created only as ancestors of safe names
+    if (node.type == zq::host::kTypeFolder) continue;  // made only as folders of safe names
     if (Escapes(path)) __builtin_trap();
   }
   if (fake::files["ro"].data != "read-only") __builtin_trap();
-  for (const std::string& effect : fake::effects) {
-    std::string path = effect.substr(effect.find(' ') + 1);
-    // A backup reads "save A -> A.bak": the name plus ".bak", whatever A holds.
-    if (effect.rfind("save ", 0) == 0) path.resize((path.size() - 8) / 2);
-    if (effect != "flush" && Escapes(path)) __builtin_trap();
+  // Every name the run asked the disk about, made, moved or removed: the
+  // names of a call follow its first word, " -> " between two, and an
+  // open's flags after its name.
+  for (const std::string& call : fake::calls) {
+    size_t space = call.find(' ');
+    if (space == std::string::npos) continue;
+    std::string op = call.substr(0, space), rest = call.substr(space + 1);
+    if (op == "open") {
+      for (const char* flag : {" read", " write", " follow", " create", " new", " unnamed", " deny-writers"}) {
+        size_t at = rest.find(flag);
+        if (at != std::string::npos) rest.resize(at);
+      }
+    } else if (op != "stat" && op != "rename" && op != "rename!" && op != "link" && op != "remove" &&
+               op != "mkdir" && op != "rmdir" && op != "name-file" && op != "list" && op != "may-write" &&
+               op != "writable" && op != "flush-folder") {
+      continue;
+    }
+    for (size_t start = 0;;) {
+      size_t arrow = rest.find(" -> ", start);
+      std::string path = rest.substr(start, arrow == std::string::npos ? std::string::npos : arrow - start);
+      if (!path.empty() && Escapes(path)) __builtin_trap();
+      if (arrow == std::string::npos) break;
+      start = arrow + 4;
+    }
   }
   return 0;
 }

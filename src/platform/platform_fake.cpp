@@ -77,7 +77,8 @@ std::string made_seal;
 std::list<std::u16string> raw_texts;
 std::map<char*, size_t> reservations;
 
-const Why kNoFault = static_cast<Why>(-1);
+// What Call answers for a call that is not to fail: no Why of the seam.
+const int kNoFault = -1;
 
 // ---- Paths -----------------------------------------------------------------
 
@@ -289,7 +290,7 @@ void Unname(const std::string& key) {
 
 // Records the call, runs the test's hook and answers the fault that hits
 // it, or kNoFault. Calls made from the hook are not recorded.
-Why Call(const std::string& line, const std::vector<std::string>& paths = {}) {
+int Call(const std::string& line, const std::vector<std::string>& paths = {}) {
   if (in_hook) return kNoFault;
   size_t index = calls.size();
   if (before_call) {
@@ -655,7 +656,7 @@ void DropTypeAhead() {
 }
 
 int ReadKey() {
-  Why fault = Call("key");
+  int fault = Call("key");
   fake::screen_at_flush = fake::screen;
   if (fault != kNoFault) return -1;
   // Each key is taken as it is read: those a run leaves are the next run's.
@@ -700,7 +701,7 @@ void ReleasePayload(const unsigned char*, int) {}
 char* ReserveMemory(size_t size, size_t* reserved) {
   // Granted less than asked, as a system may: a run in memory needs little,
   // and a sanitizer's allocator maps and watches every byte it hands out.
-  const size_t kGranted = static_cast<size_t>(32) << 20;
+  const size_t kGranted = static_cast<size_t>(4) << 20;
   if (size > kGranted) size = kGranted;
   // calloc leaves pages the test never touches unmapped.
   char* memory = static_cast<char*>(calloc(size > 0 ? size : 1, 1));
@@ -750,7 +751,7 @@ int Pause(int ms) {
 
 namespace {
 
-Why Answer(Why fault, Why otherwise) { return fault != kNoFault ? fault : otherwise; }
+Why Answer(int fault, Why otherwise) { return fault != kNoFault ? static_cast<Why>(fault) : otherwise; }
 
 void Fill(const fake::Node& node, const std::string& key, Stat* out) {
   out->type = node.type;
@@ -768,8 +769,8 @@ const char* const kFlagWords[] = {"read", "write", "follow", "create", "new", "u
 }  // namespace
 
 Why StatOf(const char* path, Stat* out) {
-  Why fault = Call(std::string("stat ") + path, {path});
-  if (fault != kNoFault) return fault;
+  int fault = Call(std::string("stat ") + path, {path});
+  if (fault != kNoFault) return static_cast<Why>(fault);
   *out = Stat();
   std::string key;
   if (!fake::Find(path, &key)) {
@@ -787,8 +788,8 @@ Why StatOf(const char* path, Stat* out) {
 }
 
 Why StatOpen(File file, Stat* out) {
-  Why fault = Call("stat-open " + fake::LabelOf(file));
-  if (fault != kNoFault) return fault;
+  int fault = Call("stat-open " + fake::LabelOf(file));
+  if (fault != kNoFault) return static_cast<Why>(fault);
   Handle* h = fake::HandleOf(file);
   if (h == nullptr) return kWhyFailed;
   *out = Stat();
@@ -809,8 +810,8 @@ Why Open(const char* path, int flags, File* out) {
   std::string line = std::string("open ") + path;
   for (int bit = 0; bit < 7; ++bit)
     if (flags & (1 << bit)) line += std::string(" ") + fake::kFlagWords[bit];
-  Why fault = Call(line, {path});
-  if (fault != kNoFault) return fault;
+  int fault = Call(line, {path});
+  if (fault != kNoFault) return static_cast<Why>(fault);
   *out = -1;
   if (static_cast<int>(fake::handles.size()) >= fake::open_files_allowed) return kWhyFailed;
   Handle h;
@@ -862,8 +863,8 @@ Why Open(const char* path, int flags, File* out) {
 }
 
 Why Read(File file, long long offset, unsigned char* out, int size, int* got) {
-  Why fault = Call("read " + fake::LabelOf(file) + " @" + std::to_string(offset) + " " + std::to_string(size));
-  if (fault != kNoFault) return fault;
+  int fault = Call("read " + fake::LabelOf(file) + " @" + std::to_string(offset) + " " + std::to_string(size));
+  if (fault != kNoFault) return static_cast<Why>(fault);
   Handle* h = fake::HandleOf(file);
   if (h == nullptr || offset < 0 || size < 0) return kWhyFailed;
   if (!(h->flags & kOpenRead)) return kWhyDenied;
@@ -900,8 +901,8 @@ Why Change(Handle* h, long long size, long long offset, const unsigned char* dat
 }  // namespace
 
 Why Write(File file, long long offset, const unsigned char* data, int size) {
-  Why fault = Call("write " + fake::LabelOf(file) + " @" + std::to_string(offset) + " " + std::to_string(size));
-  if (fault != kNoFault) return fault;
+  int fault = Call("write " + fake::LabelOf(file) + " @" + std::to_string(offset) + " " + std::to_string(size));
+  if (fault != kNoFault) return static_cast<Why>(fault);
   Handle* h = fake::HandleOf(file);
   if (h == nullptr || offset < 0 || size < 0) return kWhyFailed;
   std::string* now = fake::ContentOf(h->id);
@@ -911,16 +912,16 @@ Why Write(File file, long long offset, const unsigned char* data, int size) {
 }
 
 Why Truncate(File file, long long size) {
-  Why fault = Call("truncate " + fake::LabelOf(file) + " " + std::to_string(size));
-  if (fault != kNoFault) return fault;
+  int fault = Call("truncate " + fake::LabelOf(file) + " " + std::to_string(size));
+  if (fault != kNoFault) return static_cast<Why>(fault);
   Handle* h = fake::HandleOf(file);
   if (h == nullptr || size < 0) return kWhyFailed;
   return Change(h, size, 0, nullptr, 0);
 }
 
 Why Sync(File file) {
-  Why fault = Call("sync " + fake::LabelOf(file));
-  if (fault != kNoFault) return fault;
+  int fault = Call("sync " + fake::LabelOf(file));
+  if (fault != kNoFault) return static_cast<Why>(fault);
   Handle* h = fake::HandleOf(file);
   if (h == nullptr) return kWhyFailed;
   if (!fake::DiskAt(h->disk).facts.flushes_files) return kWhyUnsupported;
@@ -930,7 +931,7 @@ Why Sync(File file) {
 
 Why Close(File file) {
   bool listing = fake::handles.count(file) && fake::handles[file].listing;
-  Why fault = Call("close " + fake::LabelOf(file));
+  int fault = Call("close " + fake::LabelOf(file));
   auto it = fake::handles.find(file);
   if (it == fake::handles.end()) return kWhyFailed;
   // Closed whatever the answer, as a system closes it.
@@ -950,8 +951,8 @@ Why Close(File file) {
 }
 
 Why CopyAttributes(File from, File to) {
-  Why fault = Call("copy-attributes " + fake::LabelOf(from) + " -> " + fake::LabelOf(to));
-  if (fault != kNoFault) return fault;
+  int fault = Call("copy-attributes " + fake::LabelOf(from) + " -> " + fake::LabelOf(to));
+  if (fault != kNoFault) return static_cast<Why>(fault);
   Handle* a = fake::HandleOf(from);
   Handle* b = fake::HandleOf(to);
   if (a == nullptr || b == nullptr) return kWhyFailed;
@@ -964,8 +965,8 @@ Why CopyAttributes(File from, File to) {
 }
 
 Why MakeWritable(const char* path) {
-  Why fault = Call(std::string("writable ") + path, {path});
-  if (fault != kNoFault) return fault;
+  int fault = Call(std::string("writable ") + path, {path});
+  if (fault != kNoFault) return static_cast<Why>(fault);
   fake::Node* node = fake::NodeAt(path);
   if (node == nullptr) return kWhyMissing;
   if (node->type == kTypeLink) return kWhyLink;
@@ -976,8 +977,8 @@ Why MakeWritable(const char* path) {
 }
 
 Why MayWrite(const char* path) {
-  Why fault = Call(std::string("may-write ") + path, {path});
-  if (fault != kNoFault) return fault;
+  int fault = Call(std::string("may-write ") + path, {path});
+  if (fault != kNoFault) return static_cast<Why>(fault);
   std::string at;
   fake::Node* node = fake::Follow(path, &at) ? fake::NodeAt(at) : nullptr;
   if (node == nullptr) return kWhyMissing;
@@ -985,8 +986,8 @@ Why MayWrite(const char* path) {
 }
 
 Why Lock(File file) {
-  Why fault = Call("lock " + fake::LabelOf(file));
-  if (fault != kNoFault) return fault;
+  int fault = Call("lock " + fake::LabelOf(file));
+  if (fault != kNoFault) return static_cast<Why>(fault);
   Handle* h = fake::HandleOf(file);
   if (h == nullptr) return kWhyFailed;
   auto holder = fake::lock_holder.find(h->id);
@@ -996,8 +997,8 @@ Why Lock(File file) {
 }
 
 Why NameFile(File file, const char* path) {
-  Why fault = Call(std::string("name-file ") + path, {path});
-  if (fault != kNoFault) return fault;
+  int fault = Call(std::string("name-file ") + path, {path});
+  if (fault != kNoFault) return static_cast<Why>(fault);
   Handle* h = fake::HandleOf(file);
   if (h == nullptr || !h->unnamed) return kWhyFailed;
   std::string key;
@@ -1016,8 +1017,8 @@ Why NameFile(File file, const char* path) {
 }
 
 Why Rename(const char* from, const char* to, bool replace) {
-  Why fault = Call(std::string(replace ? "rename! " : "rename ") + from + " -> " + to, {from, to});
-  if (fault != kNoFault) return fault;
+  int fault = Call(std::string(replace ? "rename! " : "rename ") + from + " -> " + to, {from, to});
+  if (fault != kNoFault) return static_cast<Why>(fault);
   std::string source, target;
   if (!fake::Find(from, &source) || source.empty()) return kWhyMissing;
   bool taken = fake::Find(to, &target);
@@ -1058,8 +1059,8 @@ Why Rename(const char* from, const char* to, bool replace) {
 }
 
 Why Link(const char* from, const char* to) {
-  Why fault = Call(std::string("link ") + from + " -> " + to, {from, to});
-  if (fault != kNoFault) return fault;
+  int fault = Call(std::string("link ") + from + " -> " + to, {from, to});
+  if (fault != kNoFault) return static_cast<Why>(fault);
   std::string source, target;
   if (!fake::Find(from, &source) || source.empty()) return kWhyMissing;
   const fake::Node node = fake::files[source];
@@ -1076,8 +1077,8 @@ Why Link(const char* from, const char* to) {
 }
 
 Why Remove(const char* path) {
-  Why fault = Call(std::string("remove ") + path, {path});
-  if (fault != kNoFault) return fault;
+  int fault = Call(std::string("remove ") + path, {path});
+  if (fault != kNoFault) return static_cast<Why>(fault);
   std::string key;
   if (!fake::Find(path, &key)) return kWhyMissing;
   if (key.empty() || fake::files[key].type == kTypeFolder) return kWhyFailed;
@@ -1086,8 +1087,8 @@ Why Remove(const char* path) {
 }
 
 Why MakeFolder(const char* path) {
-  Why fault = Call(std::string("mkdir ") + path, {path});
-  if (fault != kNoFault) return fault;
+  int fault = Call(std::string("mkdir ") + path, {path});
+  if (fault != kNoFault) return static_cast<Why>(fault);
   std::string key;
   if (fake::Find(path, &key)) return kWhyExists;
   Why why = fake::NewKey(path, &key);
@@ -1100,8 +1101,8 @@ Why MakeFolder(const char* path) {
 }
 
 Why RemoveFolder(const char* path) {
-  Why fault = Call(std::string("rmdir ") + path, {path});
-  if (fault != kNoFault) return fault;
+  int fault = Call(std::string("rmdir ") + path, {path});
+  if (fault != kNoFault) return static_cast<Why>(fault);
   std::string key;
   if (!fake::Find(path, &key)) return kWhyMissing;
   if (key.empty()) return kWhyFailed;
@@ -1114,8 +1115,8 @@ Why RemoveFolder(const char* path) {
 }
 
 Why OpenListing(const char* path, File* out) {
-  Why fault = Call(std::string("list ") + path, {path});
-  if (fault != kNoFault) return fault;
+  int fault = Call(std::string("list ") + path, {path});
+  if (fault != kNoFault) return static_cast<Why>(fault);
   std::string key;
   if (!fake::Find(path, &key)) return kWhyMissing;
   if (!key.empty() && fake::files[key].type == kTypeLink) {
@@ -1144,8 +1145,8 @@ Why OpenListing(const char* path, File* out) {
 }
 
 Why ReadListing(File listing, char* out, int size, int* got) {
-  Why fault = Call("list-read " + fake::LabelOf(listing));
-  if (fault != kNoFault) return fault;
+  int fault = Call("list-read " + fake::LabelOf(listing));
+  if (fault != kNoFault) return static_cast<Why>(fault);
   Handle* h = fake::HandleOf(listing, true);
   if (h == nullptr) return kWhyFailed;
   *got = 0;
@@ -1162,8 +1163,8 @@ Why ReadListing(File listing, char* out, int size, int* got) {
 // ---- Disks ---------------------------------------------------------------------------
 
 Why DiskOf(const char* folder, DiskFacts* out) {
-  Why fault = Call(std::string("disk-of ") + folder, {folder});
-  if (fault != kNoFault) return fault;
+  int fault = Call(std::string("disk-of ") + folder, {folder});
+  if (fault != kNoFault) return static_cast<Why>(fault);
   std::string key;
   if (!fake::Find(folder, &key)) return kWhyMissing;
   int number = fake::DiskNumber(key);
@@ -1174,8 +1175,8 @@ Why DiskOf(const char* folder, DiskFacts* out) {
 
 Why DiskRoom(const char* folder, long long* free_bytes, long long* block_size) {
   ++fake::room_queries;
-  Why fault = Call(std::string("room ") + folder, {folder});
-  if (fault != kNoFault) return fault;
+  int fault = Call(std::string("room ") + folder, {folder});
+  if (fault != kNoFault) return static_cast<Why>(fault);
   std::string key;
   if (!fake::Find(folder, &key)) return kWhyMissing;
   const fake::DiskSpace& disk = fake::DiskAt(fake::DiskNumber(key));
@@ -1189,8 +1190,8 @@ Why FlushDisk(const char* folder) {
   std::string key;
   bool found = fake::Find(folder, &key);
   int number = fake::DiskNumber(found ? key : folder);
-  Why fault = Call("flush-disk " + std::to_string(number), {folder});
-  if (fault != kNoFault) return fault;
+  int fault = Call("flush-disk " + std::to_string(number), {folder});
+  if (fault != kNoFault) return static_cast<Why>(fault);
   if (!found) return kWhyMissing;
   if (!fake::DiskAt(number).facts.flushes_whole) return kWhyUnsupported;
   // Everything on that disk as it stands now: each file's content, and every
@@ -1206,8 +1207,8 @@ Why FlushDisk(const char* folder) {
 }
 
 Why FlushFolder(const char* folder) {
-  Why fault = Call(std::string("flush-folder ") + folder, {folder});
-  if (fault != kNoFault) return fault;
+  int fault = Call(std::string("flush-folder ") + folder, {folder});
+  if (fault != kNoFault) return static_cast<Why>(fault);
   std::string key;
   if (!fake::Find(folder, &key)) return kWhyMissing;
   if (!fake::IsFolder(key)) return kWhyFailed;
