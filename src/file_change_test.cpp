@@ -39,16 +39,8 @@ bool EndsWith(const std::string& s, const std::string& end) {
 
 // The index of the first call since `from` that begins with `start` (-1
 // for none), and of the last.
-long First(const std::string& start, size_t from = 0) {
-  for (size_t i = from; i < fake::calls.size(); ++i)
-    if (fake::calls[i].compare(0, start.size(), start) == 0) return static_cast<long>(i);
-  return -1;
-}
-long Last(const std::string& start) {
-  for (size_t i = fake::calls.size(); i-- > 0;)
-    if (fake::calls[i].compare(0, start.size(), start) == 0) return static_cast<long>(i);
-  return -1;
-}
+long First(const std::string& start, size_t from = 0) { return zq_test::FirstStarting(start, from); }
+long Last(const std::string& start) { return zq_test::LastStarting(start); }
 
 // Whether the call changes a name of the player's: a move or a naming whose
 // target is not one of the program's own names.

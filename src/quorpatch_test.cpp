@@ -18,16 +18,8 @@ const char kRecord[] = "zelQuorlamPatch-0000000000000000.zq-record";
 
 // The index of the first call that begins with `start` (-1 for none), and
 // of the last.
-long First(const std::string& start) {
-  for (size_t i = 0; i < fake::calls.size(); ++i)
-    if (fake::calls[i].compare(0, start.size(), start) == 0) return static_cast<long>(i);
-  return -1;
-}
-long Last(const std::string& start) {
-  for (size_t i = fake::calls.size(); i-- > 0;)
-    if (fake::calls[i].compare(0, start.size(), start) == 0) return static_cast<long>(i);
-  return -1;
-}
+long First(const std::string& start) { return zq_test::FirstStarting(start); }
+long Last(const std::string& start) { return zq_test::LastStarting(start); }
 long Count(const std::string& start) {
   return std::count_if(fake::calls.begin(), fake::calls.end(),
                        [&](const std::string& call) { return call.compare(0, start.size(), start) == 0; });

@@ -56,6 +56,20 @@ inline size_t FindLastCall(const std::string& want) {
   return fake::calls.size();
 }
 
+/// The index in fake::calls of the first call from `from` on whose line
+/// begins with `start` (any continuation, unlike FindCall), or -1 for none;
+/// and of the last.
+inline long FirstStarting(const std::string& start, size_t from = 0) {
+  for (size_t i = from; i < fake::calls.size(); ++i)
+    if (fake::calls[i].compare(0, start.size(), start) == 0) return static_cast<long>(i);
+  return -1;
+}
+inline long LastStarting(const std::string& start) {
+  for (size_t i = fake::calls.size(); i-- > 0;)
+    if (fake::calls[i].compare(0, start.size(), start) == 0) return static_cast<long>(i);
+  return -1;
+}
+
 /// What follows the operation in each call of `op` since `since`, in
 /// order: CallsOf("mkdir") gives the folders made, "rename!" the moves
 /// over a name as "a -> b".
