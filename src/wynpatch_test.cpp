@@ -13,41 +13,6 @@
 
 namespace {
 
-// What a run apart sends back: the names and contents it left.
-std::string Pack(const std::map<std::string, fake::Node>& files) {
-  std::string out;
-  auto put = [&](const std::string& text) { out += std::to_string(text.size()) + ":" + text; };
-  for (const auto& [path, node] : files) {
-    put(path);
-    put(node.data);
-    put(node.target);
-    out += std::to_string(static_cast<int>(node.type)) + (node.read_only ? "r" : "w");
-  }
-  return out;
-}
-
-std::map<std::string, fake::Node> Unpack(const std::string& in) {
-  std::map<std::string, fake::Node> files;
-  size_t at = 0;
-  auto get = [&] {
-    size_t colon = in.find(':', at);
-    size_t length = std::stoul(in.substr(at, colon - at));
-    at = colon + 1 + length;
-    return in.substr(colon + 1, length);
-  };
-  while (at < in.size()) {
-    std::string path = get();
-    fake::Node node;
-    node.data = get();
-    node.target = get();
-    node.type = static_cast<zq::host::Type>(in[at] - '0');
-    node.read_only = in[at + 1] == 'r';
-    at += 2;
-    files[path] = node;
-  }
-  return files;
-}
-
 // The program keeps what it learnt of the disk (its names, its disks and
 // whether their flushes failed, what it changed) to the end of its run: each
 // run of a case begins as a new run of the program, on the disk as the case

@@ -539,7 +539,9 @@ TEST_F(Contract, DiskOfTellsWhatTheDiskIs) {
   // A disk said to ignore letter case does; one that is not may still (a
   // FUSE disk does not say).
   Put("Case", "");
-  if (facts.ignores_case) EXPECT_EQ(TypeAt("CASE"), kTypeFile);
+  if (facts.ignores_case) {
+    EXPECT_EQ(TypeAt("CASE"), kTypeFile);
+  }
 
   long long free_bytes = -1, block = -1;
   EXPECT_EQ(DiskRoom("a", &free_bytes, &block), kWhyNone);
@@ -548,10 +550,11 @@ TEST_F(Contract, DiskOfTellsWhatTheDiskIs) {
   // A disk that cannot put everything on disk at once may still take a
   // flush of what it can (its names): either answer, never a failure.
   Why flushed = FlushDisk("a");
-  if (facts.flushes_whole)
+  if (facts.flushes_whole) {
     EXPECT_EQ(flushed, kWhyNone);
-  else
+  } else {
     EXPECT_TRUE(flushed == kWhyNone || flushed == kWhyUnsupported) << flushed;
+  }
   EXPECT_EQ(FlushFolder("a"), facts.flushes_folders ? kWhyNone : kWhyUnsupported);
   EXPECT_GT(OpenFilesAllowed(), 16);
 }
