@@ -25,8 +25,11 @@ struct Replacement {
                        // when this run already saved it, so that backup stays
   const char* kept;    // where what stands at `backup` goes first, kept (not
                        // the patch's own backup): null when nothing is to be kept
-  const unsigned char* data;
+  const unsigned char* data;  // the new content; null when it comes as `pieces`
   int size;
+  const unsigned char* digest;  // the new content's, when known without
+                                // reading it: a file that shows it is new
+  const disk::Pieces* pieces;   // with `data` null: where the content comes from
   Change outcome;  // set by ReplaceFiles
   bool differs;    // the caller has just read the file and found other content:
                    // it need not be compared again
