@@ -88,3 +88,13 @@ target_link_libraries(zq_zstd_decoder PRIVATE zq_flags)
 # On Windows, built as its own files rather than optimised with the
 # program's as one: -O3 holds, and the program's -Oz does not reach it.
 set_property(TARGET zq_zstd_decoder PROPERTY INTERPROCEDURAL_OPTIMIZATION OFF)
+
+# The decoder's licence, handed out beside the programs that carry it: its
+# makers' own text and copyright line, copied from the source it is built
+# from (cmake/ProgramsReady.cmake makes it ready with each pair).
+set(ZQ_ZSTD_NOTICE "${PROJECT_BINARY_DIR}/LICENSE-zstd.txt")
+add_custom_command(OUTPUT "${ZQ_ZSTD_NOTICE}"
+  COMMAND ${CMAKE_COMMAND} -E copy "${ZQ_ZSTD_DIR}/LICENSE" "${ZQ_ZSTD_NOTICE}"
+  DEPENDS "${ZQ_ZSTD_DIR}/LICENSE"
+  COMMENT "Copying zstd's licence, handed out beside the programs"
+  VERBATIM)
