@@ -56,17 +56,21 @@ apt_options=(-o "Dir::Etc::SourceList=$apt_dir/src.list" -o Dir::Etc::SourcePart
 # the download is made as root, as apt would after warning.
 [ "$(id -u)" != 0 ] || apt_options+=(-o APT::Sandbox::User=root)
 
+# The download counts once apt-get has fetched and checked every file of
+# the package: a download stopped part-way is made again.
 download=$cache/download
-mkdir -p "$download"
 dsc=$download/libzstd_$version.dsc
-if [ ! -f "$dsc" ]; then
+if [ ! -f "$download/fetched" ]; then
   echo "Fetching Debian's libzstd $version source package into $cache"
+  rm -rf "$download"
+  mkdir -p "$download"
   apt-get -q "${apt_options[@]}" update >"$apt_dir/update.log" 2>&1 ||
     fail "apt-get could not read Debian's source lists (see $apt_dir/update.log): this needs the network" \
          "to deb.debian.org, and Debian's archive keys (debian-archive-keyring)"
   (cd "$download" && apt-get -q "${apt_options[@]}" source --download-only "libzstd=$version") ||
     fail "apt-get could not download the source package (see above): this needs the network to" \
          "deb.debian.org"
+  touch "$download/fetched"
 fi
 
 # dpkg-source checks each file against the .dsc's checksums and applies
@@ -74,8 +78,8 @@ fi
 part=$source_dir.part
 rm -rf "$part"
 dpkg-source -q --no-copy -x "$dsc" "$part" >"$cache/unpack.log" 2>&1 ||
-  { rm -rf "$part"; fail "dpkg-source could not unpack $dsc (see $cache/unpack.log); remove $download to" \
-                        "download it again"; }
+  { rm -rf "$part" "$download/fetched"; fail "dpkg-source could not unpack $dsc (see $cache/unpack.log);" \
+                                             "the next run downloads it again"; }
 [ -f "$part/lib/zstd.h" ] && [ -f "$part/LICENSE" ] ||
   { rm -rf "$part"; fail "the unpacked source has no lib/zstd.h or LICENSE"; }
 mv "$part" "$source_dir"
