@@ -16,7 +16,10 @@
 # matching pair.
 function(zq_program name main)
   add_executable(${name})
-  target_link_libraries(${name} PRIVATE ${main} zq_core zq_platform ${name}_payload zq_program_flags)
+  # (The decoder named here too, so that it comes before the C library a
+  # small program links last: it needs a few of its functions.)
+  target_link_libraries(${name} PRIVATE ${main} zq_core zq_platform zq_zstd_decoder ${name}_payload
+                        zq_program_flags)
   if(NOT ZQ_SANITIZE)
     # One file a player can be handed: no shared library to find (on
     # Windows, none beyond those every Windows has), and small.
@@ -60,9 +63,9 @@ function(zq_add_patcher name block archive)
       DEPENDS ${ZQ_TOOL_TARGETS} "${archive}"
       COMMENT "Compressing the file set of ${name}"
       VERBATIM)
-    add_custom_target(${name}_packed DEPENDS "${carried}")
-    add_dependencies(${name}_packed ${depends})
-    list(APPEND depends ${name}_packed)
+    add_custom_target(${name}_compress DEPENDS "${carried}")
+    add_dependencies(${name}_compress ${depends})
+    list(APPEND depends ${name}_compress)
   endif()
   set(ZQ_CARRIED_${name} "${carried}" PARENT_SCOPE)
   string(REPLACE "Patch" "Unpatch" companion "${name}")

@@ -230,7 +230,7 @@ void ExpectSumsMatch(const std::string& folder) {
   EXPECT_EQ(ListTree(folder), (std::vector<std::string>{"LICENSE-zstd.txt", "SHA256SUMS", "zelQuorlamPatch" + suffix,
                                                         "zelQuorlamUnpatch" + suffix}))
       << folder;
-  for (const std::string name : {"zelQuorlamUnpatch" + suffix, std::string("LICENSE-zstd.txt")})
+  for (const std::string& name : {"zelQuorlamUnpatch" + suffix, std::string("LICENSE-zstd.txt")})
     EXPECT_NE(r.output.find(name + ": OK"), std::string::npos) << r.output;
   const std::string notice = ReadFile(folder + "/LICENSE-zstd.txt");
   EXPECT_EQ(notice.rfind("BSD License\n", 0), 0u) << notice;
