@@ -67,6 +67,10 @@ target_compile_definitions(zq_zstd_decoder PRIVATE
   # programs tell the player in their own words), no trace hooks.
   ZSTD_LEGACY_SUPPORT=0 HUF_FORCE_DECOMPRESS_X1 ZSTD_FORCE_DECOMPRESS_SEQUENCES_SHORT ZSTD_STRIP_ERROR_STRINGS
   ZSTD_NO_TRACE
+  # One build of its hot loops, for any x86-64: a second, for processors
+  # with BMI2 and picked as it starts, would add some 17 KiB to each
+  # program for a few per cent of decoding speed.
+  DYNAMIC_BMI2=0
   # Its checksum's functions under names of their own, apart from the
   # digest's xxhash (src/digest.cpp), in any program that links both.
   XXH_NAMESPACE=ZSTD_

@@ -13,9 +13,12 @@ namespace {
 // refuses any frame that would need more.
 const size_t kDecoderBytes = (size_t{1} << kLongestWindowLog) + (768 << 10);
 alignas(64) unsigned char g_decoder_memory[kDecoderBytes];
-// A frame of small files, decoded whole; the piece of a large one in hand.
+// A frame of small files, decoded whole; or the piece of a large one in
+// hand, which takes its place (the packer never puts a large file among a
+// frame's small ones, so none is decoded twice for it).
 unsigned char g_group[kGroupBytes];
-unsigned char g_piece[kPieceBytes];
+unsigned char* const g_piece = g_group;
+static_assert(kPieceBytes <= kGroupBytes, "a piece fits where a frame of small files goes");
 
 ZSTD_DStream* g_decoder = nullptr;
 FileSet g_set;
@@ -58,7 +61,7 @@ bool DecodeGroup(int index, const Frame& f) {
 
 // The next piece of a large file's frame, into g_piece.
 int NextStreamed(const unsigned char** piece) {
-  ZSTD_outBuffer out = {g_piece, sizeof g_piece, 0};
+  ZSTD_outBuffer out = {g_piece, kPieceBytes, 0};
   // A call may give nothing yet while the decoder reads a block's header:
   // it goes on until a piece is whole, the frame ends or it fails.
   while (out.pos < out.size && !g_content.ended) {
@@ -125,6 +128,7 @@ bool BeginContent(int frame, int offset, int size) {
     // A large file's frame holds it alone.
     ZSTD_DStream* d = Decoder();
     if (d == nullptr || offset != 0 || size != f.decoded) return false;
+    g_group_frame = -1;
     ++g_decoded;
     ZSTD_DCtx_reset(d, ZSTD_reset_session_only);
     g_content.in = {f.bytes, static_cast<size_t>(f.size), 0};
