@@ -230,7 +230,7 @@ void ExpectSumsMatch(const std::string& folder) {
   EXPECT_EQ(ListTree(folder), (std::vector<std::string>{"LICENSE-zstd.txt", "SHA256SUMS", "zelQuorlamPatch" + suffix,
                                                         "zelQuorlamUnpatch" + suffix}))
       << folder;
-  for (const std::string name : {"zelQuorlamUnpatch" + suffix, std::string("LICENSE-zstd.txt")})
+  for (const std::string& name : {"zelQuorlamUnpatch" + suffix, std::string("LICENSE-zstd.txt")})
     EXPECT_NE(r.output.find(name + ": OK"), std::string::npos) << r.output;
   const std::string notice = ReadFile(folder + "/LICENSE-zstd.txt");
   EXPECT_EQ(notice.rfind("BSD License\n", 0), 0u) << notice;
@@ -628,7 +628,8 @@ class FourHandedOut : public PatchMaker {
     clone = first_->clone;
     handout = clone + "/handout";
     before = HandedOut(handout);
-    ASSERT_EQ(before.size(), 6u);
+    // Each system's two programs, the licence beside them and their sums.
+    ASSERT_EQ(before.size(), 8u);
   }
 
   const Made* first_ = nullptr;
