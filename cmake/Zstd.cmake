@@ -40,16 +40,6 @@ set(ZQ_ZSTD_DECODER_SOURCES
   lib/decompress/zstd_ddict.c
   lib/decompress/zstd_decompress.c
   lib/decompress/zstd_decompress_block.c)
-# The hand-written Huffman loop is GNU assembly for x86-64 ELF (used where
-# the processor has BMI2, as the decoder checks as it starts): elsewhere,
-# the Windows programs among them, the C loop.
-set(asm lib/decompress/huf_decompress_amd64.S)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  list(APPEND ZQ_ZSTD_DECODER_SOURCES ${asm})
-  set(asm_definition "")
-else()
-  set(asm_definition ZSTD_DISABLE_ASM)
-endif()
 foreach(file lib/zstd.h lib/zstd_errors.h LICENSE ${ZQ_ZSTD_DECODER_SOURCES})
   if(NOT EXISTS "${ZQ_ZSTD_DIR}/${file}")
     message(FATAL_ERROR "${ZQ_ZSTD_DIR} has no ${file}: it is not the libzstd source the decoder is built "
@@ -74,7 +64,12 @@ target_compile_definitions(zq_zstd_decoder PRIVATE
   # Its checksum's functions under names of their own, apart from the
   # digest's xxhash (src/digest.cpp), in any program that links both.
   XXH_NAMESPACE=ZSTD_
-  ${asm_definition})
+  # The C Huffman loop on every system, not the one in GNU assembly for
+  # x86-64 ELF (lib/decompress/huf_decompress_amd64.S), which Windows could
+  # not use anyway: built with -O3, the C loop decodes as fast (about 1.5 to
+  # 1.7 GB/s either way on a 20 MB payload), and the assembly would add
+  # 2.5 KB to the programs and code the sanitizers cannot see into.
+  ZSTD_DISABLE_ASM)
 target_compile_options(zq_zstd_decoder PRIVATE
   # Built for speed in every build: built for size, it decodes at a third
   # of the speed, and a large payload is most of a run's work.

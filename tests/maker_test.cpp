@@ -628,7 +628,8 @@ class FourHandedOut : public PatchMaker {
     clone = first_->clone;
     handout = clone + "/handout";
     before = HandedOut(handout);
-    ASSERT_EQ(before.size(), 6u);
+    // Each system's two programs, the licence beside them and their sums.
+    ASSERT_EQ(before.size(), 8u);
   }
 
   const Made* first_ = nullptr;
