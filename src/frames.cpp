@@ -3,6 +3,8 @@
 #define ZSTD_STATIC_LINKING_ONLY
 #include "zstd.h"
 
+#include "platform/platform.h"
+
 namespace zq {
 
 namespace {
@@ -54,6 +56,8 @@ bool DecodeGroup(int index, const Frame& f) {
   ++g_decoded;
   ZSTD_DCtx_reset(d, ZSTD_reset_session_only);
   size_t n = ZSTD_decompressDCtx(d, g_group, sizeof g_group, f.bytes, static_cast<size_t>(f.size));
+  // Read once: its pages of the program need not stay in memory.
+  host::ReleasePayload(f.bytes, f.size);
   if (ZSTD_isError(n) || n != static_cast<size_t>(f.decoded)) return false;
   g_group_frame = index;
   return true;
@@ -67,6 +71,8 @@ int NextStreamed(const unsigned char** piece) {
   while (out.pos < out.size && !g_content.ended) {
     size_t before_in = g_content.in.pos, before_out = out.pos;
     size_t rest = ZSTD_decompressStream(g_decoder, &out, &g_content.in);
+    // What it has read of the frame need not stay in memory.
+    host::ReleasePayload(static_cast<const unsigned char*>(g_content.in.src), static_cast<int>(g_content.in.pos));
     if (ZSTD_isError(rest)) return 0;
     // The frame is whole, its checksum held: this piece is the last.
     if (rest == 0) g_content.ended = true;
@@ -104,8 +110,10 @@ SetFault CheckFrames(const FileSet& set) {
       return kSetDamaged;
     if (header.windowSize > (1ull << kLongestWindowLog)) return kSetTooLarge;
     if (header.frameContentSize != static_cast<unsigned long long>(f.decoded)) return kSetDamaged;
-    if (ZSTD_findFrameCompressedSize(f.bytes, static_cast<size_t>(f.size)) != static_cast<size_t>(f.size))
-      return kSetDamaged;
+    size_t size = ZSTD_findFrameCompressedSize(f.bytes, static_cast<size_t>(f.size));
+    // Its block headers read, the frame's pages need not stay in memory.
+    host::ReleasePayload(f.bytes, f.size);
+    if (size != static_cast<size_t>(f.size)) return kSetDamaged;
   }
   return kSetReadable;
 }
