@@ -185,7 +185,13 @@ TEST_F(FileChangeTest, OnlyARegularFileOrALinkShowingOneIsReplaced) {
   };
   const Case cases[] = {
       {"a folder", replace_by([] { fake::AddDirectory("d\\old.txt"); }), zq::kUnchanged},
-      {"cannot tell", [] { fake::FailCalls("stat", "d\\old.txt", kWhyFailed); }, zq::kUnchanged},
+      // Neither by a look at its name nor by the file opened there.
+      {"cannot tell",
+       [] {
+         fake::FailCalls("stat", "d\\old.txt", kWhyFailed);
+         fake::FailCalls("stat-open", "d\\old.txt", kWhyFailed);
+       },
+       zq::kUnchanged},
       {"cannot be opened", [] { fake::FailCalls("open", "d\\old.txt", kWhyFailed); }, zq::kUnchanged},
       {"read-only", [] { fake::SetReadOnly("d\\old.txt"); }, zq::kUnchanged},
       {"a link", replace_by([] {
