@@ -285,7 +285,7 @@ TEST(Packer, CheckFindsArchivesThatRunPastTheirEnd) {
 TEST(Packer, CompressesAnArchiveThatListsChecksAndRecordsAsItself) {
   TempDir dir;
   std::string big;
-  for (int i = 0; big.size() < (5u << 20); ++i) big += "texture " + std::to_string(i % 977) + " of the caves\n";
+  for (int i = 0; big.size() < (9u << 20); ++i) big += "texture " + std::to_string(i % 977) + " of the caves\n";
   WriteFile(dir / "plain.bin", Int32(3) + Entry("a.txt", "alpha") + Entry("big\\b.dat", big) + Entry("c.txt", "gamma"));
   auto pack = [&](const std::vector<std::string>& args) { return RunPatcher(ZQ_PACK, dir.path(), "", false, args); };
   ASSERT_EQ(pack({"compress", "plain.bin", "packed.bin", "--level", "3"}).status, 0);
@@ -303,9 +303,10 @@ TEST(Packer, CompressesAnArchiveThatListsChecksAndRecordsAsItself) {
   ASSERT_EQ(pack({"record", "packed.bin", "packed.record"}).status, 0);
   EXPECT_TRUE(ReadFile(dir / "plain.record") == ReadFile(dir / "packed.record"));
 
-  // The frames follow the head (20 bytes), two frames' sizes and the
-  // listing; the large file's frame is the second, its window named in the
-  // byte after its header's first.
+  // The frames follow the head (20 bytes), three frames' sizes and the
+  // listing; the large file's frame is the second, and, the file being
+  // larger than its window, names that window in the byte after its
+  // header's first.
   auto int_at = [&](size_t at) {
     return static_cast<int>(static_cast<unsigned char>(packed[at]) | static_cast<unsigned char>(packed[at + 1]) << 8 |
                             static_cast<unsigned char>(packed[at + 2]) << 16 |
