@@ -112,7 +112,8 @@ int NextStreamed(const unsigned char** piece) {
 }
 
 // Whether the large file's frame ends right after the bytes handed out,
-// its checksum read and holding: only then is its last piece given.
+// its checksum read and holding, and right where the set says it ends:
+// only then is its last piece given.
 bool EndsWhole() {
   unsigned char beyond;
   while (!g_content.ended) {
@@ -123,7 +124,7 @@ bool EndsWhole() {
     if (rest == 0) g_content.ended = true;
     else if (g_content.in.pos == before_in) return false;
   }
-  return true;
+  return g_content.in.pos == g_content.in.size;
 }
 
 }  // namespace
@@ -138,10 +139,11 @@ SetFault CheckFrames(const FileSet& set) {
       return kSetDamaged;
     if (header.windowSize > (1ull << kLongestWindowLog)) return kSetTooLarge;
     if (header.frameContentSize != static_cast<unsigned long long>(f.decoded)) return kSetDamaged;
-    size_t size = ZSTD_findFrameCompressedSize(f.bytes, static_cast<size_t>(f.size));
-    // Its block headers read, the frame's pages need not stay in memory.
+    // Where its blocks end is told as it is decoded (it must end right at
+    // the next frame): walking them now would bring most of a large frame
+    // into memory at once. What was read of it, and what the program's
+    // check read before, need not stay in memory.
     host::ReleasePayload(f.bytes, f.size);
-    if (size != static_cast<size_t>(f.size)) return kSetDamaged;
   }
   return kSetReadable;
 }
