@@ -206,16 +206,26 @@ TEST_F(PackedRun, InstallsWhatThePlainArchiveInstallsAndARunAgainDecodesNothing)
   EXPECT_TRUE(Tree() == plain_tree);
 }
 
+// A byte of the large file's frame changed since the program's check, or a
+// byte more after its end (its size in the set grown to match): the large
+// file stays as it was and is told not written; the others are written.
 TEST_F(PackedRun, AFrameThatNoLongerDecodesLeavesItsFilesAsTheyWere) {
-  fake::AddFile("quorlam\\large\\big.dat", "the old large file");
-  std::string bytes = Packed();
-  bytes[FrameStart(0) + 5000] ^= 0x40;
-  std::string out = Run(bytes);
-  EXPECT_NE(out.find("{16 quorlam\\large\\big.dat}"), std::string::npos) << out;
-  EXPECT_NE(out.find("{17 45 46}"), std::string::npos) << out;
-  EXPECT_EQ(fake::files["quorlam\\large\\big.dat"].data, "the old large file");
-  EXPECT_EQ(fake::files.count("quorlam\\large\\big.dat.bak"), 0u);
-  for (const auto& f : fake::files) EXPECT_EQ(f.first.find(".zq-part"), std::string::npos) << f.first;
+  std::string changed = Packed(), longer = Packed();
+  changed[FrameStart(0) + 5000] ^= 0x40;
+  longer.insert(FrameStart(1), 1, '\0');
+  zq::PutInt32(zq::GetInt32(Bytes(longer) + zq::kPackedHead) + 1,
+               reinterpret_cast<unsigned char*>(&longer[zq::kPackedHead]));
+  for (const std::string* bytes : {&changed, &longer}) {
+    zq_test::FreshDisk();
+    zq_test::UseTaggedCatalogue();
+    fake::AddFile("quorlam\\large\\big.dat", "the old large file");
+    std::string out = Run(*bytes);
+    EXPECT_NE(out.find("{16 quorlam\\large\\big.dat}"), std::string::npos) << out;
+    EXPECT_NE(out.find("{17 45 46}"), std::string::npos) << out;
+    EXPECT_TRUE(fake::files["quorlam\\large\\big.dat"].data == "the old large file");
+    EXPECT_EQ(fake::files.count("quorlam\\large\\big.dat.bak"), 0u);
+    for (const auto& f : fake::files) EXPECT_EQ(f.first.find(".zq-part"), std::string::npos) << f.first;
+  }
 }
 
 // The program refuses a set it cannot read before anything changes: with
