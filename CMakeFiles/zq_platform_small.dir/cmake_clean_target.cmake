@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libzq_platform_small.a"
-)

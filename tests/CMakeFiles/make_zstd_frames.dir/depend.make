@@ -1,2 +1,0 @@
-# Empty dependencies file for make_zstd_frames.
-# This may be replaced when dependencies are built.

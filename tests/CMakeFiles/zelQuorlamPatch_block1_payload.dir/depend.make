@@ -1,2 +1,0 @@
-# Empty dependencies file for zelQuorlamPatch_block1_payload.
-# This may be replaced when dependencies are built.

@@ -1,2 +1,0 @@
-# Empty compiler generated dependencies file for zelQuorlamPatch_target.
-# This may be replaced when dependencies are built.

@@ -1,2 +1,0 @@
-# Empty custom commands generated dependencies file for zelQuorlamUnpatch_accents_record.
-# This may be replaced when dependencies are built.

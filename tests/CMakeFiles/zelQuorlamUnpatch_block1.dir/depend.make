@@ -1,2 +1,0 @@
-# Empty dependencies file for zelQuorlamUnpatch_block1.
-# This may be replaced when dependencies are built.

@@ -1,2 +1,0 @@
-# Empty dependencies file for zq_fake.
-# This may be replaced when dependencies are built.

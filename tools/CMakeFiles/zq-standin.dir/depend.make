@@ -1,2 +1,0 @@
-# Empty dependencies file for zq-standin.
-# This may be replaced when dependencies are built.
