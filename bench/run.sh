@@ -29,9 +29,12 @@ root=$(pwd)
 work=${BENCH_DIR:-$root/build-bench}
 runs=${BENCH_RUNS:-10}
 block=$root/payload/correction.txt
+# The machine may be shared: builds take eight cores at the most.
+jobs=$(nproc)
+[ "$jobs" -le 8 ] || jobs=8
 mkdir -p "$work"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target zq-standin zq-pack >/dev/null
+cmake --build build -j"$jobs" --target zq-standin zq-pack >/dev/null
 
 # The three file sets, as "size<TAB>name" lists.
 make_lists() {
@@ -97,7 +100,7 @@ for set in ${BENCH_SETS:-standin small large}; do
   start=$(date +%s.%N)
   cmake -S . -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DZQ_TESTS=OFF \
         -DPATCH_ARCHIVE="$dir/archive.bin" >/dev/null
-  cmake --build "$dir/build" -j"$(nproc)" --target zelQuorlamPatch >/dev/null
+  cmake --build "$dir/build" -j"$jobs" --target zelQuorlamPatch >/dev/null
   build_s=$(echo "$(date +%s.%N) - $start" | bc)
   # The patcher as linked, before the hand-out step copies it out with its
   # take-back program.
@@ -105,7 +108,7 @@ for set in ${BENCH_SETS:-standin small large}; do
   if [ -n "$baseline_src" ]; then
     cmake -S "$baseline_src" -B "$dir/build-baseline" -DCMAKE_BUILD_TYPE=Release -DZQ_TESTS=OFF \
           -DPATCH_ARCHIVE="$dir/archive.bin" >/dev/null
-    cmake --build "$dir/build-baseline" -j"$(nproc)" --target zelQuorlamPatch >/dev/null
+    cmake --build "$dir/build-baseline" -j"$jobs" --target zelQuorlamPatch >/dev/null
     # Older revisions link the patcher into the build folder itself.
     base_prog=$dir/build-baseline/staging/zelQuorlamPatch
     [ -e "$base_prog" ] || base_prog=$dir/build-baseline/zelQuorlamPatch
