@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times whole patch runs side by side with the same job done by cp, dd and
-# tar (bench/peer.sh), for three file sets in three situations, and reports
+# tar (bench/peer.sh), for each file set in three situations, and reports
 # medians, the ratio of medians, peak memory and the executable's size
 # without its payloads. The patcher puts everything on disk before it
 # reports; the peer is timed both as it is and followed by `sync -f .`,
@@ -10,8 +10,19 @@
 #           differs in its middle, as the game's own files would;
 #   rerun   the patch applied once already.
 #
+# The file sets:
+#   standin  the project's stand-in files (payload/standin/files.txt);
+#   small    20,000 files of 4 KiB, in one folder and spread over 100;
+#   large    10 files of 20 MiB of random bytes;
+#   mixed    (opt-in) 214 MB in 3,529 files, as a game patch has them:
+#            media-like random streams (a third of the bytes), textures,
+#            levels of repeated records, scripts, configs and dialogue, and
+#            thousands of small files several folders down; written by
+#            bench/mixed.cpp from a fixed seed, the same bytes every time.
+#
 #   bash bench/run.sh            # BENCH_RUNS=N sets the runs per command,
 #                                # BENCH_SETS="standin large" the file sets
+#                                # (standin small large unless given)
 #   BENCH_BASELINE=REV bash bench/run.sh
 #                                # also times the patcher of git revision REV,
 #                                # built with the same archive, in the same
@@ -35,8 +46,10 @@ jobs=$(nproc)
 mkdir -p "$work"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs" --target zq-standin zq-pack >/dev/null
+g++ -O2 -std=c++17 -o "$work/zq-mixed" bench/mixed.cpp
 
-# The three file sets, as "size<TAB>name" lists.
+# The stand-in file sets, as "size<TAB>name" lists; the mixed set is
+# written by its own generator.
 make_lists() {
   cp payload/standin/files.txt "$work/standin.txt"
   {
@@ -91,7 +104,11 @@ report=$work/report.txt
 for set in ${BENCH_SETS:-standin small large}; do
   dir=$work/$set
   rm -rf "$dir"
-  build/tools/zq-standin "$work/$set.txt" "$dir" >/dev/null
+  case $set in
+    mixed) "$work/zq-mixed" "$dir" >/dev/null ;;
+    *) build/tools/zq-standin "$work/$set.txt" "$dir" >/dev/null ;;
+  esac
+  file_count=$(grep -vc '^#' "$dir/manifest.txt")
   build/tools/zq-pack pack "$dir/manifest.txt" "$dir/archive.bin"
   # The same files for tar, under the installation's own spelling.
   mv "$dir/files/quorlam" "$dir/files/Quorlam"
@@ -176,8 +193,8 @@ PY
   rm -rf "$inst"
 
   {
-    printf '%s: %s bytes of archive, build %.1f s, executable without payloads %d bytes\n' \
-      "$set" "$(stat -c %s "$dir/archive.bin")" "$build_s" "$code_bytes"
+    printf '%s: %s bytes of archive in %d files, build %.1f s, executable without payloads %d bytes\n' \
+      "$set" "$(stat -c %s "$dir/archive.bin")" "$file_count" "$build_s" "$code_bytes"
     for run in fresh update rerun; do
       p=$(median "$dir/$run.times" 1); q=$(median "$dir/$run.times" 2); f=$(median "$dir/$run.times" 3)
       printf '  %-6s patcher %.4f s; peer %.4f s (ratio %.2f); peer + sync %.4f s (ratio %.2f)' \
