@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
 # Times whole patch runs side by side with the same job done by cp, dd and
 # tar (bench/peer.sh), for each file set in three situations, and reports
-# medians, the ratio of medians, peak memory and the executable's size
-# without its payloads. The patcher puts everything on disk before it
-# reports; the peer is timed both as it is and followed by `sync -f .`,
-# which does the same. The situations:
+# medians, the ratio of medians, peak memory, and what a player downloads:
+# the patcher beside the archives players know, for the same files. The
+# patcher puts everything on disk before it reports; the peer is timed
+# both as it is ("peer") and followed by `sync -f .` ("peer + sync"), which
+# does the same. The situations:
 #   fresh   the game without the patch's files;
 #   update  every name already holds an older file of the same size that
 #           differs in its middle, as the game's own files would;
 #   rerun   the patch applied once already.
+#
+# For each set, the report's lines:
+#   SET: the plain archive's bytes and files, the bytes the patcher carries
+#        it in (compressed, unless built with PATCH_COMPRESSION=none), the
+#        build's time and the executable's size without its payloads;
+#   download: the patcher as built, with its payloads, then the same files
+#        as `tar` + `xz -9 -T1` (one thread: xz's threads split the stream
+#        into blocks and make it larger), `tar` + `zstd -19 -T0` and
+#        `7z a -mx=9` (left out, saying so, where neither 7z nor 7za is
+#        installed and Debian's p7zip-full cannot be), each in bytes and
+#        as the ratio patcher / that archive;
+#   fresh, update, rerun: patcher, peer and peer + sync, in seconds, and
+#        the ratios patcher / peer and patcher / peer + sync;
+#   peak RSS: the patcher's in each situation and the peer's largest
+#        process.
 #
 # The file sets:
 #   standin  the project's stand-in files (payload/standin/files.txt);
@@ -35,6 +51,13 @@ for tool in bc /usr/bin/time; do
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq bc time
   fi
 done
+# The third archive players know, where it can be had: without it, the
+# download line says it is left out.
+sevenzip=$(command -v 7z || command -v 7za || true)
+if [ -z "$sevenzip" ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq p7zip-full; } >/dev/null 2>&1 || true
+  sevenzip=$(command -v 7z || command -v 7za || true)
+fi
 
 root=$(pwd)
 work=${BENCH_DIR:-$root/build-bench}
@@ -130,8 +153,29 @@ for set in ${BENCH_SETS:-standin small large}; do
     base_prog=$dir/build-baseline/staging/zelQuorlamPatch
     [ -e "$base_prog" ] || base_prog=$dir/build-baseline/zelQuorlamPatch
   fi
-  payload_bytes=$(( $(stat -c %s "$block") + $(stat -c %s "$dir/archive.bin") + $(stat -c %s "$dir/build/payload/messages.utf16") ))
-  code_bytes=$(( $(stat -c %s "$prog") - payload_bytes ))
+  # The file set as the patcher carries it: compressed beside the program,
+  # unless the build was asked to carry the plain archive.
+  carried=$dir/build/zelQuorlamPatch.packed
+  [ -e "$carried" ] || carried=$dir/archive.bin
+  carried_bytes=$(stat -c %s "$carried")
+  prog_bytes=$(stat -c %s "$prog")
+  payload_bytes=$(( $(stat -c %s "$block") + carried_bytes + $(stat -c %s "$dir/build/payload/messages.utf16") ))
+  code_bytes=$(( prog_bytes - payload_bytes ))
+
+  # What a player would download instead, for the same files.
+  # xz takes one core and longest: the others run meanwhile.
+  xz -9 -T1 -c "$dir/archive.tar" | wc -c >"$dir/xz.bytes" &
+  xz_job=$!
+  zstd_bytes=$(zstd -19 -T0 -q -c "$dir/archive.tar" | wc -c)
+  sevenzip_bytes=""
+  if [ -n "$sevenzip" ]; then
+    rm -f "$dir/archive.7z"
+    (cd "$dir/files" && "$sevenzip" a -mx=9 -bd "$dir/archive.7z" . >/dev/null)
+    sevenzip_bytes=$(stat -c %s "$dir/archive.7z")
+    rm -f "$dir/archive.7z"
+  fi
+  wait "$xz_job"
+  xz_bytes=$(cat "$dir/xz.bytes")
 
   # The installation after a first patch, for the rerun timings; the
   # baseline's after its own first patch (its record may be of another form).
@@ -193,8 +237,16 @@ PY
   rm -rf "$inst"
 
   {
-    printf '%s: %s bytes of archive in %d files, build %.1f s, executable without payloads %d bytes\n' \
-      "$set" "$(stat -c %s "$dir/archive.bin")" "$file_count" "$build_s" "$code_bytes"
+    printf '%s: %s bytes of archive in %d files, carried as %d bytes, build %.1f s, executable without payloads %d bytes\n' \
+      "$set" "$(stat -c %s "$dir/archive.bin")" "$file_count" "$carried_bytes" "$build_s" "$code_bytes"
+    printf '  download: patcher %d bytes; tar + xz -9 -T1 %d bytes (patcher / xz %.3f); tar + zstd -19 -T0 %d bytes (patcher / zstd %.3f); ' \
+      "$prog_bytes" "$xz_bytes" "$(echo "$prog_bytes / $xz_bytes" | bc -l)" \
+      "$zstd_bytes" "$(echo "$prog_bytes / $zstd_bytes" | bc -l)"
+    if [ -n "$sevenzip_bytes" ]; then
+      printf '7z a -mx=9 %d bytes (patcher / 7z %.3f)\n' "$sevenzip_bytes" "$(echo "$prog_bytes / $sevenzip_bytes" | bc -l)"
+    else
+      printf '7z a -mx=9 left out: neither 7z nor 7za is installed, and p7zip-full could not be\n'
+    fi
     for run in fresh update rerun; do
       p=$(median "$dir/$run.times" 1); q=$(median "$dir/$run.times" 2); f=$(median "$dir/$run.times" 3)
       printf '  %-6s patcher %.4f s; peer %.4f s (ratio %.2f); peer + sync %.4f s (ratio %.2f)' \
