@@ -4,7 +4,7 @@
 # medians, the ratio of medians, peak memory, and what a player downloads:
 # the patcher beside the archives players know, for the same files. The
 # patcher puts everything on disk before it reports; the peer is timed
-# both as it is ("peer") and followed by `sync -f .` ("peer + sync"), which
+# both as it is ("peer") and followed by `sync -f .` ("durable tar"), which
 # does the same. The situations:
 #   fresh   the game without the patch's files;
 #   update  every name already holds an older file of the same size that
@@ -21,8 +21,8 @@
 #        `7z a -mx=9` (left out, saying so, where neither 7z nor 7za is
 #        installed and Debian's p7zip-full cannot be), each in bytes and
 #        as the ratio patcher / that archive;
-#   fresh, update, rerun: patcher, peer and peer + sync, in seconds, and
-#        the ratios patcher / peer and patcher / peer + sync;
+#   fresh, update, rerun: patcher, peer and durable tar, in seconds, and
+#        the ratios patcher / peer and patcher / durable tar;
 #   peak RSS: the patcher's in each situation and the peer's largest
 #        process.
 #
@@ -249,7 +249,7 @@ PY
     fi
     for run in fresh update rerun; do
       p=$(median "$dir/$run.times" 1); q=$(median "$dir/$run.times" 2); f=$(median "$dir/$run.times" 3)
-      printf '  %-6s patcher %.4f s; peer %.4f s (ratio %.2f); peer + sync %.4f s (ratio %.2f)' \
+      printf '  %-6s patcher %.4f s; peer %.4f s (ratio %.2f); durable tar %.4f s (ratio %.2f)' \
         "$run:" "$p" "$q" "$(echo "$p / $q" | bc -l)" "$f" "$(echo "$p / $f" | bc -l)"
       if [ -n "$baseline_src" ]; then
         b=$(median "$dir/$run.times" 4)
