@@ -24,7 +24,7 @@
 #   fresh, update, rerun: patcher, peer and durable tar, in seconds, and
 #        the ratios patcher / peer and patcher / durable tar;
 #   peak RSS: the patcher's in each situation and the peer's largest
-#        process.
+#        process, then a line of its own if the patcher passes 16 MiB.
 #
 # The file sets:
 #   standin  the project's stand-in files (payload/standin/files.txt);
@@ -259,6 +259,11 @@ PY
     done
     printf '  peak RSS: patcher %s KiB fresh, %s KiB update, %s KiB rerun; peer (largest process) %s KiB\n' \
       "$rss_prog" "$rss_update" "$rss_rerun" "$rss_peer"
+    over=""
+    [ "$rss_prog" -le 16384 ] || over="$over, fresh $rss_prog KiB"
+    [ "$rss_update" -le 16384 ] || over="$over, update $rss_update KiB"
+    [ "$rss_rerun" -le 16384 ] || over="$over, rerun $rss_rerun KiB"
+    [ -z "$over" ] || printf '  PEAK RSS OVER 16 MiB (16384 KiB): patcher%s\n' "${over#,}"
   } | tee -a "$report"
 done
 echo "Report: $report"
