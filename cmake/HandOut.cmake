@@ -2,8 +2,9 @@
 #   cmake -DBUILDS="build-patch;build-patch-windows" -DHANDOUT=handout -P HandOut.cmake
 # Each build's pair must be ready (its `programs` step, which writes
 # ready.txt). The four programs must carry one patch identity, and each must
-# still be as its ready.txt names it. They are copied, with each system's
-# SHA256SUMS, into HANDOUT.zq-part/linux and HANDOUT.zq-part/windows, and
+# still be as its ready.txt names it, as must the licence of the decoder
+# they carry, handed out beside them. They are copied, with each system's
+# SHA256SUMS of all three, into HANDOUT.zq-part/linux and HANDOUT.zq-part/windows, and
 # the copies checked against the sums; only then does that folder take
 # HANDOUT's place, by two renames: HANDOUT to HANDOUT.zq-old, then the new
 # folder to HANDOUT. A failure before leaves HANDOUT as it was; a run stopped
@@ -60,7 +61,8 @@ foreach(build ${BUILDS})
             "(cmake --build ${build} --target programs)")
   endif()
   file(STRINGS "${listing}" lines)
-  foreach(key system identity patcher patcher_sha256 patcher_path takeback takeback_sha256 takeback_path)
+  foreach(key system identity patcher patcher_sha256 patcher_path takeback takeback_sha256 takeback_path
+              notice notice_sha256 notice_path)
     set(ready_${key} "")
   endforeach()
   foreach(line ${lines})
@@ -82,10 +84,12 @@ foreach(build ${BUILDS})
   list(APPEND systems "${ready_system}")
   file(MAKE_DIRECTORY "${part}/${ready_system}")
   set(sums "")
-  foreach(role patcher takeback)
+  foreach(role patcher takeback notice)
     set(from "${ready_${role}_path}")
     set(to "${part}/${ready_system}/${ready_${role}}")
-    if(NOT EXISTS "${from}")
+    if(from STREQUAL "")
+      zq_fail("${listing} names no ${role} (made ready by an older build?): build the programs of ${build} again")
+    elseif(NOT EXISTS "${from}")
       zq_fail("${from}, made ready in ${listing}, is gone: build the programs of ${build} again")
     endif()
     file(COPY "${from}" DESTINATION "${part}/${ready_system}")

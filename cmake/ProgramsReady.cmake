@@ -3,7 +3,9 @@
 # with ZQ_SIGN_PKCS12, signed into signed/. The `programs` step makes the
 # pair ready once both are built, checked and signed: it writes ready.txt,
 # naming each with its SHA-256 and the patch identity the pair carries, and
-# says where each is and how large (the payloads of each in
+# the licence handed out beside them (zstd's, whose decoder they carry:
+# ZQ_ZSTD_NOTICE) with its SHA-256, and says where each program is and how
+# large (the payloads of each in
 # ZQ_PAYLOADS_<name>). It puts nothing where players' copies are taken from:
 # cmake/HandOut.cmake does, for one or both systems' pairs in one step, and
 # only from pairs whose ready.txt still names them as they are.
@@ -49,9 +51,10 @@ function(zq_make_ready patcher takeback)
     COMMAND ${CMAKE_COMMAND} "-DSYSTEM=${system}" "-DPATCHER=${patcher_ready}" "-DTAKEBACK=${takeback_ready}"
             "-DPATCHER_SEAL=${PROJECT_BINARY_DIR}/${patcher}_payload.seal"
             "-DTAKEBACK_SEAL=${PROJECT_BINARY_DIR}/${takeback}_payload.seal"
-            "-DOUT=${listing}" -P "${PROJECT_SOURCE_DIR}/cmake/ReadyPair.cmake"
+            "-DNOTICE=${ZQ_ZSTD_NOTICE}" "-DOUT=${listing}" -P "${PROJECT_SOURCE_DIR}/cmake/ReadyPair.cmake"
     ${shown}
-    DEPENDS ${patcher} ${takeback} ${ready} "${ZQ_SIGNING_STAMP}" "${PROJECT_SOURCE_DIR}/cmake/ReadyPair.cmake"
+    DEPENDS ${patcher} ${takeback} ${ready} "${ZQ_ZSTD_NOTICE}" "${ZQ_SIGNING_STAMP}"
+            "${PROJECT_SOURCE_DIR}/cmake/ReadyPair.cmake"
     COMMENT "Making ${patcher} and ${takeback} ready to hand out together"
     VERBATIM)
   add_custom_target(programs ALL DEPENDS "${listing}")

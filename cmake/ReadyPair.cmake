@@ -1,10 +1,10 @@
 # Makes a built, checked and signed pair ready to hand out:
 #   cmake -DSYSTEM=linux|windows -DPATCHER=program -DTAKEBACK=program -DPATCHER_SEAL=seal
-#         -DTAKEBACK_SEAL=seal -DOUT=ready.txt -P ReadyPair.cmake
+#         -DTAKEBACK_SEAL=seal -DNOTICE=licence -DOUT=ready.txt -P ReadyPair.cmake
 # OUT names the system, the patch identity both programs carry (the first
-# half of each one's seal, which must agree), and each program's name, path
-# and SHA-256, which cmake/HandOut.cmake checks again on the copies it hands
-# out. The older OUT goes first, so that a failure here leaves no pair ready.
+# half of each one's seal, which must agree), and the name, path and SHA-256
+# of each program and of the licence handed out beside them, which
+# cmake/HandOut.cmake checks again on the copies it hands out. The older OUT goes first, so that a failure here leaves no pair ready.
 file(REMOVE "${OUT}" "${OUT}.zq-part")
 set(identities "")
 foreach(seal "${PATCHER_SEAL}" "${TAKEBACK_SEAL}")
@@ -22,7 +22,7 @@ if(NOT identity STREQUAL takeback_identity)
                       "${takeback_identity}): build the programs again")
 endif()
 set(lines "system=${SYSTEM}\nidentity=${identity}\n")
-foreach(role PATCHER TAKEBACK)
+foreach(role PATCHER TAKEBACK NOTICE)
   string(TOLOWER "${role}" key)
   get_filename_component(name "${${role}}" NAME)
   file(SHA256 "${${role}}" digest)

@@ -26,6 +26,10 @@ if(PATCH_FILES AND PATCH_ARCHIVE)
   message(FATAL_ERROR "PATCH_FILES and PATCH_ARCHIVE both give the file set; keep one (-DPATCH_ARCHIVE= or -DPATCH_FILES=)")
 endif()
 
+if(NOT PATCH_COMPRESSION MATCHES "^(none|[1-9]|1[0-9]|2[0-2])$")
+  message(FATAL_ERROR "PATCH_COMPRESSION: ${PATCH_COMPRESSION} is no compression; give a level from 1 to 22 "
+                      "(-DPATCH_COMPRESSION=19, the default) or none to carry the files as they are")
+endif()
 if(NOT ZQ_SYSTEMS MATCHES "^(both|linux|windows)$")
   message(FATAL_ERROR "ZQ_SYSTEMS: ${ZQ_SYSTEMS} is no choice of systems; give -DZQ_SYSTEMS=both (the default), "
                       "linux or windows")

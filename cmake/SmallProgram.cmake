@@ -105,6 +105,37 @@ function(zq_small_links links out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
+# `links` followed by every library of compiled code they link in turn, each
+# once. A program names them all itself so that every one comes before
+# musl's C library on its link line: one that only a library links (the
+# decoder, linked by zq_core) would otherwise come after it, and its calls
+# into the C library would find nothing left to resolve them.
+function(zq_small_closure links out)
+  set(result "${links}")
+  set(queue "${links}")
+  while(queue)
+    list(POP_FRONT queue item)
+    if(NOT TARGET ${item})
+      continue()
+    endif()
+    get_target_property(type ${item} TYPE)
+    if(NOT (type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY"))
+      continue()
+    endif()
+    get_target_property(links_of_item ${item} LINK_LIBRARIES)
+    foreach(link ${links_of_item})
+      if(TARGET ${link} AND NOT link IN_LIST result)
+        get_target_property(type ${link} TYPE)
+        if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
+          list(APPEND result ${link})
+          list(APPEND queue ${link})
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
 function(zq_small_program target)
   if(NOT ZQ_SMALL_PROGRAMS)
     # (Data in sections of their own would land in the Windows program's
@@ -114,6 +145,7 @@ function(zq_small_program target)
   endif()
   get_target_property(links ${target} LINK_LIBRARIES)
   zq_small_links("${links}" small_links)
+  zq_small_closure("${small_links}" small_links)
   set_property(TARGET ${target} PROPERTY LINK_LIBRARIES ${small_links})
   # musl's start files around the program, its C library and the compiler's
   # helpers after it, nothing else: a C++ run-time symbol the code comes to

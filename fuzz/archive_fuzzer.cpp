@@ -1,4 +1,6 @@
-// Feeds arbitrary bytes to the extraction as its archive, on the disk in
+// Feeds arbitrary bytes to the extraction as its archive, plain or
+// compressed (the program's check of a compressed set first, as a run
+// makes it, though the extraction must hold without it), on the disk in
 // memory, and checks that nothing it did reached outside the working
 // directory or touched a file it must not.
 #include <stdint.h>
@@ -7,6 +9,8 @@
 #include <string>
 
 #include "disk.h"
+#include "file_set.h"
+#include "frames.h"
 #include "platform/platform_fake.h"
 #include "quorpatch.h"
 
@@ -38,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zq::disk::BeginRun();
   for (int n = 14; n <= 17; ++n) fake::texts[n] = "%s %i %1\n";
   fake::payloads[101] = std::string(reinterpret_cast<const char*>(data), size);
+  zq::FileSet set;
+  if (zq::OpenFileSet(data, static_cast<int>(size), &set) == zq::kSetReadable) zq::CheckFrames(set);
   // A few things already installed, for the backups and the refusals.
   fake::AddFile("a\\b", "installed");
   fake::AddFile("ro", "read-only", true);

@@ -8,7 +8,8 @@
 #   handout/linux/zelQuorlamPatch, zelQuorlamUnpatch              built in build-patch
 #   handout/windows/zelQuorlamPatch.exe, zelQuorlamUnpatch.exe    built in build-patch-windows
 #
-# and in each of the two folders the SHA256SUMS of its programs; handout/
+# and in each of the two folders zstd's licence, LICENSE-zstd.txt (the
+# programs carry its decoder), and the SHA256SUMS of all three; handout/
 # holds nothing else. All four are built, checked and signed before any is
 # handed out, then handed out in one step: a failure anywhere leaves
 # handout/ exactly as it was, and the build folders' settings as they were.
@@ -279,7 +280,7 @@ fi
 # Each program handed out, from its folder's SHA256SUMS, in columns as wide
 # as the widest path and size.
 echo
-echo "Handed out together in $handout, each folder with the SHA256SUMS of its programs:"
+echo "Handed out together in $handout, each folder with the SHA256SUMS of its programs and licence:"
 programs=()
 for folder in "$handout"/linux "$handout"/windows; do
   [ -f "$folder/SHA256SUMS" ] || continue

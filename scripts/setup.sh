@@ -36,6 +36,10 @@ command -v cmake >/dev/null || zq_need cmake
 command -v g++ >/dev/null || zq_need g++
 command -v make >/dev/null || zq_need make
 [ -e /usr/include/xxhash.h ] || zq_need libxxhash-dev "the digest's header"
+# The build tools' compressor of the payloads, and what fetches and unpacks
+# the source of the programs' decompressor (below).
+[ -e /usr/include/zstd.h ] || zq_need libzstd-dev "the build tools' compressor"
+command -v dpkg-source >/dev/null || zq_need dpkg-dev "which unpacks the decompressor's source"
 # musl's C library, for small programs (without it they are linked against
 # glibc, most of a megabyte larger).
 [ -e /usr/lib/x86_64-linux-musl/libc.a ] || zq_need musl-tools "the small Linux programs' C library"
@@ -66,6 +70,10 @@ if ((${#zq_missing[@]})) && ! zq_install "${zq_missing[@]}"; then
        "(apt-get install ${zq_missing[*]})${zq_else:+, or $zq_else}" >&2
   exit 1
 fi
+# The source of the decompressor the programs carry (Debian's libzstd source
+# package), fetched once into a cache outside the repository; its failure
+# says what is missing.
+bash "$(dirname "${BASH_SOURCE[0]}")/fetch-zstd.sh" || exit 1
 
 if [ "${ZQ_SETUP_TESTS:-}" = 1 ] && [ "$(id -u)" = 0 ]; then
   # libFuzzer's run time, for the fuzzing run.

@@ -3,6 +3,8 @@
 #include "misc.h"
 #include "catalogue.h"
 #include "disk.h"
+#include "file_set.h"
+#include "frames.h"
 #include "interruption.h"
 #include "quorpatch.h"
 #include "record.h"
@@ -51,8 +53,23 @@ bool TakeLock(int busy) {
 // player said yes, so a run that is cancelled costs no digest of the
 // archive.
 bool IsSound() {
-  if (host::ImageWhole() && SealHolds(host::FindPayload, LoadText, host::ReleasePayload)) return true;
-  SayOr(kMsgDamaged, 0);
+  if (!host::ImageWhole() || !SealHolds(host::FindPayload, LoadText, host::ReleasePayload)) {
+    SayOr(kMsgDamaged, 0);
+    return false;
+  }
+  // Compressed files are checked as the decoder will read them before
+  // anything changes: a set of another layout, or one that would need more
+  // memory than the decoder has, is refused whole, not file by file.
+  int length = 0;
+  const unsigned char* bytes = OpenResource(101, length);
+  FileSet set;
+  SetFault fault = OpenFileSet(bytes, bytes != nullptr ? length : 0, &set);
+  if (fault == kSetReadable) fault = CheckFrames(set);
+  if (fault == kSetReadable) return true;
+  if (fault == kSetDamaged)
+    SayOr(kMsgDamaged, 0);
+  else
+    SayOr(kMsgUnreadable, kMsgDamaged);
   return false;
 }
 

@@ -164,13 +164,25 @@ bool Interrupted();
 /// Whether the regular file `path` holds exactly the `size` bytes of `data`
 /// (false when that cannot be told).
 bool Holds(const char* path, const unsigned char* data, int size);
-/// Writes the `size` bytes of `data` as slot `slot`'s new content of `path`,
-/// beside it as `path` + kPartSuffix (or, for a file not there yet, with no
-/// name until it is placed, where the system can do that); on disk at the
-/// next FlushBatch. When `replacing`, the new file takes the one at `path`'s
-/// owner, permissions and attributes, and kWhyDenied says the account may
-/// not change that one (read-only).
-Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bool replacing);
+/// A new content that is not at hand, handed out a piece at a time once
+/// `begin(source, at, size)` has started it (false: it cannot be had):
+/// `next` gives the next piece's bytes and length, 0 once it has no more.
+/// The content is whole only when the pieces came to its size.
+struct Pieces {
+  bool (*begin)(int source, int at, int size);
+  int (*next)(const unsigned char** piece);
+  int source;
+  int at;
+};
+/// Writes the `size` bytes of `data` (or, with `data` null, of `pieces`) as
+/// slot `slot`'s new content of `path`, beside it as `path` + kPartSuffix
+/// (or, for a file not there yet, with no name until it is placed, where
+/// the system can do that); on disk at the next FlushBatch. When
+/// `replacing`, the new file takes the one at `path`'s owner, permissions
+/// and attributes, and kWhyDenied says the account may not change that one
+/// (read-only). Content that cannot be had whole is kWhyFailed.
+Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bool replacing,
+             const Pieces* pieces = nullptr);
 /// Keeps what the file at `path` holds now as the program's own file
 /// `name` + `kept`, complete before it takes that name: a second link where
 /// the disk has them, unless `path` is a link (`link`: what it shows is

@@ -49,8 +49,21 @@ void CloseUnnamed(Slot& s) {
 
 // Writes `size` bytes of `data` at the start of `file`, a megabyte at a
 // time, each released once written: a large file costs no more memory than
-// a small one.
-Why WriteReleasing(File file, const unsigned char* data, int size) {
+// a small one. With `data` null, the bytes are the pieces `pieces` hands
+// out, which must come to `size` exactly.
+Why WriteReleasing(File file, const unsigned char* data, int size, const Pieces* pieces) {
+  if (data == nullptr) {
+    if (pieces == nullptr) return size == 0 ? kWhyNone : kWhyFailed;
+    if (!pieces->begin(pieces->source, pieces->at, size)) return kWhyFailed;
+    long long done = 0;
+    const unsigned char* piece = nullptr;
+    for (int n; (n = pieces->next(&piece)) > 0; done += n) {
+      if (done + n > size) return kWhyFailed;
+      Why why = host::Write(file, done, piece, n);
+      if (why != kWhyNone) return why;
+    }
+    return done == size ? kWhyNone : kWhyFailed;
+  }
   for (int done = 0; done < size;) {
     int chunk = size - done < (1 << 20) ? size - done : (1 << 20);
     Why why = host::Write(file, done, data + done, chunk);
@@ -103,7 +116,8 @@ bool Holds(const char* path, const unsigned char* data, int size) {
   return same;
 }
 
-Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bool replacing) {
+Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bool replacing,
+             const Pieces* pieces) {
   if (slot < 0 || slot >= g_slot_count || size < 0) return kWhyFailed;
   Slot& s = g_slots[slot];
   DiskPath target = Resolve(path);
@@ -161,7 +175,7 @@ Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bo
       s.part = nullptr;
     }
   }
-  if (why == kWhyNone) why = WriteReleasing(file, data, size);
+  if (why == kWhyNone) why = WriteReleasing(file, data, size, pieces);
   if (why == kWhyNone && replacing) why = host::CopyAttributes(like, file);
   if (like >= 0) host::Close(like);
   if (why == kWhyNone && FlushEachFile(s.dir)) why = host::Sync(file);

@@ -25,7 +25,7 @@ struct Replacement {
                        // when this run already saved it, so that backup stays
   const char* kept;    // where what stands at `backup` goes first, kept (not
                        // the patch's own backup): null when nothing is to be kept
-  const unsigned char* data;
+  const unsigned char* data;  // the new content; null when it comes as `pieces`
   int size;
   Change outcome;  // set by ReplaceFiles
   bool differs;    // the caller has just read the file and found other content:
@@ -35,6 +35,9 @@ struct Replacement {
   disk::Look found;
   host::Why why;  // set by ReplaceFiles with kUnchanged: what stood in the
                   // way as the host said it (kWhyFull: the disk filled up)
+  const unsigned char* digest;  // the new content's, when known without
+                                // reading it: a file that shows it is new
+  const disk::Pieces* pieces;   // with `data` null: where the content comes from
 };
 
 /// Gives each file its new content, in order, each file's missing folders

@@ -4,6 +4,8 @@
 
 #include "archive.h"
 #include "file_change.h"
+#include "file_set.h"
+#include "frames.h"
 #include "misc.h"
 #include "names.h"
 #include "disk.h"
@@ -50,6 +52,7 @@ struct Seen {
 
 struct Batch {
   Replacement changes[kBatchFiles];
+  disk::Pieces pieces[kBatchFiles];  // of changes whose content is compressed
   Pending pending[kBatchFiles];
   int change_count;
   int pending_count;
@@ -62,7 +65,7 @@ struct Batch {
 
 // Static storage: the batch is large and the stage runs once.
 Batch batch = {};
-Entry entry;
+SetEntry entry;
 
 // Names this run has changed, as a filter of their folded forms: the same
 // name met again later in the archive replaces the file again but keeps the
@@ -72,10 +75,7 @@ Entry entry;
 const int kChangedBits = 1 << 22;
 unsigned char changed[kChangedBits / 8];
 
-struct Archive {
-  const unsigned char* bytes;
-  int length;
-} archive = {};
+FileSet set = {};
 
 int ChangedBit(unsigned long long h, int i) {
   unsigned long long step = (h >> 32) | 1;
@@ -99,13 +99,13 @@ bool MayHaveChanged(unsigned long long h) {
 
 // Whether an entry before the one at `end` has the folded name `folded`.
 bool NamedEarlier(const char* folded, int length, int end) {
-  static Entry earlier;
+  static SetEntry earlier;
   static char name[kUtf8PathSize];
   static char other[kUtf8PathSize];
-  int cursor = kCountSize;
-  while (cursor < end && ReadEntry(archive.bytes, archive.length, &cursor, &earlier)) {
-    if (!IsSafeName(earlier.name, earlier.name_length) || !NameToUtf8(earlier.name, name, sizeof name))
-      continue;
+  int cursor = FirstEntry(set);
+  while (cursor < end && NextEntry(set, &cursor, &earlier)) {
+    const Entry& e = earlier.entry;
+    if (!IsSafeName(e.name, e.name_length) || !NameToUtf8(e.name, name, sizeof name)) continue;
     int n = FoldCase(name, static_cast<int>(strlen(name)), other, sizeof other);
     if (n == length && memcmp(other, folded, static_cast<size_t>(length)) == 0) return true;
   }
@@ -186,6 +186,15 @@ bool DigestIs(const unsigned char* data, int size, const unsigned char* digest) 
   }
   DigestEnd(found);
   return memcmp(found, digest, kDigestSize) == 0;
+}
+
+// Whether the file `look` found holds the new content of `change`: told
+// by the content's digest where the set lists it, else by digesting the
+// content where it lies.
+bool ShowsNew(const Replacement& change, const disk::Look& look) {
+  if (look.size != change.size) return false;
+  if (change.digest != nullptr) return memcmp(change.digest, look.digest, kDigestSize) == 0;
+  return DigestIs(change.data, change.size, look.digest);
 }
 
 // Whether the record's disk said it was full while this batch was recorded.
@@ -336,10 +345,10 @@ void RecordBatch() {
       entry.size = look.size;
       memcpy(entry.digest, look.digest, kDigestSize);
       change.differs = look.kind == disk::kFile;
-      if (look.size == change.size && DigestIs(change.data, change.size, look.digest)) {
+      if (ShowsNew(change, look)) {
         change.differs = false;
         // Not read again: its pages may go with those before it.
-        host::ReleasePayload(change.data, change.size);
+        if (change.data != nullptr) host::ReleasePayload(change.data, change.size);
         // Already new (a second run, or the player's own copy): left alone,
         // and not read again to be compared, once what a stopped run left
         // beside it is settled (its old content becomes its backup).
@@ -426,7 +435,8 @@ int PlaceBatch() {
 // Adds one entry to the batch, placing the batch first when the entry
 // depends on it or there is no room; returns the files written meanwhile.
 // `start` is where the entry begins in the archive.
-int AddEntry(const Entry& e, int start) {
+int AddEntry(const SetEntry& listed, int start) {
+  const Entry& e = listed.entry;
   int written = 0;
   if (batch.pending_count == kBatchFiles || kPoolSize - batch.pool_used < kRoomForOneEntry)
     written += PlaceBatch();
@@ -467,6 +477,13 @@ int AddEntry(const Entry& e, int start) {
   change.kept = nullptr;
   change.data = e.data;
   change.size = e.size;
+  change.digest = listed.digest;
+  change.pieces = nullptr;
+  if (listed.frame >= 0) {
+    // Decoded only if it is written, as it is written.
+    batch.pieces[p.change] = {BeginContent, NextPiece, listed.frame, listed.offset};
+    change.pieces = &batch.pieces[p.change];
+  }
   change.outcome = kUnchanged;
   change.why = host::kWhyNone;
   change.differs = false;
@@ -483,8 +500,10 @@ void apply_quorpatch() {
   int length = 0;
   const unsigned char* bytes = OpenResource(101, length);
   if (bytes == nullptr) length = 0;
-  archive.bytes = bytes;
-  archive.length = length;
+  // A compressed set that does not hold together (the program's check
+  // refuses it first) has nothing written from it.
+  bool readable = OpenFileSet(bytes, length, &set) == kSetReadable;
+  UseFileSet(set);
   int extracted = 0;
   // What an earlier call noted reads as empty.
   ++batch.generation;
@@ -500,14 +519,14 @@ void apply_quorpatch() {
   ReadRecord(&why);
 
   LineBreaker();
-  int count = ReadEntryCount(bytes, length);
+  int count = set.count;
   SayNumbers(kMsgExtractingCount, count, 0, 1);
-  int cursor = kCountSize;
-  for (int index = 1; index <= count; ++index) {
+  int cursor = FirstEntry(set);
+  for (int index = 1; readable && index <= count; ++index) {
     // An entry that runs past the archive's end is not written, nor is
     // anything after it: the totals show the shortfall.
     int start = cursor;
-    if (!ReadEntry(bytes, length, &cursor, &entry)) break;
+    if (!NextEntry(set, &cursor, &entry)) break;
     extracted += AddEntry(entry, start);
   }
   extracted += PlaceBatch();

@@ -58,6 +58,8 @@ enum Message {
   kMsgBackupNotFitting = 45,   // %s left: its backup is gone or changed (-> 37)
   kMsgNotRecorded = 46,        // %s left: the patch's record does not name it (-> 37)
   kMsgTakeBackBusy = 47,       // another run is going on in this folder: take back once it ends (no fallback)
+  // The patcher's: its files are packed in a way it cannot read (-> 25).
+  kMsgUnreadable = 48,
 };
 
 /// The one message buffer: every lookup overwrites it.

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "archive.h"
+#include "file_set.h"
 #include "names.h"
 #include "disk.h"
 #include "record.h"
@@ -56,22 +57,31 @@ long long Cost(int there, long long kept, int size, const DiskCount& disk) {
   return 0;
 }
 
+// Whether the file at `name` already holds the entry's content: compared
+// byte for byte where the content lies at hand, else by its digest.
+bool HoldsNew(const char* name, const SetEntry& listed) {
+  if (listed.digest == nullptr) return disk::Holds(name, listed.entry.data, listed.entry.size);
+  disk::Look look;
+  disk::LookAt(name, 0, nullptr, 0, &look);
+  return (look.kind == disk::kFile || look.kind == disk::kLink) && look.size == listed.entry.size &&
+         memcmp(look.digest, listed.digest, kDigestSize) == 0;
+}
+
 // One pass over the archive's entries, names and sizes only. With
 // `refining`, only entries on a disk short of room are looked at, and those
 // that already hold their new content give back what the first pass counted
 // for them. Adds the count of entries and the bytes of their names, for the
 // record.
-void CountEntries(const unsigned char* archive, int length, bool refining, long long* entries,
-                  long long* name_bytes) {
-  static Entry entry;
+void CountEntries(const FileSet& set, bool refining, long long* entries, long long* name_bytes) {
+  static SetEntry listed;
+  const Entry& entry = listed.entry;
   static char name[kUtf8PathSize];
   // Entries come folder by folder: a folder's disk is asked for once.
   static char folder[kUtf8PathSize];
   int folder_length = -1, folder_disk = -1;
-  int count = ReadEntryCount(archive, length);
-  int cursor = kCountSize;
-  for (int index = 0; index < count; ++index) {
-    if (!ReadEntry(archive, length, &cursor, &entry)) break;
+  int cursor = FirstEntry(set);
+  for (int index = 0; index < set.count; ++index) {
+    if (!NextEntry(set, &cursor, &listed)) break;
     if (!IsSafeName(entry.name, entry.name_length) || !NameToUtf8(entry.name, name, sizeof name)) continue;
     int name_length = static_cast<int>(strlen(name));
     ++*entries;
@@ -90,7 +100,7 @@ void CountEntries(const unsigned char* archive, int length, bool refining, long 
     long long cost = Cost(there, kept, entry.size, *disk);
     if (!refining)
       disk->needed += cost;
-    else if (there == 1 && disk::Holds(name, entry.data, entry.size))
+    else if (there == 1 && HoldsNew(name, listed))
       disk->needed -= cost;
   }
 }
@@ -117,7 +127,10 @@ bool RoomForRun(const unsigned char* archive, int length, const char* map, long 
   DiskCount* map_disk = CountOf(g_map_disk);
   if (map_disk != nullptr) map_disk->needed += InBlocks(map_bytes, map_disk->block);
   long long entries = 0, name_bytes = 0;
-  CountEntries(archive, length, false, &entries, &name_bytes);
+  FileSet set;
+  // A set that cannot be read has nothing written from it.
+  if (OpenFileSet(archive, length, &set) != kSetReadable) set.count = 0;
+  CountEntries(set, false, &entries, &name_bytes);
   // The record, in the game folder: an entry for the map and each file.
   char record[kRecordNameSize];
   RecordName(record);
@@ -129,7 +142,7 @@ bool RoomForRun(const unsigned char* archive, int length, const char* map, long 
   // Short: the files that already hold their new content (a run again) take
   // nothing, and only they are worth reading for.
   long long ignored = 0;
-  CountEntries(archive, length, true, &ignored, &ignored);
+  CountEntries(set, true, &ignored, &ignored);
   return Compare(out);
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "archive.h"
+#include "file_set.h"
+#include "frames.h"
 #include "messages.h"
 #include "resources.h"
 
@@ -23,20 +25,26 @@ TEST(Embedded, PayloadsHaveTheShippedShape) {
   EXPECT_EQ(size, 129);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), 129).find('\r'), std::string::npos);
 
+  // The file set, compressed as every build carries it by default: the
+  // shipped archive's 34 files, 1,373 bytes of its 1,696,000 its count,
+  // names and sizes.
   const unsigned char* archive = zq::OpenResource(101, size);
   ASSERT_NE(archive, nullptr);
-  ASSERT_EQ(size, 1696000);
-  int count = zq::ReadEntryCount(archive, size);
-  EXPECT_EQ(count, 34);
-  int cursor = 4, data = 0;
-  static zq::Entry entry;
-  for (int i = 0; i < count; ++i) {
-    ASSERT_TRUE(zq::ReadEntry(archive, size, &cursor, &entry));
-    EXPECT_TRUE(zq::IsSafeName(entry.name, entry.name_length)) << entry.name;
-    data += entry.size;
+  zq::FileSet set;
+  ASSERT_EQ(zq::OpenFileSet(archive, size, &set), zq::kSetReadable);
+  EXPECT_TRUE(set.packed);
+  EXPECT_EQ(zq::CheckFrames(set), zq::kSetReadable);
+  EXPECT_EQ(set.count, 34);
+  int cursor = zq::FirstEntry(set), data = 0, names = 0;
+  static zq::SetEntry entry;
+  for (int i = 0; i < set.count; ++i) {
+    ASSERT_TRUE(zq::NextEntry(set, &cursor, &entry));
+    EXPECT_TRUE(zq::IsSafeName(entry.entry.name, entry.entry.name_length)) << entry.entry.name;
+    data += entry.entry.size;
+    names += entry.entry.name_length + 1 + zq::kSizeFieldSize;
   }
-  EXPECT_EQ(cursor, size);  // the archive ends right after the last entry
-  EXPECT_EQ(size - data, 1373);
+  EXPECT_EQ(data + names + zq::kCountSize, 1696000);
+  EXPECT_EQ(names + zq::kCountSize, 1373);
 
   size = -1;
   EXPECT_EQ(zq::OpenResource(102, size), nullptr);

@@ -218,17 +218,26 @@ std::map<std::string, std::string> HandedOut(const std::string& handout) {
   return files;
 }
 
-// SHA256SUMS lists the programs beside it as they are, and the folder holds
-// those and nothing else.
+// SHA256SUMS lists the programs beside it as they are, and the licence of
+// the decoder they carry, and the folder holds those and nothing else. The
+// licence is its makers' BSD text, with the copyright line the README
+// quotes.
 void ExpectSumsMatch(const std::string& folder) {
   RunResult r = Shell(folder, "sha256sum -c SHA256SUMS");
   EXPECT_EQ(r.status, 0) << r.output;
   bool windows = folder.size() > 8 && folder.compare(folder.size() - 8, 8, "/windows") == 0;
   const std::string suffix = windows ? ".exe" : "";
-  EXPECT_EQ(ListTree(folder),
-            (std::vector<std::string>{"SHA256SUMS", "zelQuorlamPatch" + suffix, "zelQuorlamUnpatch" + suffix}))
+  EXPECT_EQ(ListTree(folder), (std::vector<std::string>{"LICENSE-zstd.txt", "SHA256SUMS", "zelQuorlamPatch" + suffix,
+                                                        "zelQuorlamUnpatch" + suffix}))
       << folder;
-  EXPECT_NE(r.output.find("zelQuorlamUnpatch" + suffix + ": OK"), std::string::npos) << r.output;
+  for (const std::string& name : {"zelQuorlamUnpatch" + suffix, std::string("LICENSE-zstd.txt")})
+    EXPECT_NE(r.output.find(name + ": OK"), std::string::npos) << r.output;
+  const std::string notice = ReadFile(folder + "/LICENSE-zstd.txt");
+  EXPECT_EQ(notice.rfind("BSD License\n", 0), 0u) << notice;
+  const size_t copyright = notice.find("Copyright (c) ");
+  ASSERT_NE(copyright, std::string::npos) << notice;
+  const std::string line = notice.substr(copyright, notice.find('\n', copyright) - copyright);
+  EXPECT_NE(ReadFile(ZQ_SOURCE_DIR "/README.md").find(line), std::string::npos) << line;
 }
 
 TEST_F(BuildTest, APairIsHandedOutWholeOrNotAtAll) {
@@ -482,8 +491,9 @@ TEST_F(PatchMaker, TheReadmeCommandsMakeBothProgramsFromAFreshClone) {
   EXPECT_EQ(made.programs.size(), 4u);
   // The hand-out folder holds what players get, and nothing else.
   EXPECT_EQ(ListTree(clone + "/handout"),
-            (std::vector<std::string>{"linux/", "linux/SHA256SUMS", "linux/zelQuorlamPatch", "linux/zelQuorlamUnpatch",
-                                      "windows/", "windows/SHA256SUMS", "windows/zelQuorlamPatch.exe",
+            (std::vector<std::string>{"linux/", "linux/LICENSE-zstd.txt", "linux/SHA256SUMS", "linux/zelQuorlamPatch",
+                                      "linux/zelQuorlamUnpatch", "windows/", "windows/LICENSE-zstd.txt",
+                                      "windows/SHA256SUMS", "windows/zelQuorlamPatch.exe",
                                       "windows/zelQuorlamUnpatch.exe"}));
   if (Which("wine").empty()) GTEST_SKIP() << "Wine is not installed: the Windows program is not run";
   UseWine();
@@ -618,7 +628,8 @@ class FourHandedOut : public PatchMaker {
     clone = first_->clone;
     handout = clone + "/handout";
     before = HandedOut(handout);
-    ASSERT_EQ(before.size(), 6u);
+    // Each system's two programs, the licence beside them and their sums.
+    ASSERT_EQ(before.size(), 8u);
   }
 
   const Made* first_ = nullptr;

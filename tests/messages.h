@@ -67,9 +67,11 @@ inline const char* const kMessage[] = {
     "Laissé tel quel (le patch ne l'a pas modifié):\t%s\n",
     "Un autre programme de patch est en cours dans ce dossier: attendez qu'il se termine puis relancez le "
     "retrait du patch\n",
+    "Ce programme ne sait pas lire les fichiers qu'il contient (format plus récent ou fenêtre de compression "
+    "trop grande): rien n'a été modifié. Demandez une version à jour du patch\n",
 };
 /// The last message the catalogue holds.
-const int kLastMessage = 47;
+const int kLastMessage = 48;
 
 /// Message `n` with its placeholders filled in order.
 inline std::string Msg(int n, const std::string& a = "", const std::string& b = "") {

@@ -317,6 +317,29 @@ TEST_F(WineTest, AccentedNamesLeaveTheSameTreeAsTheLinuxProgram) {
   }
 }
 
+// A file set carried compressed, a large file among them, decoded by the
+// Windows program: the same tree as the Linux program leaves from the same
+// files carried plain, a run again finding every file new.
+TEST_F(WineTest, ACompressedSetLeavesTheTreeTheLinuxProgramLeavesFromThePlainOne) {
+  std::string packed = Beside("zelQuorlamPatch_packed.exe");
+  if (packed.empty()) GTEST_SKIP() << "no zelQuorlamPatch_packed.exe beside the program";
+  std::string target = RandomBytes(kOffset + 300, 15);
+  TempDir on_windows, on_linux;
+  for (const TempDir* dir : {&on_windows, &on_linux}) {
+    WriteFile(*dir / kTarget, target);
+    WriteFile(*dir / "Quorlam/large/big.dat", "the game's own large file");
+  }
+  RunResult windows = RunPatcher(wine_, on_windows.path(), "oo", false, {packed});
+  RunResult native = RunPatcher(ZQ_PROGRAM_PLAIN, on_linux.path(), "oo");
+  EXPECT_TRUE(Has(windows.output, "46 sur 46")) << windows.output;
+  EXPECT_TRUE(Has(native.output, Msg(17, "46", "46"))) << native.output;
+  EXPECT_TRUE(ReadTree(on_windows.path()) == ReadTree(on_linux.path()));
+  EXPECT_EQ(ReadFile(on_windows / "Quorlam/large/big.dat.bak"), "the game's own large file");
+  windows = RunPatcher(wine_, on_windows.path(), "oo", false, {packed});
+  EXPECT_TRUE(Has(windows.output, "46 sur 46")) << windows.output;
+  EXPECT_EQ(ReadFile(on_windows / "Quorlam/large/big.dat"), ReadFile(on_linux / "Quorlam/large/big.dat"));
+}
+
 TEST_F(WineTest, FilesInTheWayAreReportedAndKept) {
   TempDir dir;
   WriteFile(dir / kTarget, RandomBytes(kOffset + 200, 12));

@@ -123,8 +123,8 @@ std::string RcLiteral(const std::vector<unsigned>& units) {
 // catalogue cannot show a player a bare placeholder, nor an empty line where
 // a text was due.
 //
-// The texts the patcher prints (19 to 23 fall back to 13, 28 to 23 and 29
-// to 16; 24 to 27 may be left out) and those the take-back program prints,
+// The texts the patcher prints (19 to 23 fall back to 13, 28 to 23, 29
+// to 16 and 48 to 25; 24 to 27 may be left out) and those the take-back program prints,
 // which has no others (40 to 47 fall back to older ones, or may be left out).
 const int kPatcherTexts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
 const int kTakeBackTexts[] = {5, 18, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39};

@@ -2,6 +2,10 @@
 //
 //   zq-pack pack MANIFEST OUT    packs the files a manifest lists, in its order
 //   zq-pack pack-dir FOLDER OUT  packs every file under a folder, in name order
+//   zq-pack compress ARCHIVE OUT [--level N]
+//                                the archive's files compressed as the
+//                                patcher carries them (src/file_set.h), at
+//                                level N (19 when not given)
 //   zq-pack list ARCHIVE         one line per entry (size, name), then totals
 //   zq-pack check ARCHIVE [--block BLOCK --map MAP]
 //                                exit 0 when the archive installs as meant
@@ -28,6 +32,8 @@
 // a set of names that could not all be installed (see pack_rules.h).
 // A run that fails leaves no output file, not even an older one.
 //
+// list, check and record read a compressed set as the archive it holds.
+//
 // The archive: a signed little-endian 32-bit entry count, then for each entry
 // its name, a zero byte, a signed little-endian 32-bit size and the data. It
 // ends right after the last entry's data.
@@ -53,6 +59,7 @@
 #include "digest.h"
 #include "names.h"
 #include "pack_rules.h"
+#include "packing.h"
 #include "resources.h"
 #include "seal.h"
 #include "takeback_record.h"
@@ -285,9 +292,23 @@ std::string JudgeBlock(const std::string& block_path, const std::string& map_pat
          " bytes), and the installer would refuse it; use the block made for that map";
 }
 
+// Reads the archive at `path`, or the archive a compressed set there holds
+// (its own size in `*packed_size`, else 0); "" when read, else why not.
+std::string ReadArchive(const std::string& path, std::string* archive, size_t* packed_size) {
+  *packed_size = 0;
+  if (!ReadFile(path, archive)) return "cannot read " + path;
+  if (!zq_pack::IsPacked(*archive)) return "";
+  *packed_size = archive->size();
+  std::string fault;
+  *archive = zq_pack::Expand(*archive, &fault);
+  return fault.empty() ? "" : path + ": " + fault;
+}
+
 int ListOrCheck(const std::string& path, bool list, const std::string& block, const std::string& map) {
   std::string archive;
-  if (!ReadFile(path, &archive)) return Fail("cannot read " + path);
+  size_t packed_size = 0;
+  std::string unread = ReadArchive(path, &archive, &packed_size);
+  if (!unread.empty()) return Fail(unread);
   int32_t count = 0;
   std::vector<Listed> entries;
   std::string fault = Walk(archive, &count, &entries);
@@ -300,6 +321,9 @@ int ListOrCheck(const std::string& path, bool list, const std::string& block, co
     }
     printf("%d entries, %zu bytes: %lld of count, names and sizes, %lld of data\n", count,
            archive.size(), static_cast<long long>(archive.size()) - data, data);
+    if (packed_size > 0)
+      printf("compressed: %zu bytes to download, %.1f%% of the files' own %lld\n", packed_size,
+             data > 0 ? 100.0 * static_cast<double>(packed_size) / static_cast<double>(data) : 0.0, data);
   } else if (fault.empty()) {
     std::vector<Named> names;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -339,7 +363,9 @@ int WriteWhole(const std::string& out_path, const std::string& content) {
 // goes and for the names it writes, so the record is true of any archive.
 int Record(const std::string& path, const std::string& out_path) {
   std::string archive;
-  if (!ReadFile(path, &archive)) return Fail("cannot read " + path);
+  size_t packed_size = 0;
+  std::string unread = ReadArchive(path, &archive, &packed_size);
+  if (!unread.empty()) return Fail(unread);
   const unsigned char* p = reinterpret_cast<const unsigned char*>(archive.data());
   int length = archive.size() > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(archive.size());
   int count = zq::ReadEntryCount(p, length);
@@ -456,6 +482,30 @@ int Seal(const std::vector<std::string>& args) {
   return WriteWhole(out_path, std::string(reinterpret_cast<const char*>(seal), sizeof seal));
 }
 
+// Compresses a well-formed archive; the status of the run.
+int CompressArchive(const std::string& path, const std::string& out_path, const std::string& level_text) {
+  // No older set may outlive a failed run, to be taken for this one's.
+  remove(out_path.c_str());
+  char* end = nullptr;
+  long level = strtol(level_text.c_str(), &end, 10);
+  if (level_text.empty() || *end != '\0' || level < 1 || level > 22)
+    return Fail("--level " + level_text + ": give a compression level from 1 to " + "22");
+  std::string archive;
+  if (!ReadFile(path, &archive)) return Fail("cannot read " + path);
+  if (zq_pack::IsPacked(archive)) return Fail(path + ": it is compressed already");
+  int32_t count = 0;
+  std::vector<Listed> entries;
+  std::string fault = Walk(archive, &count, &entries);
+  if (!fault.empty()) return Fail(path + ": " + fault + "; " + kRepackFix);
+  std::string packed = zq_pack::Compress(archive, static_cast<int>(level), &fault);
+  if (!fault.empty()) return Fail(path + ": " + fault);
+  int status = WriteWhole(out_path, packed);
+  if (status == 0)
+    printf("%s: %d files, %zu bytes compressed to %zu (%.1f%%)\n", out_path.c_str(), count, archive.size(),
+           packed.size(), archive.empty() ? 0.0 : 100.0 * static_cast<double>(packed.size()) / static_cast<double>(archive.size()));
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -467,8 +517,10 @@ int main(int argc, char** argv) {
   if (verb == "check" && args.size() == 2) return ListOrCheck(args[1], false, "", "");
   if (verb == "record" && args.size() == 3) return Record(args[1], args[2]);
   if (verb == "seal") return Seal(args);
+  if (verb == "compress" && args.size() == 3) return CompressArchive(args[1], args[2], std::to_string(zq_pack::kDefaultLevel));
+  if (verb == "compress" && args.size() == 5 && args[3] == "--level") return CompressArchive(args[1], args[2], args[4]);
   if (verb == "check" && args.size() == 6 && args[2] == "--block" && args[4] == "--map")
     return ListOrCheck(args[1], false, args[3], args[5]);
-  return Fail("usage: zq-pack pack MANIFEST OUT | pack-dir FOLDER OUT | list ARCHIVE |"
+  return Fail("usage: zq-pack pack MANIFEST OUT | pack-dir FOLDER OUT | compress ARCHIVE OUT [--level N] | list ARCHIVE |"
               " check ARCHIVE [--block BLOCK --map MAP] | record ARCHIVE OUT | seal OUT ...");
 }
