@@ -16,8 +16,8 @@
 #        it in (compressed, unless built with PATCH_COMPRESSION=none), the
 #        build's time and the executable's size without its payloads;
 #   download: the patcher as built, with its payloads, then the same files
-#        as `tar` + `xz -9 -T1` (one thread: xz's threads split the stream
-#        into blocks and make it larger), `tar` + `zstd -19 -T0` and
+#        as `tar` + `xz -9 -T1` (one thread: with threads, xz cuts the
+#        stream into blocks, and its size changes), `tar` + `zstd -19 -T0` and
 #        `7z a -mx=9` (left out, saying so, where neither 7z nor 7za is
 #        installed and Debian's p7zip-full cannot be), each in bytes and
 #        as the ratio patcher / that archive;
