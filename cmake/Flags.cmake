@@ -20,7 +20,7 @@ if(ZQ_FUZZ)
   target_link_options(zq_flags INTERFACE -fsanitize=address,undefined)
 endif()
 add_library(zq_program_flags INTERFACE)
-target_compile_options(zq_program_flags INTERFACE -fno-exceptions -fno-rtti
+target_compile_options(zq_program_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>
   # Each function on its own, so that the programs' link leaves out what
   # nothing calls; and built for size: a program that waits on its disks
   # gains nothing from unrolled and cloned code, and must stay small (but for

@@ -16,10 +16,7 @@
 # matching pair.
 function(zq_program name main)
   add_executable(${name})
-  # (The decoder named here too, so that it comes before the C library a
-  # small program links last: it needs a few of its functions.)
-  target_link_libraries(${name} PRIVATE ${main} zq_core zq_platform zq_zstd_decoder ${name}_payload
-                        zq_program_flags)
+  target_link_libraries(${name} PRIVATE ${main} zq_core zq_platform ${name}_payload zq_program_flags)
   if(NOT ZQ_SANITIZE)
     # One file a player can be handed: no shared library to find (on
     # Windows, none beyond those every Windows has), and small.

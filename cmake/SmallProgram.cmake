@@ -13,7 +13,9 @@
 # makes the program TARGET small, after its target_link_libraries: each
 # library of the program's own code that it links is replaced by a twin
 # built from the same sources against musl, and the link uses musl's start
-# files and C library alone.
+# files and C library alone. A Windows program starts on its own
+# (src/platform/win32_start.c), without the C run time's start-up, and
+# links the DLLs it calls and the toolchain's helpers alone.
 
 set(ZQ_SMALL_PROGRAMS OFF)
 if(NOT ZQ_SANITIZE AND NOT ZQ_FUZZ AND NOT CMAKE_CROSSCOMPILING AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -137,9 +139,23 @@ function(zq_small_closure links out)
 endfunction()
 
 function(zq_small_program target)
+  if(WIN32)
+    # The programs' own start (win32_start.c) instead of the C run time's,
+    # and of the libraries only the import libraries of the DLLs it calls
+    # (msvcrt's among them), MinGW's own helpers and the compiler's: a
+    # run-time symbol the code comes to need fails the link. The stack
+    # probe, which the compiler calls in large frames, is taken in before
+    # the program is optimised as one: taken in after, this linker crashes.
+    # (Data in sections of their own would land in the program's file,
+    # zeros and all: functions only.)
+    target_link_libraries(${target} PRIVATE zq_win32_start)
+    target_link_options(${target} PRIVATE -static -nostdlib -Wl,-e,ZqStart -Wl,-u,___chkstk_ms
+                        -Wl,--gc-sections)
+    target_link_libraries(${target} PRIVATE
+      -Wl,--start-group -lkernel32 -luser32 -lmsvcrt -lmingwex -lgcc -Wl,--end-group)
+    return()
+  endif()
   if(NOT ZQ_SMALL_PROGRAMS)
-    # (Data in sections of their own would land in the Windows program's
-    # file, zeros and all: functions only.)
     target_link_options(${target} PRIVATE -static -Wl,--gc-sections)
     return()
   endif()

@@ -71,13 +71,18 @@ target_compile_definitions(zq_zstd_decoder PRIVATE
   # 2.5 KB to the programs and code the sanitizers cannot see into.
   ZSTD_DISABLE_ASM)
 target_compile_options(zq_zstd_decoder PRIVATE
-  # Built for speed in every build: built for size, it decodes at a third
-  # of the speed, and a large payload is most of a run's work.
+  # Built for speed in every build: built for size, it decodes at half the
+  # speed, and a large payload is most of a run's work.
   -O3
   # Each function and datum on its own, so that the programs' link leaves
   # out what they never call (on Windows functions only: data sections of
   # their own would land in the file, zeros and all).
   -ffunction-sections $<$<NOT:$<PLATFORM_ID:Windows>>:-fdata-sections>
+  # On Windows, no unwind table: each function's would name it, and the
+  # link keeps every function a table names, called or not (some 30 KiB of
+  # the decoder's). Nothing unwinds through the decoder: it calls nothing
+  # that raises, and the programs catch nothing.
+  $<$<PLATFORM_ID:Windows>:-fno-asynchronous-unwind-tables -fno-unwind-tables>
   # Not our code: its warnings are its makers' to mend, and our -Wall
   # -Wextra would only bury ours.
   -w)

@@ -100,8 +100,10 @@ TEST(FileSet, ListsAndDecodesWhatThePlainArchiveHolds) {
     EXPECT_EQ(memcmp(e.digest, digest, sizeof digest), 0) << want.name;
     int pieces = 0;
     EXPECT_TRUE(Decoded(e, &pieces) == want.data) << want.name;
-    // A large file comes a megabyte at a time; a small one in one piece.
-    EXPECT_EQ(pieces, want.data.size() > static_cast<size_t>(zq::kGroupBytes) ? 10 : 1) << want.name;
+    // A large file comes a piece at a time; a small one in one piece.
+    size_t whole_pieces = (want.data.size() + zq::kPieceBytes - 1) / zq::kPieceBytes;
+    EXPECT_EQ(pieces, want.data.size() > static_cast<size_t>(zq::kGroupBytes) ? static_cast<int>(whole_pieces) : 1)
+        << want.name;
   }
   EXPECT_FALSE(zq::NextEntry(set, &cursor, &e));
 }

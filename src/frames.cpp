@@ -3,23 +3,32 @@
 #define ZSTD_STATIC_LINKING_ONLY
 #include "zstd.h"
 
+#include "platform/platform.h"
+
 namespace zq {
 
 namespace {
 
-// The decoder's own memory: its state, its input block and a window of
+// One place for the decoder, used two ways in turn. Decoding a large
+// file, it holds the decoder's state, its input block and a window of
 // 2^kLongestWindowLog bytes, with room to spare for the state's size on
-// either system (Decoder checks it fits). The decoder, unable to grow it,
-// refuses any frame that would need more.
+// either system (DecoderFor checks it fits; the decoder, unable to grow it,
+// refuses any frame that would need more). Decoding a frame of small files,
+// it holds a smaller state and, after it, what the frame decodes to, which
+// the decoder writes there directly, needing no window of its own. The
+// piece of a large file in hand has a place of its own.
 const size_t kDecoderBytes = (size_t{1} << kLongestWindowLog) + (768 << 10);
-alignas(64) unsigned char g_decoder_memory[kDecoderBytes];
-// A frame of small files, decoded whole; or the piece of a large one in
-// hand, which takes its place (the packer never puts a large file among a
-// frame's small ones, so none is decoded twice for it).
-unsigned char g_group[kGroupBytes];
-unsigned char* const g_piece = g_group;
-static_assert(kPieceBytes <= kGroupBytes, "a piece fits where a frame of small files goes");
+const size_t kGroupState = 512 << 10;
+static_assert(kGroupState + kGroupBytes <= kDecoderBytes, "a frame of small files fits beside its state");
+alignas(64) unsigned char g_memory[kDecoderBytes];
+unsigned char* const g_group = g_memory + kGroupState;
+unsigned char g_piece[kPieceBytes];
+// The compressed bytes a frame of small files is given at a time, each
+// let go once read.
+const int kGroupStep = 256 << 10;
 
+enum Use { kUnused, kForLarge, kForGroups };
+Use g_use = kUnused;
 ZSTD_DStream* g_decoder = nullptr;
 FileSet g_set;
 int g_decoded = 0;
@@ -35,26 +44,49 @@ struct Content {
   ZSTD_inBuffer in;
 } g_content;
 
-ZSTD_DStream* Decoder() {
-  if (g_decoder != nullptr) return g_decoder;
-  if (ZSTD_estimateDStreamSize(size_t{1} << kLongestWindowLog) > kDecoderBytes) return nullptr;
-  g_decoder = ZSTD_initStaticDStream(g_decoder_memory, kDecoderBytes);
+// The decoder set up in the place for `use`: what the place held before
+// is gone.
+ZSTD_DStream* DecoderFor(Use use) {
+  if (g_use == use) return g_decoder;
+  g_use = kUnused;
+  g_group_frame = -1;
+  if (use == kForLarge) {
+    if (ZSTD_estimateDStreamSize(size_t{1} << kLongestWindowLog) > kDecoderBytes) return nullptr;
+    g_decoder = ZSTD_initStaticDStream(g_memory, kDecoderBytes);
+  } else {
+    g_decoder = ZSTD_initStaticDStream(g_memory, kGroupState);
+    if (g_decoder != nullptr && ZSTD_isError(ZSTD_DCtx_setParameter(g_decoder, ZSTD_d_stableOutBuffer, 1)))
+      g_decoder = nullptr;
+  }
   if (g_decoder != nullptr &&
       ZSTD_isError(ZSTD_DCtx_setParameter(g_decoder, ZSTD_d_windowLogMax, kLongestWindowLog)))
     g_decoder = nullptr;
+  if (g_decoder != nullptr) g_use = use;
   return g_decoder;
 }
 
-// Decodes frame `index`, of small files, into g_group.
+// Decodes frame `index`, of small files, into g_group, its compressed
+// bytes given a step at a time and let go once read.
 bool DecodeGroup(int index, const Frame& f) {
-  if (g_group_frame == index) return true;
-  g_group_frame = -1;
-  ZSTD_DStream* d = Decoder();
+  if (g_group_frame == index && g_use == kForGroups) return true;
+  ZSTD_DStream* d = DecoderFor(kForGroups);
   if (d == nullptr) return false;
+  g_group_frame = -1;
   ++g_decoded;
   ZSTD_DCtx_reset(d, ZSTD_reset_session_only);
-  size_t n = ZSTD_decompressDCtx(d, g_group, sizeof g_group, f.bytes, static_cast<size_t>(f.size));
-  if (ZSTD_isError(n) || n != static_cast<size_t>(f.decoded)) return false;
+  ZSTD_outBuffer out = {g_group, kGroupBytes, 0};
+  ZSTD_inBuffer in = {f.bytes, 0, 0};
+  for (size_t rest = 1; rest != 0;) {
+    size_t before_in = in.pos, before_out = out.pos;
+    in.size = in.size + kGroupStep < static_cast<size_t>(f.size) ? in.size + kGroupStep : static_cast<size_t>(f.size);
+    rest = ZSTD_decompressStream(d, &out, &in);
+    host::ReleasePayload(f.bytes, static_cast<int>(in.pos));
+    if (ZSTD_isError(rest)) return false;
+    // No progress with the whole frame given: it is cut.
+    if (rest != 0 && in.size == static_cast<size_t>(f.size) && in.pos == before_in && out.pos == before_out)
+      return false;
+  }
+  if (out.pos != static_cast<size_t>(f.decoded) || in.pos != static_cast<size_t>(f.size)) return false;
   g_group_frame = index;
   return true;
 }
@@ -67,6 +99,8 @@ int NextStreamed(const unsigned char** piece) {
   while (out.pos < out.size && !g_content.ended) {
     size_t before_in = g_content.in.pos, before_out = out.pos;
     size_t rest = ZSTD_decompressStream(g_decoder, &out, &g_content.in);
+    // What it has read of the frame need not stay in memory.
+    host::ReleasePayload(static_cast<const unsigned char*>(g_content.in.src), static_cast<int>(g_content.in.pos));
     if (ZSTD_isError(rest)) return 0;
     // The frame is whole, its checksum held: this piece is the last.
     if (rest == 0) g_content.ended = true;
@@ -104,8 +138,10 @@ SetFault CheckFrames(const FileSet& set) {
       return kSetDamaged;
     if (header.windowSize > (1ull << kLongestWindowLog)) return kSetTooLarge;
     if (header.frameContentSize != static_cast<unsigned long long>(f.decoded)) return kSetDamaged;
-    if (ZSTD_findFrameCompressedSize(f.bytes, static_cast<size_t>(f.size)) != static_cast<size_t>(f.size))
-      return kSetDamaged;
+    size_t size = ZSTD_findFrameCompressedSize(f.bytes, static_cast<size_t>(f.size));
+    // Its block headers read, the frame's pages need not stay in memory.
+    host::ReleasePayload(f.bytes, f.size);
+    if (size != static_cast<size_t>(f.size)) return kSetDamaged;
   }
   return kSetReadable;
 }
@@ -126,9 +162,8 @@ bool BeginContent(int frame, int offset, int size) {
     g_content.slice = g_group + offset;
   } else {
     // A large file's frame holds it alone.
-    ZSTD_DStream* d = Decoder();
+    ZSTD_DStream* d = DecoderFor(kForLarge);
     if (d == nullptr || offset != 0 || size != f.decoded) return false;
-    g_group_frame = -1;
     ++g_decoded;
     ZSTD_DCtx_reset(d, ZSTD_reset_session_only);
     g_content.in = {f.bytes, static_cast<size_t>(f.size), 0};

@@ -9,7 +9,7 @@
 namespace zq {
 
 /// The most a piece of a large file holds.
-const int kPieceBytes = 1 << 20;
+const int kPieceBytes = 256 << 10;
 
 /// Checks each frame of a compressed set as the decoder will read it: its
 /// header, its window, what it says it decodes to and where it ends.

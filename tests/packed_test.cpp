@@ -3,6 +3,7 @@
 // at a time, and the same tree left, whatever stops the run part-way.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -75,6 +76,27 @@ TEST_F(PackedSet, LeavesTheTreeThePlainArchiveLeavesAndSaysTheSame) {
   r = RunPatcher(ZQ_PROGRAM_PACKED, packed.path(), "oo");
   EXPECT_NE(r.output.find(Msg(17, "46", "46")), std::string::npos) << r.output;
   EXPECT_TRUE(TreeButRecord(packed.path()) == want_);
+}
+
+// Decoding takes the memory set aside once, whatever the set holds: the
+// run's peak, read while it waits for its last key, stays under 16 MiB.
+TEST_F(PackedSet, DecodesInLessThan16MiB) {
+#ifdef ZQ_SANITIZED
+  GTEST_SKIP() << "a sanitized build's memory is the sanitizer's";
+#endif
+  TempDir dir;
+  Lay(dir, map_);
+  Child child = Spawn(ZQ_PROGRAM_PACKED, dir.path());
+  std::string seen;
+  ASSERT_EQ(write(child.keys, "oo", 2), 2);
+  ASSERT_TRUE(ReadUntil(child, Msg(17, "46", "46"), &seen)) << seen;
+  std::ifstream status("/proc/" + std::to_string(child.pid) + "/status");
+  long peak_kib = -1;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) peak_kib = std::stol(line.substr(6));
+  Finish(child, seen);
+  ASSERT_GT(peak_kib, 0);
+  EXPECT_LT(peak_kib, 16 * 1024);
 }
 
 // Killed at each write of the run in turn (the large file's pieces, each

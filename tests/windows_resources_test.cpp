@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "archive.h"
+#include "file_set.h"
+#include "frames.h"
 #include "catalogue.h"
 #include "platform/platform.h"
 #include "messages.h"
@@ -47,10 +49,14 @@ TEST(WindowsResources, PayloadsAreFoundByNumber) {
   int size = -1;
   ASSERT_NE(zq::OpenResource(100, size), nullptr);
   EXPECT_EQ(size, 129);
+  // The shipped set's 34 files, compressed as every build carries them.
   const unsigned char* archive = zq::OpenResource(101, size);
   ASSERT_NE(archive, nullptr);
-  EXPECT_EQ(size, 1696000);
-  EXPECT_EQ(zq::ReadEntryCount(archive, size), 34);
+  zq::FileSet set;
+  ASSERT_EQ(zq::OpenFileSet(archive, size, &set), zq::kSetReadable);
+  EXPECT_TRUE(set.packed);
+  EXPECT_EQ(zq::CheckFrames(set), zq::kSetReadable);
+  EXPECT_EQ(set.count, 34);
   size = -1;
   EXPECT_EQ(zq::OpenResource(102, size), nullptr);
   EXPECT_EQ(size, -1);

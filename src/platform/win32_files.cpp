@@ -21,12 +21,6 @@ namespace {
 Slot g_slots[kSlots];
 wchar_t g_path[kLongPath];
 
-// Marks the file open as `handle` to go once closed.
-void RemoveOnClose(HANDLE handle) {
-  FILE_DISPOSITION_INFO gone = {TRUE};
-  SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone);
-}
-
 // The attributes of the file open as `handle`, or INVALID_FILE_ATTRIBUTES.
 DWORD AttributesOf(HANDLE handle) {
   FILE_BASIC_INFO basic;
@@ -35,6 +29,11 @@ DWORD AttributesOf(HANDLE handle) {
 }
 
 }  // namespace
+
+BOOL win32::MarkGone(HANDLE handle) {
+  FILE_DISPOSITION_INFO gone = {TRUE};
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone);
+}
 
 File win32::TakeSlot() {
   for (int i = 0; i < kSlots; ++i) {
@@ -93,7 +92,7 @@ Why Open(const char* path, int flags, File* out) {
     } else if (st.type != kTypeFile) {
       why = kWhyExists;
     } else if (!follow && !st.at_own_name) {
-      if (missing && st.size == 0) RemoveOnClose(handle);
+      if (missing && st.size == 0) MarkGone(handle);
       why = kWhyLink;
     }
   }
@@ -208,11 +207,10 @@ Why MakeWritable(const char* path) {
   if (why != kWhyNone) return why;
   // Through the handle of the name as it stands: SetFileAttributesW would
   // change what a Unix link leads to under Wine.
-  HANDLE handle = OpenAsItStands(g_path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
-  if (handle == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
   Stat st;
-  why = Describe(handle, g_path, &st);
-  if (why == kWhyNone && (st.type == kTypeLink || !st.at_own_name)) why = kWhyLink;
+  HANDLE handle = LookAsItStands(g_path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, &st, &why);
+  if (handle == INVALID_HANDLE_VALUE) return why;
+  if (st.type == kTypeLink || !st.at_own_name) why = kWhyLink;
   DWORD attributes = why == kWhyNone ? AttributesOf(handle) : 0;
   if (why == kWhyNone && attributes == INVALID_FILE_ATTRIBUTES) why = WhyOf(GetLastError());
   if (why == kWhyNone && (attributes & FILE_ATTRIBUTE_READONLY)) {

@@ -43,6 +43,10 @@ HANDLE OpenAsItStands(const wchar_t* path, DWORD access);
 /// Fills `out` for the name open as `handle`; `path`, the long path it was
 /// opened by, tells at_own_name (false without it).
 Why Describe(HANDLE handle, const wchar_t* path, Stat* out);
+/// Opens the long path `path` as it stands for `access` and fills `out` for
+/// it: the handle, for the caller to close, or INVALID_HANDLE_VALUE with
+/// `*why` saying why.
+HANDLE LookAsItStands(const wchar_t* path, DWORD access, Stat* out, Why* why);
 
 // ---- Open files and listings (win32_files.cpp) ----
 
@@ -59,6 +63,9 @@ struct Slot {
   WIN32_FIND_DATAW found;
 };
 
+/// Marks the name open as `handle` (with DELETE access) to go once it is
+/// closed: false, with the system's error, when it cannot.
+BOOL MarkGone(HANDLE handle);
 /// A free slot's number, marked used, or -1 when all are taken.
 File TakeSlot();
 /// The slot of `file` when it is open (as a listing when `listing`), else null.

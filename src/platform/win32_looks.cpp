@@ -141,6 +141,18 @@ Why win32::Describe(HANDLE handle, const wchar_t* path, Stat* out) {
   return kWhyNone;
 }
 
+HANDLE win32::LookAsItStands(const wchar_t* path, DWORD access, Stat* out, Why* why) {
+  HANDLE handle = OpenAsItStands(path, access);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *why = WhyOf(GetLastError());
+    return handle;
+  }
+  *why = Describe(handle, path, out);
+  if (*why == kWhyNone) return handle;
+  CloseHandle(handle);
+  return INVALID_HANDLE_VALUE;
+}
+
 Why StatOf(const char* path, Stat* out) {
   memset(out, 0, sizeof *out);
   Why why = LongPath(path, g_path);

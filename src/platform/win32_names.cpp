@@ -22,17 +22,19 @@ namespace {
 
 wchar_t g_from[kLongPath], g_to[kLongPath];
 
-// Whether the long path `path` stands for itself: kWhyNone for a name at
-// its own place or for a link or junction itself (which the system moves
-// or names as such), kWhyLink for one that lies elsewhere, else what the
-// system said.
-Why Itself(const wchar_t* path, bool link_too) {
-  HANDLE handle = OpenAsItStands(path, FILE_READ_ATTRIBUTES);
-  if (handle == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
-  Stat st;
-  Why why = Describe(handle, path, &st);
-  CloseHandle(handle);
+// The long forms of `from` and `to` into g_from and g_to, and whether
+// `from` stands for itself: kWhyNone for a name at its own place, and with
+// `link_too` for a link or junction itself (which the system moves as
+// such); kWhyLink for one that lies elsewhere, or a link without
+// `link_too`; else what the system said.
+Why FromItself(const char* from, const char* to, bool link_too) {
+  Why why = LongPath(from, g_from);
+  if (why == kWhyNone) why = LongPath(to, g_to);
   if (why != kWhyNone) return why;
+  Stat st;
+  HANDLE handle = LookAsItStands(g_from, FILE_READ_ATTRIBUTES, &st, &why);
+  if (handle == INVALID_HANDLE_VALUE) return why;
+  CloseHandle(handle);
   if (st.type == kTypeLink) return link_too ? kWhyNone : kWhyLink;
   return st.at_own_name || st.type == kTypeOther ? kWhyNone : kWhyLink;
 }
@@ -48,14 +50,37 @@ bool HeldOpen(const wchar_t* path) {
   return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+// Removes the name `path` through the very handle looked at, as it stands:
+// a link or a junction goes itself, never what it leads to. A folder is
+// removed only when `folder` asks for one, and anything else only when it
+// does not: a folder is no file's name, and a file no folder.
+Why RemoveName(const char* path, bool folder) {
+  Why why = LongPath(path, g_from);
+  if (why != kWhyNone) return why;
+  Stat st;
+  HANDLE handle = LookAsItStands(g_from, DELETE | FILE_READ_ATTRIBUTES, &st, &why);
+  if (handle == INVALID_HANDLE_VALUE) return why;
+  bool is_folder = st.type == kTypeFolder;
+  // A name that lies elsewhere is Wine's Unix link: the system would remove
+  // what it leads to. A link or a junction is no folder.
+  bool elsewhere = (st.type == kTypeFile || is_folder) && !st.at_own_name;
+  if (folder ? st.type == kTypeLink || (is_folder && elsewhere) : elsewhere) {
+    why = kWhyLink;
+  } else if (is_folder != folder) {
+    why = kWhyExists;
+  } else if (!MarkGone(handle)) {
+    why = WhyOf(GetLastError());
+  }
+  CloseHandle(handle);
+  return why;
+}
+
 }  // namespace
 
 Why NameFile(File, const char*) { return kWhyUnsupported; }  // never unnamed here
 
 Why Rename(const char* from, const char* to, bool replace) {
-  Why why = LongPath(from, g_from);
-  if (why == kWhyNone) why = LongPath(to, g_to);
-  if (why == kWhyNone) why = Itself(g_from, true);
+  Why why = FromItself(from, to, true);
   if (why != kWhyNone) return why;
   DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
   if (MoveFileExW(g_from, g_to, flags)) return kWhyNone;
@@ -66,35 +91,12 @@ Why Rename(const char* from, const char* to, bool replace) {
 }
 
 Why Link(const char* from, const char* to) {
-  Why why = LongPath(from, g_from);
-  if (why == kWhyNone) why = LongPath(to, g_to);
-  if (why == kWhyNone) why = Itself(g_from, false);
+  Why why = FromItself(from, to, false);
   if (why != kWhyNone) return why;
   return CreateHardLinkW(g_to, g_from, nullptr) ? kWhyNone : WhyOf(GetLastError());
 }
 
-Why Remove(const char* path) {
-  Why why = LongPath(path, g_from);
-  if (why != kWhyNone) return why;
-  // Removed through the very handle looked at, as it stands: a link or a
-  // junction goes itself, and a folder is no file's name.
-  HANDLE handle = OpenAsItStands(g_from, DELETE | FILE_READ_ATTRIBUTES);
-  if (handle == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
-  Stat st;
-  why = Describe(handle, g_from, &st);
-  if (why == kWhyNone) {
-    if ((st.type == kTypeFile || st.type == kTypeFolder) && !st.at_own_name) {
-      why = kWhyLink;  // Wine's Unix link: it would remove what it leads to
-    } else if (st.type == kTypeFolder) {
-      why = kWhyExists;
-    } else {
-      FILE_DISPOSITION_INFO gone = {TRUE};
-      if (!SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone)) why = WhyOf(GetLastError());
-    }
-  }
-  CloseHandle(handle);
-  return why;
-}
+Why Remove(const char* path) { return RemoveName(path, false); }
 
 Why MakeFolder(const char* path) {
   Why why = LongPath(path, g_from);
@@ -102,28 +104,7 @@ Why MakeFolder(const char* path) {
   return CreateDirectoryW(g_from, nullptr) ? kWhyNone : WhyOf(GetLastError());
 }
 
-Why RemoveFolder(const char* path) {
-  Why why = LongPath(path, g_from);
-  if (why != kWhyNone) return why;
-  // Removed through the very handle looked at: the folder at the name, not
-  // one a link put there since leads to.
-  HANDLE folder = OpenAsItStands(g_from, DELETE | FILE_READ_ATTRIBUTES);
-  if (folder == INVALID_HANDLE_VALUE) return WhyOf(GetLastError());
-  Stat st;
-  why = Describe(folder, g_from, &st);
-  if (why == kWhyNone) {
-    if (st.type == kTypeLink || (st.type == kTypeFolder && !st.at_own_name)) {
-      why = kWhyLink;
-    } else if (st.type != kTypeFolder) {
-      why = kWhyExists;
-    } else {
-      FILE_DISPOSITION_INFO gone = {TRUE};
-      if (!SetFileInformationByHandle(folder, FileDispositionInfo, &gone, sizeof gone)) why = WhyOf(GetLastError());
-    }
-  }
-  CloseHandle(folder);
-  return why;
-}
+Why RemoveFolder(const char* path) { return RemoveName(path, true); }
 
 }  // namespace host
 }  // namespace zq
