@@ -204,7 +204,11 @@ for name in "${names[@]}"; do
       ;;
     PATCH_CORRECTION_BLOCK) shown="$value ($(stat -c %s "$value") bytes)" ;;
     PATCH_TARGET) [ -n "$value" ] || shown="(empty: any map long enough is corrected)" ;;
-    PATCH_UNCHECKED) [ "$value" != ON ] || shown="ON: the file set was not checked" ;;
+    PATCH_UNCHECKED) [ "$value" != ON ] || shown="ON: the file set was not checked, nor compressed" ;;
+    PATCH_COMPRESSION)
+      if [ "$value" = none ]; then shown="none: the files carried as they are"
+      else shown="$value: the files carried compressed at level $value"; fi
+      ;;
     ZQ_SIGN_PKCS12) [ -n "$value" ] || shown="(empty: the Windows programs are not signed)" ;;
     ZQ_SYSTEMS)
       case $value in
@@ -229,6 +233,12 @@ listing=$("$packer" list "$(sed -n 's/^archive=//p' "${builds[0]}/settings.txt")
 if [ -n "$listing" ]; then
   echo "  The file set: $(tail -n 1 <<<"$listing" |
                         sed 's/^1 entries,/1 file,/; s/ entries,/ files,/; s/: .*/ in all/')"
+fi
+# What players download of it, against the files' own size.
+carried=$(sed -n 's/^carried=//p' "${builds[0]}/settings.txt")
+if [ -n "$carried" ] && [ "$carried" != "$(sed -n 's/^archive=//p' "${builds[0]}/settings.txt")" ]; then
+  download=$("$packer" list "$carried" 2>/dev/null | sed -n 's/^compressed: //p') || download=""
+  [ -z "$download" ] || echo "  The download, compressed: $download"
 fi
 # The first lines of a list, joined, with how many more there are.
 first_of() {

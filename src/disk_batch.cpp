@@ -39,6 +39,9 @@ Arena g_batch;
 Slot* g_slots = nullptr;
 int g_slot_count = 0;
 int g_unnamed_open = 0;
+// How many may be: half of the files the program may hold open, asked once
+// a batch.
+int g_unnamed_allowed = 0;
 
 void CloseUnnamed(Slot& s) {
   if (s.unnamed < 0) return;
@@ -74,6 +77,39 @@ Why WriteReleasing(File file, const unsigned char* data, int size, const Pieces*
   return kWhyNone;
 }
 
+// Opens the file at the slot's name that the new content replaces, to give
+// the new one its owner and permissions, and notes what stands at the name
+// (a link or the file): only that is replaced when the new content is
+// placed. Only a regular file is replaced (what a link shows), and only one
+// the account may change and the player has not marked read-only.
+Why OpenReplaced(Slot& s, File* like) {
+  // A file at its own name is opened as it stands, never through a link:
+  // what was opened is then what stood at the name, its identity the one
+  // PlaceNew holds the name to, with no look at the name of its own. A link
+  // there (or a file shown by one) is refused by that open, then looked at
+  // and opened through.
+  Why why = OpenFile(s.full, host::kOpenRead, like);
+  bool as_it_stands = why == kWhyNone;
+  if (why == host::kWhyLink) why = OpenFile(s.full, host::kOpenRead | host::kOpenFollow, like);
+  if (why != kWhyNone) return why;
+  Stat st;
+  why = host::StatOpen(*like, &st);
+  if (why == kWhyNone && st.type != host::kTypeFile) why = kWhyFailed;
+  if (why == kWhyNone && st.read_only) why = kWhyDenied;
+  if (why == kWhyNone) why = host::MayWrite(s.full);
+  Stat at = st;
+  if (why == kWhyNone && !as_it_stands) why = host::StatOf(s.full, &at);
+  if (why == kWhyNone && at.type != host::kTypeFile && at.type != host::kTypeLink) why = kWhyFailed;
+  if (why == kWhyNone) {
+    s.was = at.type;
+    s.was_id = at.id;
+    return kWhyNone;
+  }
+  host::Close(*like);
+  *like = -1;
+  return why;
+}
+
 }  // namespace
 
 bool BeginBatch(int count) {
@@ -82,6 +118,7 @@ bool BeginBatch(int count) {
   Hold();
   Reset(&g_batch);
   g_slot_count = count > 0 ? count : 0;
+  g_unnamed_allowed = host::OpenFilesAllowed() / 2;
   g_slots = static_cast<Slot*>(Take(&g_batch, sizeof(Slot) * static_cast<size_t>(g_slot_count)));
   if (g_slots == nullptr) {
     g_slot_count = 0;
@@ -129,38 +166,17 @@ Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bo
   s.leaf = s.full + full_length - strlen(target.leaf);
   s.disk = DiskOfFolder(s.dir);
   if (s.disk == nullptr) return kWhyFailed;  // no such folder
-  // Only a regular file is replaced (what a link shows, for its owner and
-  // permissions), and only one the account may change and the player has
-  // not marked read-only.
   File like = -1;
   if (replacing) {
-    Why why = OpenFile(s.full, host::kOpenRead | host::kOpenFollow, &like);
+    Why why = OpenReplaced(s, &like);
     if (why != kWhyNone) return Told(why);
-    Stat st;
-    why = host::StatOpen(like, &st);
-    if (why == kWhyNone && st.type != host::kTypeFile) why = kWhyFailed;
-    if (why == kWhyNone && st.read_only) why = kWhyDenied;
-    if (why == kWhyNone) why = host::MayWrite(s.full);
-    // What stands at the name itself, a link or the file: only that is
-    // replaced when the new content is placed.
-    Stat at;
-    if (why == kWhyNone) why = host::StatOf(s.full, &at);
-    if (why == kWhyNone && at.type != host::kTypeFile && at.type != host::kTypeLink) why = kWhyFailed;
-    if (why == kWhyNone) {
-      s.was = at.type;
-      s.was_id = at.id;
-    }
-    if (why != kWhyNone) {
-      host::Close(like);
-      return Told(why);
-    }
   }
   File file = -1;
   bool unnamed = false;
   // The unnamed files stay open until placed: they take at most half of
   // the files the program may hold open, the rest left for the other
   // opens of the batch (the file replaced, the part, a listing, the record).
-  if (!replacing && s.disk->facts.unnamed_files && g_unnamed_open < host::OpenFilesAllowed() / 2) {
+  if (!replacing && s.disk->facts.unnamed_files && g_unnamed_open < g_unnamed_allowed) {
     // Named once complete: no unfinished file is ever seen, nor left behind
     // by a run that is killed. A disk that refuses after all gets a part.
     unnamed = host::Open(s.dir, host::kOpenUnnamed | host::kOpenRead | host::kOpenWrite, &file) == kWhyNone;

@@ -164,8 +164,13 @@ Why Place(const char* name, const char* suffix, const char* path) {
   if (target.unsure) return kWhyFailed;
   // A folder in the way stays, and so does the file.
   Stat st;
-  bool there = !KnownAbsent(target) && host::StatOf(target.full, &st) == kWhyNone && st.type != host::kTypeNone;
+  bool absent = KnownAbsent(target);
+  bool looked = !absent && host::StatOf(target.full, &st) == kWhyNone;
+  bool there = looked && st.type != host::kTypeNone;
   if (there && st.type == host::kTypeFolder) return kWhyFailed;
+  // Only a file whose content has other names can be a second link of the
+  // content moved: one absent, or with no other name, cannot.
+  bool may_share = !absent && (!looked || (there && st.links > 1));
   Hold();
   Why why = kWhyFailed;
   if (NoteDiskChanged(target.dir)) {
@@ -182,7 +187,7 @@ Why Place(const char* name, const char* suffix, const char* path) {
     // Moved over a second link of the same content, the move is taken as
     // done already and leaves the name it came from: drop that.
     Stat left;
-    if (host::StatOf(own, &left) == kWhyNone && left.type == host::kTypeFile) host::Remove(own);
+    if (may_share && host::StatOf(own, &left) == kWhyNone && left.type == host::kTypeFile) host::Remove(own);
   }
   Defer();
   ReleaseLater();

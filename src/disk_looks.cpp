@@ -60,14 +60,24 @@ void LookAt(const char* path, long long window_offset, unsigned char* window, in
   DiskPath p = Resolve(path);
   if (p.unsure) return CannotTell(out, kWhyFailed);
   if (KnownAbsent(p)) return;
+  // A regular file as its folder's listing has it is opened as it stands,
+  // with no look at its name first: that open refuses a link put there
+  // since, and what it opened is told by the open file. Any other name is
+  // looked at first: only a file is opened, a link through to what it shows.
   Stat st;
-  Why why = host::StatOf(p.full, &st);
-  if (why != kWhyNone) return CannotTell(out, why);
-  out->kind = KindOf(st);
-  if (out->kind != kFile && out->kind != kLink) return;
-  bool link = out->kind == kLink;
   File file;
-  why = OpenFile(p.full, host::kOpenRead | (link ? host::kOpenFollow : 0), &file);
+  Why why = host::kWhyLink;
+  bool link = false;
+  if (ListedType(p) == host::kTypeFile) why = OpenFile(p.full, host::kOpenRead, &file);
+  out->kind = kFile;
+  if (why == host::kWhyLink) {
+    why = host::StatOf(p.full, &st);
+    if (why != kWhyNone) return CannotTell(out, why);
+    out->kind = KindOf(st);
+    if (out->kind != kFile && out->kind != kLink) return;
+    link = out->kind == kLink;
+    why = OpenFile(p.full, host::kOpenRead | (link ? host::kOpenFollow : 0), &file);
+  }
   if (why != kWhyNone) {
     // A link to nothing, or to what cannot be read, is a link all the same;
     // a file gone since is gone, and a link put there since is a link.

@@ -185,13 +185,30 @@ TEST_F(FileChangeTest, OnlyARegularFileOrALinkShowingOneIsReplaced) {
   };
   const Case cases[] = {
       {"a folder", replace_by([] { fake::AddDirectory("d\\old.txt"); }), zq::kUnchanged},
-      {"cannot tell", [] { fake::FailCalls("stat", "d\\old.txt", kWhyFailed); }, zq::kUnchanged},
+      // Neither by a look at its name nor by the file opened there.
+      {"cannot tell",
+       [] {
+         fake::FailCalls("stat", "d\\old.txt", kWhyFailed);
+         fake::FailCalls("stat-open", "d\\old.txt", kWhyFailed);
+       },
+       zq::kUnchanged},
       {"cannot be opened", [] { fake::FailCalls("open", "d\\old.txt", kWhyFailed); }, zq::kUnchanged},
       {"read-only", [] { fake::SetReadOnly("d\\old.txt"); }, zq::kUnchanged},
       {"a link", replace_by([] {
          fake::AddFile("d\\elsewhere.txt", "installed");
          fake::AddLink("d\\old.txt", "elsewhere.txt");
        }),
+       zq::kChangedWithBackup},
+      // Listed as a file, a link by the time it is looked at: a link all the
+      // same, never read or replaced as the file it was.
+      {"a link once its folder was listed",
+       [] {
+         AtFirst("open d\\old.txt", [] {
+           fake::files.erase("d\\old.txt");
+           fake::AddFile("d\\elsewhere.txt", "installed");
+           fake::AddLink("d\\old.txt", "elsewhere.txt");
+         });
+       },
        zq::kChangedWithBackup},
       {"a link to nothing", replace_by([] { fake::AddLink("d\\old.txt", "gone.txt"); }), zq::kUnchanged},
       {"a FIFO", replace_by([] { fake::AddFifo("d\\old.txt"); }), zq::kUnchanged},
@@ -284,6 +301,7 @@ TEST_F(FileChangeTest, WhatIsPlantedAtANameBeforeItsMoveStays) {
       {"a new file's name a link", "d\\new.txt", true, true},
       {"a new file's name a link, written beside", "d\\new.txt", false, true},
       {"a file become a link", "d\\old.txt", true, true},
+      {"a file become another", "d\\old.txt", true, false},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -305,6 +323,19 @@ TEST_F(FileChangeTest, WhatIsPlantedAtANameBeforeItsMoveStays) {
     // The rest of the batch goes on.
     EXPECT_EQ(files_[2].outcome, zq::kChangedNoBackup) << c.what;
   }
+}
+
+// An older backup that is a second name of its file: the move of the old
+// content over it finds one file under both names, and the name it came
+// from is dropped all the same.
+TEST_F(FileChangeTest, AnOlderBackupSharingItsFilesContentLeavesNothingBeside) {
+  fake::files.erase("d\\old.txt.bak");
+  fake::AddHardLink("d\\old.txt", "d\\old.txt.bak");
+  Run();
+  EXPECT_EQ(files_[1].outcome, zq::kChangedWithBackup);
+  EXPECT_EQ(At("d\\old.txt"), "replaced");
+  EXPECT_EQ(At("d\\old.txt.bak"), "installed");
+  EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }
 
 // A disk that cannot confirm the batch gets none of it changed.

@@ -101,7 +101,7 @@ TEST(Settling, EachLeftoverIsFinishedOrUndoneAsItsStateSays) {
        [] {
          // In the folder's listing, gone when it is looked at.
          fake::AddFile("d\\F.txt.zq-part", "half");
-         AtFirst("stat d\\F.txt.zq-part", [] { fake::files.erase("d\\F.txt.zq-part"); });
+         AtFirst("open d\\F.txt.zq-part", [] { fake::files.erase("d\\F.txt.zq-part"); });
          fake::AddFile("d\\f.TXT.zq-part", "half");
        },
        true, "older", {}},
@@ -135,7 +135,9 @@ TEST(Settling, EachLeftoverIsFinishedOrUndoneAsItsStateSays) {
        [] {
          fake::AddFile("d\\f.txt.bak.zq-part", "game");
          fake::AddFile("d\\f.txt.zq-part", "new");
+         // Neither looked at by its name nor opened.
          fake::FailCalls("stat", "d\\f.txt.zq-part", kWhyDenied);
+         fake::FailCalls("open", "d\\f.txt.zq-part", kWhyDenied);
        },
        false, "older", {"d\\f.txt.bak.zq-part", "d\\f.txt.zq-part"}},
       {"a leftover that cannot be removed",

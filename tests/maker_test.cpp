@@ -465,7 +465,9 @@ TEST_F(PatchMaker, TheReadmeCommandsMakeBothProgramsFromAFreshClone) {
   ExpectSetting(output, "ZQ_SIGN_PKCS12", "the project's default", "(empty: the Windows programs are not signed)");
   ExpectSetting(output, "ZQ_SIGN_PASSWORD_FILE", "the project's default", "(empty)");
   ExpectSetting(output, "ZQ_SYSTEMS", "the project's default", "both: Linux and Windows");
+  ExpectSetting(output, "PATCH_COMPRESSION", "the project's default", "19: the files carried compressed at level 19");
   EXPECT_NE(output.find("  The file set: 4 files, "), std::string::npos) << output;
+  EXPECT_NE(output.find("  The download, compressed: "), std::string::npos) << output;
   // Nothing to warn of in the sample.
   EXPECT_EQ(output.find("Warning:"), std::string::npos) << output;
   EXPECT_EQ(output.find("Note:"), std::string::npos) << output;

@@ -278,6 +278,70 @@ TEST(Packer, CheckFindsArchivesThatRunPastTheirEnd) {
   }
 }
 
+// A compressed set lists, checks and records as the archive it holds; the
+// same archive and level give the same bytes; a set cut short, with a frame
+// damaged or of a window the programs refuse, fails its check saying so;
+// what is not a well-formed archive, or an unknown level, is not compressed.
+TEST(Packer, CompressesAnArchiveThatListsChecksAndRecordsAsItself) {
+  TempDir dir;
+  std::string big;
+  for (int i = 0; big.size() < (9u << 20); ++i) big += "texture " + std::to_string(i % 977) + " of the caves\n";
+  WriteFile(dir / "plain.bin", Int32(3) + Entry("a.txt", "alpha") + Entry("big\\b.dat", big) + Entry("c.txt", "gamma"));
+  auto pack = [&](const std::vector<std::string>& args) { return RunPatcher(ZQ_PACK, dir.path(), "", false, args); };
+  ASSERT_EQ(pack({"compress", "plain.bin", "packed.bin", "--level", "3"}).status, 0);
+  const std::string packed = ReadFile(dir / "packed.bin");
+  EXPECT_LT(packed.size(), big.size() / 4);
+  ASSERT_EQ(pack({"compress", "plain.bin", "again.bin", "--level", "3"}).status, 0);
+  EXPECT_TRUE(ReadFile(dir / "again.bin") == packed);
+
+  RunResult plain_list = pack({"list", "plain.bin"}), packed_list = pack({"list", "packed.bin"});
+  EXPECT_EQ(packed_list.output.substr(0, plain_list.output.size()), plain_list.output);
+  EXPECT_NE(packed_list.output.find("compressed: " + std::to_string(packed.size()) + " bytes, "), std::string::npos)
+      << packed_list.output;
+  EXPECT_EQ(pack({"check", "packed.bin"}).status, 0);
+  ASSERT_EQ(pack({"record", "plain.bin", "plain.record"}).status, 0);
+  ASSERT_EQ(pack({"record", "packed.bin", "packed.record"}).status, 0);
+  EXPECT_TRUE(ReadFile(dir / "plain.record") == ReadFile(dir / "packed.record"));
+
+  // The frames follow the head (20 bytes), three frames' sizes and the
+  // listing; the large file's frame is the second, and, the file being
+  // larger than its window, names that window in the byte after its
+  // header's first.
+  auto int_at = [&](size_t at) {
+    return static_cast<int>(static_cast<unsigned char>(packed[at]) | static_cast<unsigned char>(packed[at + 1]) << 8 |
+                            static_cast<unsigned char>(packed[at + 2]) << 16 |
+                            static_cast<unsigned char>(packed[at + 3]) << 24);
+  };
+  size_t second_frame = 20 + 8 * 3 + static_cast<size_t>(int_at(16)) + static_cast<size_t>(int_at(20));
+  struct Damage {
+    const char* what;
+    std::string bytes;
+    const char* said;
+  };
+  std::string flipped = packed, wide = packed;
+  flipped[second_frame + 1000] ^= 0x20;
+  wide[second_frame + 5] = static_cast<char>(wide[second_frame + 5] + 8);
+  const Damage damages[] = {
+      {"cut short", packed.substr(0, packed.size() - 1), "do not hold together"},
+      {"a byte of a frame changed", flipped, "frame 2"},
+      {"a window over 8 MiB", wide, "the programs decode in"},
+  };
+  for (const Damage& d : damages) {
+    WriteFile(dir / "damaged.bin", d.bytes);
+    RunResult r = RunPatcher("/bin/sh", dir.path(), "", false, {"-c", "\"$0\" check damaged.bin 2>&1", ZQ_PACK});
+    EXPECT_NE(r.status, 0) << d.what;
+    EXPECT_NE(r.output.find(d.said), std::string::npos) << d.what << ": " << r.output;
+  }
+  WriteFile(dir / "short.bin", Int32(2) + Entry("a.txt", "alpha"));
+  EXPECT_NE(pack({"compress", "short.bin", "out.bin"}).status, 0);
+  // A set compressed already is carried as it is.
+  ASSERT_EQ(pack({"compress", "packed.bin", "copied.bin"}).status, 0);
+  EXPECT_TRUE(ReadFile(dir / "copied.bin") == packed);
+  EXPECT_NE(pack({"compress", "damaged.bin", "out.bin"}).status, 0);
+  EXPECT_NE(pack({"compress", "plain.bin", "out.bin", "--level", "23"}).status, 0);
+  EXPECT_FALSE(Exists(dir / "out.bin"));
+}
+
 }  // namespace
 
 namespace {

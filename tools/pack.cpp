@@ -5,7 +5,8 @@
 //   zq-pack compress ARCHIVE OUT [--level N]
 //                                the archive's files compressed as the
 //                                patcher carries them (src/file_set.h), at
-//                                level N (19 when not given)
+//                                level N (19 when not given); a set
+//                                compressed already is checked and copied
 //   zq-pack list ARCHIVE         one line per entry (size, name), then totals
 //   zq-pack check ARCHIVE [--block BLOCK --map MAP]
 //                                exit 0 when the archive installs as meant
@@ -322,7 +323,7 @@ int ListOrCheck(const std::string& path, bool list, const std::string& block, co
     printf("%d entries, %zu bytes: %lld of count, names and sizes, %lld of data\n", count,
            archive.size(), static_cast<long long>(archive.size()) - data, data);
     if (packed_size > 0)
-      printf("compressed: %zu bytes to download, %.1f%% of the files' own %lld\n", packed_size,
+      printf("compressed: %zu bytes, %.1f%% of the files' own %lld bytes\n", packed_size,
              data > 0 ? 100.0 * static_cast<double>(packed_size) / static_cast<double>(data) : 0.0, data);
   } else if (fault.empty()) {
     std::vector<Named> names;
@@ -492,10 +493,19 @@ int CompressArchive(const std::string& path, const std::string& out_path, const 
     return Fail("--level " + level_text + ": give a compression level from 1 to " + "22");
   std::string archive;
   if (!ReadFile(path, &archive)) return Fail("cannot read " + path);
-  if (zq_pack::IsPacked(archive)) return Fail(path + ": it is compressed already");
+  std::string fault;
+  if (zq_pack::IsPacked(archive)) {
+    // A set compressed already (a maker's PATCH_ARCHIVE) is carried as it
+    // is, once it reads whole.
+    zq_pack::Expand(archive, &fault);
+    if (!fault.empty()) return Fail(path + ": " + fault);
+    int status = WriteWhole(out_path, archive);
+    if (status == 0) printf("%s: compressed already, carried as it is\n", out_path.c_str());
+    return status;
+  }
   int32_t count = 0;
   std::vector<Listed> entries;
-  std::string fault = Walk(archive, &count, &entries);
+  fault = Walk(archive, &count, &entries);
   if (!fault.empty()) return Fail(path + ": " + fault + "; " + kRepackFix);
   std::string packed = zq_pack::Compress(archive, static_cast<int>(level), &fault);
   if (!fault.empty()) return Fail(path + ": " + fault);

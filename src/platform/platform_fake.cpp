@@ -788,7 +788,8 @@ Why StatOf(const char* path, Stat* out) {
 }
 
 Why StatOpen(File file, Stat* out) {
-  int fault = Call("stat-open " + fake::LabelOf(file));
+  std::string label = fake::LabelOf(file);
+  int fault = Call("stat-open " + label, {label});
   if (fault != kNoFault) return static_cast<Why>(fault);
   Handle* h = fake::HandleOf(file);
   if (h == nullptr) return kWhyFailed;

@@ -1,0 +1,2 @@
+# Empty dependencies file for zelQuorlamPatch_payload.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,14 @@
+file(REMOVE_RECURSE
+  "CMakeFiles/zelQuorlamUnpatch_payload.dir/zelQuorlamUnpatch_payload.S.o"
+  "payload/fileset.bin"
+  "payload/messages.rc"
+  "payload/messages.utf16"
+  "payload/standin/manifest.txt"
+  "zelQuorlamUnpatch.record"
+  "zelQuorlamUnpatch_payload.seal"
+)
+
+# Per-language clean rules from dependency scanning.
+foreach(lang ASM)
+  include(CMakeFiles/zelQuorlamUnpatch_payload.dir/cmake_clean_${lang}.cmake OPTIONAL)
+endforeach()

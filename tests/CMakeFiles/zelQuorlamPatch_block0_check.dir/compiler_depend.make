@@ -1,0 +1,2 @@
+# Empty custom commands generated dependencies file for zelQuorlamPatch_block0_check.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,16 @@
+file(REMOVE_RECURSE
+  "CMakeFiles/zelQuorlamPatch_block1_check"
+  "fixtures/accents.bin"
+  "fixtures/block0.bin"
+  "fixtures/block1.bin"
+  "fixtures/hostile.bin"
+  "fixtures/map.bin"
+  "fixtures/odd.bin"
+  "fixtures/truncated.bin"
+  "zelQuorlamPatch_block1.checked"
+)
+
+# Per-language clean rules from dependency scanning.
+foreach(lang )
+  include(CMakeFiles/zelQuorlamPatch_block1_check.dir/cmake_clean_${lang}.cmake OPTIONAL)
+endforeach()

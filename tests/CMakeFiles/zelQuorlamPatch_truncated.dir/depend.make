@@ -1,0 +1,2 @@
+# Empty dependencies file for zelQuorlamPatch_truncated.
+# This may be replaced when dependencies are built.

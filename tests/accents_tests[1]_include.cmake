@@ -1,0 +1,5 @@
+if(EXISTS "/work/main/tests/accents_tests[1]_tests.cmake")
+  include("/work/main/tests/accents_tests[1]_tests.cmake")
+else()
+  add_test(accents_tests_NOT_BUILT accents_tests_NOT_BUILT)
+endif()

@@ -1,0 +1,5 @@
+if(EXISTS "/work/main/tests/catalogue_tool_tests[1]_tests.cmake")
+  include("/work/main/tests/catalogue_tool_tests[1]_tests.cmake")
+else()
+  add_test(catalogue_tool_tests_NOT_BUILT catalogue_tool_tests_NOT_BUILT)
+endif()

@@ -1,0 +1,5 @@
+if(EXISTS "/work/main/tests/contract_disks_tests[1]_tests.cmake")
+  include("/work/main/tests/contract_disks_tests[1]_tests.cmake")
+else()
+  add_test(contract_disks_tests_NOT_BUILT contract_disks_tests_NOT_BUILT)
+endif()

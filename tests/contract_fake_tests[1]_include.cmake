@@ -1,0 +1,5 @@
+if(EXISTS "/work/main/tests/contract_fake_tests[1]_tests.cmake")
+  include("/work/main/tests/contract_fake_tests[1]_tests.cmake")
+else()
+  add_test(contract_fake_tests_NOT_BUILT contract_fake_tests_NOT_BUILT)
+endif()

@@ -1,0 +1,5 @@
+if(EXISTS "/work/main/tests/embedded_tests[1]_tests.cmake")
+  include("/work/main/tests/embedded_tests[1]_tests.cmake")
+else()
+  add_test(embedded_tests_NOT_BUILT embedded_tests_NOT_BUILT)
+endif()

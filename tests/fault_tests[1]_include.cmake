@@ -1,0 +1,5 @@
+if(EXISTS "/work/main/tests/fault_tests[1]_tests.cmake")
+  include("/work/main/tests/fault_tests[1]_tests.cmake")
+else()
+  add_test(fault_tests_NOT_BUILT fault_tests_NOT_BUILT)
+endif()

@@ -1,0 +1,5 @@
+if(EXISTS "/work/main/tests/flush_order_tests[1]_tests.cmake")
+  include("/work/main/tests/flush_order_tests[1]_tests.cmake")
+else()
+  add_test(flush_order_tests_NOT_BUILT flush_order_tests_NOT_BUILT)
+endif()

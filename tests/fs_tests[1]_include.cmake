@@ -1,0 +1,5 @@
+if(EXISTS "/work/main/tests/fs_tests[1]_tests.cmake")
+  include("/work/main/tests/fs_tests[1]_tests.cmake")
+else()
+  add_test(fs_tests_NOT_BUILT fs_tests_NOT_BUILT)
+endif()

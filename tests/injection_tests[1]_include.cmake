@@ -1,0 +1,5 @@
+if(EXISTS "/work/main/tests/injection_tests[1]_tests.cmake")
+  include("/work/main/tests/injection_tests[1]_tests.cmake")
+else()
+  add_test(injection_tests_NOT_BUILT injection_tests_NOT_BUILT)
+endif()

@@ -1,0 +1,5 @@
+if(EXISTS "/work/main/tests/maker_tests[1]_tests.cmake")
+  include("/work/main/tests/maker_tests[1]_tests.cmake")
+else()
+  add_test(maker_tests_NOT_BUILT maker_tests_NOT_BUILT)
+endif()

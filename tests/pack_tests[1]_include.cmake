@@ -1,0 +1,5 @@
+if(EXISTS "/work/main/tests/pack_tests[1]_tests.cmake")
+  include("/work/main/tests/pack_tests[1]_tests.cmake")
+else()
+  add_test(pack_tests_NOT_BUILT pack_tests_NOT_BUILT)
+endif()

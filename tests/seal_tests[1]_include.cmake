@@ -1,0 +1,5 @@
+if(EXISTS "/work/main/tests/seal_tests[1]_tests.cmake")
+  include("/work/main/tests/seal_tests[1]_tests.cmake")
+else()
+  add_test(seal_tests_NOT_BUILT seal_tests_NOT_BUILT)
+endif()

@@ -1,0 +1,5 @@
+if(EXISTS "/work/main/tests/wine_tests[1]_tests.cmake")
+  include("/work/main/tests/wine_tests[1]_tests.cmake")
+else()
+  add_test(wine_tests_NOT_BUILT wine_tests_NOT_BUILT)
+endif()

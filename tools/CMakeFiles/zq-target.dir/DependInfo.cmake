@@ -1,0 +1,21 @@
+
+# Consider dependencies only in project.
+set(CMAKE_DEPENDS_IN_PROJECT_ONLY OFF)
+
+# The set of languages for which implicit dependencies are needed:
+set(CMAKE_DEPENDS_LANGUAGES
+  )
+
+# The set of dependency files which are needed:
+set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/src/digest.cpp" "tools/CMakeFiles/zq-target.dir/__/src/digest.cpp.o" "gcc" "tools/CMakeFiles/zq-target.dir/__/src/digest.cpp.o.d"
+  "/work/main/src/map_identity.cpp" "tools/CMakeFiles/zq-target.dir/__/src/map_identity.cpp.o" "gcc" "tools/CMakeFiles/zq-target.dir/__/src/map_identity.cpp.o.d"
+  "/work/main/tools/target.cpp" "tools/CMakeFiles/zq-target.dir/target.cpp.o" "gcc" "tools/CMakeFiles/zq-target.dir/target.cpp.o.d"
+  )
+
+# Targets to which this target links.
+set(CMAKE_TARGET_LINKED_INFO_FILES
+  )
+
+# Fortran module output directory.
+set(CMAKE_Fortran_TARGET_MODULE_DIR "")
