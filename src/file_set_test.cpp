@@ -16,7 +16,7 @@
 namespace {
 
 // The same files packed plain and compressed by the build (a large one in
-// a frame of its own, small ones in two frames, tiny ones).
+// a frame of its own, small ones in three frames, tiny ones with the last).
 std::string Fixture(const char* name) {
   std::ifstream in(std::string(ZQ_PACKING_FIXTURES) + "/" + name, std::ios::binary);
   std::ostringstream bytes;
@@ -84,10 +84,10 @@ TEST(FileSet, ListsAndDecodesWhatThePlainArchiveHolds) {
   ASSERT_TRUE(set.packed);
   EXPECT_EQ(set.count, 46);
   EXPECT_EQ(zq::CheckFrames(set), zq::kSetReadable);
-  // The large file alone, the small ones in two frames of at most 4 MiB.
-  ASSERT_EQ(set.frames, 3);
+  // The large file alone, the small ones in three frames of at most 2 MiB.
+  ASSERT_EQ(set.frames, 4);
   EXPECT_EQ(zq::FrameAt(set, 0).decoded, 9437185);
-  EXPECT_LE(zq::FrameAt(set, 1).decoded, zq::kGroupBytes);
+  for (int i = 1; i < set.frames; ++i) EXPECT_LE(zq::FrameAt(set, i).decoded, zq::kGroupBytes / 2);
   zq::UseFileSet(set);
   int cursor = zq::FirstEntry(set);
   static zq::SetEntry e;
@@ -115,7 +115,7 @@ TEST(FileSet, RefusesASetThatDoesNotHoldTogether) {
     zq::SetFault fault;
   };
   auto put = [](std::string& s, size_t at, int value) { zq::PutInt32(value, reinterpret_cast<unsigned char*>(&s[at])); };
-  const int first_listed = zq::kPackedHead + 8 * 3;
+  const int first_listed = zq::kPackedHead + 8 * zq::GetInt32(Bytes(Packed()) + 12);
   const size_t name_length = strlen("quorlam\\large\\big.dat");
   const Case cases[] = {
       {"another version", [&](std::string& s) { put(s, 4, 2); }, zq::kSetNewer},
@@ -126,7 +126,7 @@ TEST(FileSet, RefusesASetThatDoesNotHoldTogether) {
       {"an entry past its frame's end",
        [&](std::string& s) { put(s, first_listed + name_length + 1 + 4 + zq::kDigestSize + 4, 1); }, zq::kSetDamaged},
       {"an entry in no frame",
-       [&](std::string& s) { put(s, first_listed + name_length + 1 + 4 + zq::kDigestSize, 3); }, zq::kSetDamaged},
+       [&](std::string& s) { put(s, first_listed + name_length + 1 + 4 + zq::kDigestSize, 99); }, zq::kSetDamaged},
       {"a frame's first byte", [](std::string& s) { s[FrameStart(1)] ^= 1; }, zq::kSetDamaged},
       {"a frame that decodes to more than said",
        [&](std::string& s) { put(s, zq::kPackedHead + 8 + 4, zq::GetInt32(Bytes(s) + zq::kPackedHead + 12) + 1); },
@@ -198,7 +198,7 @@ TEST_F(PackedRun, InstallsWhatThePlainArchiveInstallsAndARunAgainDecodesNothing)
   EXPECT_TRUE(Tree() == plain_tree);
   EXPECT_EQ(fake::files["quorlam\\small\\file3.dat.bak"].data, "the player's own");
   // Each frame once.
-  EXPECT_EQ(zq::FramesDecoded() - decoded, 3);
+  EXPECT_EQ(zq::FramesDecoded() - decoded, 4);
   zq::disk::BeginRun();
   decoded = zq::FramesDecoded();
   EXPECT_NE(Run(Packed()).find("{17 46 46}"), std::string::npos);

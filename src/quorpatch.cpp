@@ -74,6 +74,9 @@ SetEntry entry;
 // name only seems changed when an entry before it has that name.
 const int kChangedBits = 1 << 22;
 unsigned char changed[kChangedBits / 8];
+// Whether a bit of `changed` was set since it was last cleared: a filter
+// never set is not cleared, so that its pages are never brought in.
+bool changed_set = false;
 
 FileSet set = {};
 
@@ -86,6 +89,7 @@ void NoteChanged(unsigned long long h) {
   for (int i = 0; i < 3; ++i) {
     int bit = ChangedBit(h, i);
     changed[bit >> 3] = static_cast<unsigned char>(changed[bit >> 3] | (1 << (bit & 7)));
+    changed_set = true;
   }
 }
 
@@ -509,7 +513,8 @@ void apply_quorpatch() {
   ++batch.generation;
   batch.written.used = 0;
   batch.folders.used = 0;
-  memset(changed, 0, sizeof changed);
+  if (changed_set) memset(changed, 0, sizeof changed);
+  changed_set = false;
   ForgetFolders();
 
   // What earlier runs recorded: a file found already new keeps the entry

@@ -19,6 +19,8 @@ namespace zq_pack {
 
 namespace {
 
+const long long kSmallFrameBytes = zq::kGroupBytes / 2;
+
 struct Listed {
   std::string name;
   const unsigned char* data;
@@ -84,8 +86,11 @@ std::string Compress(const std::string& archive, int level, std::string* fault) 
     entries.push_back({std::string(archive, static_cast<size_t>(start), static_cast<size_t>(entry.name_length)),
                        entry.data, entry.size, 0, 0});
   }
-  // Small files together, in the archive's order, up to a group's size; a
-  // larger file in a frame of its own.
+  // Small files together, in the archive's order, in frames of up to half
+  // what a frame of small files may hold: the program decodes each whole,
+  // and a smaller frame takes less of a player's memory for a fraction of
+  // a per cent more to download. A file larger than a frame may hold has a
+  // frame of its own.
   std::vector<Framed> frames;
   bool group_open = false;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -93,7 +98,7 @@ std::string Compress(const std::string& archive, int level, std::string* fault) 
     if (e.size > zq::kGroupBytes) {
       frames.emplace_back();
       group_open = false;
-    } else if (!group_open || frames.back().decoded + e.size > zq::kGroupBytes) {
+    } else if (!group_open || frames.back().decoded + e.size > kSmallFrameBytes) {
       frames.emplace_back();
       group_open = true;
     }
