@@ -161,9 +161,10 @@ bool HasNameLike(const char* prefix, const char* suffix);
 bool BeginBatch(int count);
 /// Whether an interruption came since BeginBatch.
 bool Interrupted();
-/// Whether the regular file `path` holds exactly the `size` bytes of `data`
-/// (false when that cannot be told).
-bool Holds(const char* path, const unsigned char* data, int size);
+/// Whether the regular file `path` holds exactly the `size` bytes of `data`,
+/// or, with `data` null, `size` bytes of the digest `digest` (the file, or
+/// what a link at the name shows); false when that cannot be told.
+bool Holds(const char* path, const unsigned char* data, int size, const unsigned char* digest = nullptr);
 /// A new content that is not at hand, handed out a piece at a time once
 /// `begin(source, at, size)` has started it (false: it cannot be had):
 /// `next` gives the next piece's bytes and length, 0 once it has no more.

@@ -134,7 +134,15 @@ bool BeginBatch(int count) {
 
 bool Interrupted() { return Came(); }
 
-bool Holds(const char* path, const unsigned char* data, int size) {
+bool Holds(const char* path, const unsigned char* data, int size, const unsigned char* digest) {
+  if (data == nullptr) {
+    // Content not at hand: told by its digest, the file read once.
+    Look look;
+    if (digest == nullptr) return false;
+    LookAt(path, 0, nullptr, 0, &look);
+    return (look.kind == kFile || look.kind == kLink) && look.size == size &&
+           memcmp(look.digest, digest, kDigestSize) == 0;
+  }
   DiskPath p = Resolve(path);
   File file;
   if (p.unsure || OpenFile(p.full, host::kOpenRead | host::kOpenFollow, &file) != kWhyNone) return false;

@@ -23,18 +23,6 @@ void MakeFolders(const char* path) {
   CreateDir(folders);
 }
 
-// Whether the file `r` names, of the size of its new content as `look`
-// found it, holds that content: byte for byte where the content is at hand,
-// else by its digest, which is then known.
-// (The caller's own look, `r.found`, has the digest; one made here for
-// the size alone has not.)
-bool AlreadyNew(const Replacement& r) {
-  if (r.data != nullptr || r.digest == nullptr) return disk::Holds(r.path, r.data, r.size);
-  disk::Look look = r.found;
-  if (!r.looked) disk::LookAt(r.path, 0, nullptr, 0, &look);
-  return look.size == r.size && memcmp(look.digest, r.digest, kDigestSize) == 0;
-}
-
 // Writes the new content of file `i` beside it and, for a file that is
 // there, keeps its old content beside its backup's name: nothing of the
 // player's changes yet. Returns what is on its way.
@@ -58,7 +46,7 @@ Pending Prepare(Replacement& r, int i) {
     case disk::kCannotTell:
       return kNotReady;
   }
-  if (replacing && !r.differs && look.size == r.size && AlreadyNew(r)) {
+  if (replacing && !r.differs && look.size == r.size && disk::Holds(r.path, r.data, r.size, r.digest)) {
     // Already new (a second run): the file and its backup stay as they are.
     r.outcome = kAlreadyNew;
     return kNotReady;

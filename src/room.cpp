@@ -57,16 +57,6 @@ long long Cost(int there, long long kept, int size, const DiskCount& disk) {
   return 0;
 }
 
-// Whether the file at `name` already holds the entry's content: compared
-// byte for byte where the content lies at hand, else by its digest.
-bool HoldsNew(const char* name, const SetEntry& listed) {
-  if (listed.digest == nullptr) return disk::Holds(name, listed.entry.data, listed.entry.size);
-  disk::Look look;
-  disk::LookAt(name, 0, nullptr, 0, &look);
-  return (look.kind == disk::kFile || look.kind == disk::kLink) && look.size == listed.entry.size &&
-         memcmp(look.digest, listed.digest, kDigestSize) == 0;
-}
-
 // One pass over the archive's entries, names and sizes only. With
 // `refining`, only entries on a disk short of room are looked at, and those
 // that already hold their new content give back what the first pass counted
@@ -100,7 +90,7 @@ void CountEntries(const FileSet& set, bool refining, long long* entries, long lo
     long long cost = Cost(there, kept, entry.size, *disk);
     if (!refining)
       disk->needed += cost;
-    else if (there == 1 && HoldsNew(name, listed))
+    else if (there == 1 && disk::Holds(name, entry.data, entry.size, listed.digest))
       disk->needed -= cost;
   }
 }
