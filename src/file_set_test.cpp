@@ -176,10 +176,9 @@ class PackedRun : public testing::Test {
   }
   // The files on the disk by name, but the record (named for the patch).
   static std::map<std::string, std::string> Tree() {
-    std::map<std::string, std::string> tree;
-    for (const auto& f : fake::files)
-      if (f.second.type == zq::host::kTypeFile && f.first.find(".zq-record") == std::string::npos)
-        tree[f.first] = f.second.data;
+    std::map<std::string, std::string> tree = zq_test::FileContents();
+    for (auto it = tree.begin(); it != tree.end();)
+      it = it->first.find(".zq-record") != std::string::npos ? tree.erase(it) : std::next(it);
     return tree;
   }
 };

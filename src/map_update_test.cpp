@@ -1,8 +1,6 @@
 #include "map_update.h"
 
 #include <stdio.h>
-#ifndef _WIN32
-#endif
 
 #include <functional>
 
@@ -11,19 +9,8 @@
 
 namespace {
 
-// The program keeps what it learnt of the disk (its names, its disks and
-// whether their flushes failed, what it changed) to the end of its run: each
-// run of a case begins as a new run of the program, on the disk as the case
-// laid it, and the disk is laid again as it was once its checks are done
-// (with `carry`, where there is one, the run's disk stays, settled).
-int Apart(const std::function<void(int* answer)>& body) {
-  int answer = 0;
-  std::shared_ptr<void> laid = fake::Save();
-  zq::disk::BeginRun();
-  body(&answer);
-  fake::Restore(laid);
-  return testing::Test::HasFailure() ? -1 : answer;
-}
+using zq_test::Apart;
+
 
 // Calls whose line is, or begins with, a given start and a space fail as told (the fake's own
 // faults by path do not reach the calls on an open file), and `then` runs
@@ -334,15 +321,18 @@ TEST_F(MapUpdateTest, AMapSharingItsContentIsCorrectedAsACopy) {
 TEST_F(MapUpdateTest, ANameMadeALinkBeforeTheOpeningIsNeverWrittenThrough) {
   const char kElsewhere[] = "store\\other.bsp";
   const std::string other = "ABCDEFGHIJKLMNOP";
+  // As the map is about to be opened for its change, a link to the other
+  // file takes its name.
+  auto link_at_opening = [&](size_t, const std::string& line) {
+    if (line.rfind(std::string("open ") + kMap + " read write", 0) != 0 ||
+        fake::files[kMap].type == zq::host::kTypeLink)
+      return;
+    fake::files.erase(kMap);
+    fake::AddLink(kMap, "..\\store\\other.bsp");
+  };
   fake::AddFile(kElsewhere, other);
   Apart([&](int*) {
-    g_hooks.then = [&](size_t, const std::string& line) {
-      if (line.rfind(std::string("open ") + kMap + " read write", 0) != 0 ||
-          fake::files[kMap].type == zq::host::kTypeLink)
-        return;
-      fake::files.erase(kMap);
-      fake::AddLink(kMap, "..\\store\\other.bsp");
-    };
+    g_hooks.then = link_at_opening;
     EXPECT_EQ(Run(), zq::kUpdated);
     EXPECT_FALSE(fake::Called(std::string("write ") + kMap));
     EXPECT_EQ(fake::ContentAt(kElsewhere), other);
@@ -356,13 +346,7 @@ TEST_F(MapUpdateTest, ANameMadeALinkBeforeTheOpeningIsNeverWrittenThrough) {
   Lay();
   fake::AddFile(kElsewhere, other);
   Apart([&](int*) {
-    g_hooks.then = [&](size_t, const std::string& line) {
-      if (line.rfind(std::string("open ") + kMap + " read write", 0) != 0 ||
-          fake::files[kMap].type == zq::host::kTypeLink)
-        return;
-      fake::files.erase(kMap);
-      fake::AddLink(kMap, "..\\store\\other.bsp");
-    };
+    g_hooks.then = link_at_opening;
     zq::Expected expected = Recorded();
     EXPECT_EQ(Run(&expected), zq::kUpdateOtherVersion);
     for (const std::string& call : fake::calls) EXPECT_FALSE(Changes(call)) << call;

@@ -2,8 +2,6 @@
 
 #include <stdio.h>
 #include <string.h>
-#ifndef _WIN32
-#endif
 
 #include <functional>
 
@@ -11,19 +9,8 @@
 
 namespace {
 
-// The program keeps what it learnt of the disk (its names, its disks and
-// whether their flushes failed, what it changed) to the end of its run: each
-// run of a case begins as a new run of the program, on the disk as the case
-// laid it, and the disk is laid again as it was once its checks are done
-// (with `carry`, where there is one, the run's disk stays, settled).
-int Apart(const std::function<void(int* answer)>& body) {
-  int answer = 0;
-  std::shared_ptr<void> laid = fake::Save();
-  zq::disk::BeginRun();
-  body(&answer);
-  fake::Restore(laid);
-  return testing::Test::HasFailure() ? -1 : answer;
-}
+using zq_test::Apart;
+
 
 const char kRecord[] = "zelQuorlamPatch-0000000000000000.zq-record";
 const std::string kPart = std::string(kRecord) + ".zq-part";

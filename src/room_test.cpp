@@ -1,11 +1,8 @@
 #include "room.h"
 
 #include <stdio.h>
-#ifndef _WIN32
-#endif
 
 #include <functional>
-#include <sstream>
 
 #include "dialogue.h"
 #include "quorpatch.h"
@@ -14,54 +11,9 @@
 
 namespace {
 
+using zq_test::Apart;
+
 using zq_test::Archive;
-
-// The program keeps what it learnt of the disk (its names, its disks and
-// whether their flushes failed, what it changed) to the end of its run: each
-// run of a case begins as a new run of the program, on the disk as the case
-// laid it, and the disk is laid again as it was once its checks are done
-// (with `carry`, where there is one, the run's disk stays, settled).
-bool Apart(const std::function<void(std::string* reply)>& body, std::string* reply = nullptr) {
-  std::string sent;
-  std::shared_ptr<void> laid = fake::Save();
-  zq::disk::BeginRun();
-  body(&sent);
-  fake::Restore(laid);
-  if (reply != nullptr) *reply = sent;
-  return !testing::Test::HasFailure();
-}
-
-// The names and contents a run left, to lay them again for the next run.
-std::string Pack() {
-  std::string out;
-  auto put = [&](const std::string& text) { out += std::to_string(text.size()) + ":" + text; };
-  for (const auto& [path, node] : fake::files) {
-    put(path);
-    put(node.data);
-    out += std::to_string(static_cast<int>(node.type));
-  }
-  return out;
-}
-
-// Lays what Pack packed as the disk, on disk for good.
-void Unpack(const std::string& in) {
-  fake::files.clear();
-  size_t at = 0;
-  auto get = [&] {
-    size_t colon = in.find(':', at);
-    size_t length = std::stoul(in.substr(at, colon - at));
-    at = colon + 1 + length;
-    return in.substr(colon + 1, length);
-  };
-  while (at < in.size()) {
-    std::string path = get();
-    fake::Node node;
-    node.data = get();
-    node.type = static_cast<zq::host::Type>(in[at++] - '0');
-    fake::files[path] = node;
-  }
-  fake::Settle();
-}
 
 // The calls that change what stands on the disk.
 bool Changes(const std::string& call) {
@@ -72,6 +24,11 @@ bool Changes(const std::string& call) {
 }
 
 const char kTarget[] = "Quorlam\\maps\\sp_dax_3.bsp";
+const std::vector<std::pair<std::string, std::string>> kFiles = {
+    {"Quorlam\\old.txt", std::string(7000, 'n')},
+    {"Quorlam\\added.txt", std::string(3000, 'a')},
+    {"Quorlam\\textures\\wall.tga", std::string(12000, 'W')},
+    {"Quorlam\\textures\\new\\floor.tga", std::string(100, 'F')}};
 const long long kMega = 1 << 20;
 
 class RoomTest : public testing::Test {
@@ -93,11 +50,10 @@ class RoomTest : public testing::Test {
     fake::AddFile("Quorlam\\textures\\wall.tga", std::string(9000, 'w'));
     fake::disks.resize(2);
     fake::mounts["Quorlam\\textures"] = 1;
-    fake::payloads[101] = Archive({{"Quorlam\\old.txt", std::string(7000, 'n')},
-                                   {"Quorlam\\added.txt", std::string(3000, 'a')},
-                                   {"Quorlam\\textures\\wall.tga", std::string(12000, 'W')},
-                                   {"Quorlam\\textures\\new\\floor.tga", std::string(100, 'F')}});
+    fake::payloads[101] = Archive(kFiles);
   }
+
+  void FilesAlreadyNewTakeNoRoomCarried(bool packed);
 
   // Runs the whole dialogue, both questions answered yes.
   static std::string Run() {
@@ -111,26 +67,21 @@ class RoomTest : public testing::Test {
   // counts it (in whole blocks, given back as files shrink or go); the disk
   // here stays as it was.
   static std::vector<long long> Used() {
-    std::string reply;
-    Apart(
-        [](std::string* out) {
-          std::vector<fake::DiskSpace> disks = fake::disks;
-          std::vector<long long> least;
-          for (const fake::DiskSpace& d : disks) least.push_back(d.free_bytes);
-          auto note = [&] {
-            for (size_t d = 0; d < least.size(); ++d) least[d] = std::min(least[d], fake::disks[d].free_bytes);
-          };
-          fake::before_call = [&](size_t, const std::string&) { note(); };
-          std::string shown = Run();
-          note();
-          fake::before_call = nullptr;
-          EXPECT_NE(shown.find("{17 4 4}"), std::string::npos) << shown;
-          for (size_t d = 0; d < disks.size(); ++d) *out += std::to_string(disks[d].free_bytes - least[d]) + " ";
-        },
-        &reply);
-    std::istringstream in(reply);
     std::vector<long long> used;
-    for (long long n; in >> n;) used.push_back(n);
+    Apart([&](int*) {
+      std::vector<fake::DiskSpace> disks = fake::disks;
+      std::vector<long long> least;
+      for (const fake::DiskSpace& d : disks) least.push_back(d.free_bytes);
+      auto note = [&] {
+        for (size_t d = 0; d < least.size(); ++d) least[d] = std::min(least[d], fake::disks[d].free_bytes);
+      };
+      fake::before_call = [&](size_t, const std::string&) { note(); };
+      std::string shown = Run();
+      note();
+      fake::before_call = nullptr;
+      EXPECT_NE(shown.find("{17 4 4}"), std::string::npos) << shown;
+      for (size_t d = 0; d < disks.size(); ++d) used.push_back(disks[d].free_bytes - least[d]);
+    });
     return used;
   }
 };
@@ -177,7 +128,7 @@ TEST_F(RoomTest, EachDiskNeedsWhatTheRunTakesThere) {
       ASSERT_GT(used[1], 0) << c.what;
       std::map<std::string, fake::Node> before = fake::files;
       for (size_t d = 0; d < 2; ++d) fake::disks[d].free_bytes = used[d] - (short_disk == static_cast<int>(d));
-      Apart([&](std::string*) {
+      Apart([&](int*) {
         std::string out = Run();
         if (short_disk == 2) {
           EXPECT_NE(out.find("{17 4 4}"), std::string::npos) << c.what << ": room for all\n" << out;
@@ -198,7 +149,7 @@ TEST_F(RoomTest, TooLittleRoomChangesNothing) {
   Lay();
   fake::disks[0].free_bytes = 5 * kMega + 123;
   std::map<std::string, fake::Node> before = fake::files;
-  Apart([&](std::string*) {
+  Apart([&](int*) {
     // The map's backup alone is 9260782 bytes, 9 megabytes with the rest.
     EXPECT_EQ(Run(), kRefusedOpening + "{28 9 5}S{1}S{5}");
     EXPECT_TRUE(Same(fake::files, before));
@@ -213,7 +164,7 @@ TEST_F(RoomTest, TooLittleRoomChangesNothing) {
   fake::texts.erase(28);
   fake::texts[23] = "{23}";
   fake::disks[0].free_bytes = 5 * kMega;
-  Apart([&](std::string*) {
+  Apart([&](int*) {
     EXPECT_EQ(Run(), kRefusedOpening + "{23}S{1}S{5}");
     EXPECT_TRUE(Same(fake::files, before));
   });
@@ -228,7 +179,7 @@ TEST_F(RoomTest, EachDiskIsAskedOnce) {
     entries.push_back({"Quorlam\\textures\\t" + std::to_string(i) + ".tga", "y"});
   }
   fake::payloads[101] = Archive(entries);
-  Apart([](std::string*) {
+  Apart([](int*) {
     EXPECT_NE(Run().find("{17 100 100}"), std::string::npos);
     EXPECT_EQ(fake::room_queries, 2);
   });
@@ -237,20 +188,29 @@ TEST_F(RoomTest, EachDiskIsAskedOnce) {
 // A run again over files that already hold their new content takes no room
 // for them: a disk with only the record's room left still lets it finish.
 TEST_F(RoomTest, FilesAlreadyNewTakeNoRoom) {
+  for (bool packed : {false, true}) {
+    SetUp();
+    FilesAlreadyNewTakeNoRoomCarried(packed);
+  }
+}
+
+// (The same files carried compressed are told already new by their digest.)
+void RoomTest::FilesAlreadyNewTakeNoRoomCarried(bool packed) {
   Lay();
+  if (packed) fake::payloads[101] = zq_test::PackedSet(kFiles);
   for (fake::DiskSpace& d : fake::disks) d.facts.links = false;
-  std::string left;
-  Apart(
-      [](std::string* out) {
-        EXPECT_NE(Run().find("{17 4 4}"), std::string::npos);
-        *out = Pack();
-      },
-      &left);
-  Unpack(left);
+  // What the run left stays, on disk for good, on the disks as laid.
+  std::map<std::string, fake::Node> left;
+  Apart([&](int*) {
+    EXPECT_NE(Run().find("{17 4 4}"), std::string::npos);
+    left = fake::files;
+  });
+  fake::files = left;
+  fake::Settle();
   fake::disks[0].free_bytes = 4096;
   fake::disks[1].free_bytes = 0;
   std::map<std::string, fake::Node> before = fake::files;
-  Apart([&](std::string*) {
+  Apart([&](int*) {
     std::string out = Run();
     EXPECT_NE(out.find("{7}"), std::string::npos) << out;
     EXPECT_NE(out.find("{17 4 4}"), std::string::npos) << out;
@@ -259,7 +219,7 @@ TEST_F(RoomTest, FilesAlreadyNewTakeNoRoom) {
   // One file changed since (the same size, other bytes) needs its room.
   fake::files["Quorlam\\textures\\wall.tga"].data[5] = 'x';
   fake::Settle();
-  Apart([](std::string*) { EXPECT_EQ(Run(), kRefusedOpening + "{28 1 0}S{1}S{5}"); });
+  Apart([&](int*) { EXPECT_EQ(Run(), kRefusedOpening + "{28 1 0}S{1}S{5}") << packed; });
 }
 
 // The disk fills up after the room was counted (another program writing):
@@ -271,7 +231,7 @@ TEST_F(RoomTest, ADiskThatFillsMidRunGivesEachFileItsReason) {
     if (!own_text) fake::texts.erase(29);
     const std::string full = own_text ? "{29 " : "{16 ";
     Lay();
-    Apart([&](std::string*) {
+    Apart([&](int*) {
       ASSERT_TRUE(zq::apply_wynpatch());
       // Room for the first file's new content, 7000 bytes in blocks of 4
       // KiB; the record's entries fit in its last block.
@@ -287,7 +247,7 @@ TEST_F(RoomTest, ADiskThatFillsMidRunGivesEachFileItsReason) {
     });
     // Not even the record has room for its entries: no file of the batch
     // is written.
-    Apart([&](std::string*) {
+    Apart([&](int*) {
       ASSERT_TRUE(zq::apply_wynpatch());
       fake::disks[0].free_bytes = 0;
       fake::disks[0].block = 16;

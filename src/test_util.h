@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "archive_bytes.h"
 #include "disk.h"
+#include "file_set.h"
 #include "platform/platform_fake.h"
 
 namespace zq_test {
@@ -20,6 +23,39 @@ namespace zq_test {
 /// it between two runs (a patch, then its take-back), and after a test
 /// changes names on the fake disk behind the program's back.
 inline void NewRun() { zq::disk::BeginRun(); }
+
+// The program keeps what it learnt of the disk (its names, its disks and
+// whether their flushes failed, what it changed) to the end of its run: each
+// run of a case begins as a new run of the program, on the disk as the case
+// laid it, and the disk is laid again as it was once its checks are done
+// (with `carry`, the run's names and contents stay, on disk for good, and
+// the rest starts afresh). Returns what `body` answered, or -1 once the case
+// has failed.
+inline int Apart(const std::function<void(int* answer)>& body, bool carry = false) {
+  int answer = 0;
+  std::shared_ptr<void> laid = fake::Save();
+  zq::disk::BeginRun();
+  body(&answer);
+  if (carry) {
+    // Only the names and contents go on, on disk for good: the rest starts
+    // afresh, as in a new process.
+    std::map<std::string, fake::Node> left = fake::files;
+    fake::Reset();
+    fake::files = left;
+    fake::Settle();
+  } else {
+    fake::Restore(laid);
+  }
+  return testing::Test::HasFailure() ? -1 : answer;
+}
+
+/// The regular files on the disk in memory, their contents by name.
+inline std::map<std::string, std::string> FileContents() {
+  std::map<std::string, std::string> tree;
+  for (const auto& [path, node] : fake::files)
+    if (node.type == zq::host::kTypeFile) tree[path] = node.data;
+  return tree;
+}
 
 /// An empty fake (fake::Reset) and a program that starts afresh on it.
 inline void FreshDisk() {
@@ -155,6 +191,38 @@ inline std::string Tagged(const std::string& out) {
 using zq_bytes::Archive;
 using zq_bytes::Entry;
 using zq_bytes::Int32;
+
+/// The compressed set (file_set.h) of `entries`, without a compressor: each
+/// file in a frame of its own, stored in raw blocks (a frame's header with
+/// its content size, then blocks of at most 128 KiB marked as stored as
+/// they are), which the decoder reads as any other frame.
+inline std::string PackedSet(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string table, listing, frames;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string& data = entries[i].second;
+    // The frame's magic, then a single-segment header with a 4-byte size.
+    std::string frame = std::string("\x28\xB5\x2F\xFD\xA0", 5) + Int32(static_cast<int>(data.size()));
+    const size_t kBlock = 128 << 10;
+    size_t at = 0;
+    do {
+      size_t n = data.size() - at < kBlock ? data.size() - at : kBlock;
+      unsigned header = static_cast<unsigned>(n) << 3 | (at + n == data.size() ? 1u : 0u);
+      for (int b = 0; b < 3; ++b) frame += static_cast<char>(header >> (8 * b) & 0xFF);
+      frame += data.substr(at, n);
+      at += n;
+    } while (at < data.size());
+    table += Int32(static_cast<int>(frame.size())) + Int32(static_cast<int>(data.size()));
+    unsigned char digest[zq::kDigestSize];
+    zq::DigestOf(data.data(), data.size(), digest);
+    listing += entries[i].first + std::string(1, '\0') + Int32(static_cast<int>(data.size())) +
+               std::string(reinterpret_cast<const char*>(digest), sizeof digest) + Int32(static_cast<int>(i)) +
+               Int32(0);
+    frames += frame;
+  }
+  return std::string(reinterpret_cast<const char*>(zq::kPackedMagic), 4) + Int32(zq::kPackedVersion) +
+         Int32(static_cast<int>(entries.size())) + Int32(static_cast<int>(entries.size())) +
+         Int32(static_cast<int>(listing.size())) + table + listing + frames;
+}
 
 }  // namespace zq_test
 

@@ -1,8 +1,6 @@
 #include "wynpatch.h"
 
 #include <stdio.h>
-#ifndef _WIN32
-#endif
 
 #include <functional>
 
@@ -13,28 +11,8 @@
 
 namespace {
 
-// The program keeps what it learnt of the disk (its names, its disks and
-// whether their flushes failed, what it changed) to the end of its run: each
-// run of a case begins as a new run of the program, on the disk as the case
-// laid it, and the disk is laid again as it was once its checks are done
-// (with `carry`, where there is one, the run's disk stays, settled).
-int Apart(const std::function<void(int* answer)>& body, bool carry = false) {
-  int answer = 0;
-  std::shared_ptr<void> laid = fake::Save();
-  zq::disk::BeginRun();
-  body(&answer);
-  if (carry) {
-    // Only the names and contents go on, on disk for good: the rest starts
-    // afresh, as in a new process.
-    std::map<std::string, fake::Node> left = fake::files;
-    fake::Reset();
-    fake::files = left;
-    fake::Settle();
-  } else {
-    fake::Restore(laid);
-  }
-  return testing::Test::HasFailure() ? -1 : answer;
-}
+using zq_test::Apart;
+
 
 // Calls whose line is, or begins with, a given start and a space fail as
 // told, the next `times` of them or all (the fake's own faults by path do
@@ -319,10 +297,8 @@ TEST_F(WynpatchTest, PutsTheTargetBackWhenTheWriteFails) {
     fake::payloads[103] = zq_test::Archive({});
     Apart([&](int*) {
       zq::take_back_patch();
-      std::map<std::string, std::string> tree;
-      for (const auto& [path, node] : fake::files)
-        if (node.type == zq::host::kTypeFile) tree[path] = node.data;
-      EXPECT_TRUE(tree == (std::map<std::string, std::string>{{kTarget, original_}, {kTargetBackup, "older backup"}}))
+      EXPECT_TRUE(zq_test::FileContents() ==
+                  (std::map<std::string, std::string>{{kTarget, original_}, {kTargetBackup, "older backup"}}))
           << rewrite_fails;
     });
   }
@@ -407,10 +383,8 @@ TEST_F(WynpatchTest, ADiskThatCannotConfirmLeavesTheMapAsItWas) {
     fake::payloads[103] = zq_test::Archive({});
     Apart([&](int*) {
       zq::take_back_patch();
-      std::map<std::string, std::string> tree;
-      for (const auto& [path, node] : fake::files)
-        if (node.type == zq::host::kTypeFile) tree[path] = node.data;
-      EXPECT_TRUE(tree == (std::map<std::string, std::string>{{kTarget, original_}, {kTargetBackup, "older backup"}}))
+      EXPECT_TRUE(zq_test::FileContents() ==
+                  (std::map<std::string, std::string>{{kTarget, original_}, {kTargetBackup, "older backup"}}))
           << c.what;
     });
   }
