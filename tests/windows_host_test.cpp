@@ -218,7 +218,7 @@ class WindowsHost : public testing::Test {
     std::string backup = path + ".bak";
     Replacement r = {path.c_str(), with_backup ? backup.c_str() : nullptr, nullptr,
                      reinterpret_cast<const unsigned char*>(content.data()), static_cast<int>(content.size()),
-                     kUnchanged, false, false, {}, kWhyNone};
+                     kUnchanged, false, false, {}, kWhyNone, nullptr, nullptr};
     ReplaceFiles(&r, 1);
     return r.outcome;
   }
@@ -948,7 +948,7 @@ TEST_F(WindowsHost, AnInterruptionStopsABatchAfterTheFileInHand) {
   std::vector<Replacement> batch;
   for (int i = 0; i < kFiles; ++i)
     batch.push_back({names[i].c_str(), backups[i].c_str(), nullptr, reinterpret_cast<const unsigned char*>(content.data()),
-                     static_cast<int>(content.size()), kUnchanged, false, false, {}, kWhyNone});
+                     static_cast<int>(content.size()), kUnchanged, false, false, {}, kWhyNone, nullptr, nullptr});
   ConsoleBegin();
   Interruption when = {backups[2], 0};
   HANDLE interrupter = CreateThread(nullptr, 0, Interrupt, &when, 0, nullptr);
