@@ -42,15 +42,20 @@ struct Look {
   long long size;   // for kFile, and for kLink when it shows a regular file
                     // (its content read through it); else -1
   unsigned char digest[kDigestSize];  // of that content outside the window
+  int opened;       // with `keep_open`, the file still open for WriteNew
+                    // (a regular file at its own name); else -1
 };
 
 /// Looks at `path` without following a link; for a regular file, or what a
 /// link shows when that is one, reads its content once: its size, the
 /// `window_size` bytes at `window_offset` into `window` (zeros past its
 /// end), and, unless `window_only` (the digest then all zeros, nothing else
-/// read), the digest (DigestBegin) of every other byte in order.
+/// read), the digest (DigestBegin) of every other byte in order. With
+/// `keep_open`, a regular file at its own name stays open for the batch's
+/// WriteNew, as many as the files the program may hold open allow
+/// (`opened`); EndBatch closes those no WriteNew took.
 void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
-            bool window_only = false);
+            bool window_only = false, bool keep_open = false);
 
 /// The file HoldFile holds, as it found it.
 struct Held {
@@ -181,9 +186,11 @@ struct Pieces {
 /// the system can do that); on disk at the next FlushBatch. When
 /// `replacing`, the new file takes the one at `path`'s owner, permissions
 /// and attributes, and kWhyDenied says the account may not change that one
-/// (read-only). Content that cannot be had whole is kWhyFailed.
+/// (read-only). Content that cannot be had whole is kWhyFailed. `opened`
+/// is the file LookAt kept open at `path` (or -1): it is the file replaced,
+/// its name not opened again, and it is closed here.
 Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bool replacing,
-             const Pieces* pieces = nullptr);
+             const Pieces* pieces = nullptr, int opened = -1);
 /// Keeps what the file at `path` holds now as the program's own file
 /// `name` + `kept`, complete before it takes that name: a second link where
 /// the disk has them, unless `path` is a link (`link`: what it shows is

@@ -81,19 +81,24 @@ Why WriteReleasing(File file, const unsigned char* data, int size, const Pieces*
 // the new one its owner and permissions, and notes what stands at the name
 // (a link or the file): only that is replaced when the new content is
 // placed. Only a regular file is replaced (what a link shows), and only one
-// the account may change and the player has not marked read-only.
-Why OpenReplaced(Slot& s, File* like) {
+// the account may change and the player has not marked read-only. `opened`
+// is the file as LookAt opened it at its name, kept open since (or -1).
+Why OpenReplaced(Slot& s, int opened, File* like) {
   // A file at its own name is opened as it stands, never through a link:
   // what was opened is then what stood at the name, its identity the one
   // PlaceNew holds the name to, with no look at the name of its own. A link
   // there (or a file shown by one) is refused by that open, then looked at
-  // and opened through.
-  Why why = OpenFile(s.full, host::kOpenRead, like);
-  bool as_it_stands = why == kWhyNone;
-  if (why == host::kWhyLink) why = OpenFile(s.full, host::kOpenRead | host::kOpenFollow, like);
-  if (why != kWhyNone) return why;
+  // and opened through. The file its look kept open was opened so.
   Stat st;
-  why = host::StatOpen(*like, &st);
+  bool as_it_stands = TakeOpened(opened, like, &st);
+  Why why = kWhyNone;
+  if (!as_it_stands) {
+    why = OpenFile(s.full, host::kOpenRead, like);
+    as_it_stands = why == kWhyNone;
+    if (why == host::kWhyLink) why = OpenFile(s.full, host::kOpenRead | host::kOpenFollow, like);
+    if (why != kWhyNone) return why;
+    why = host::StatOpen(*like, &st);
+  }
   if (why == kWhyNone && st.type != host::kTypeFile) why = kWhyFailed;
   if (why == kWhyNone && st.read_only) why = kWhyDenied;
   if (why == kWhyNone) why = host::MayWrite(s.full);
@@ -122,6 +127,7 @@ bool BeginBatch(int count) {
   g_slots = static_cast<Slot*>(Take(&g_batch, sizeof(Slot) * static_cast<size_t>(g_slot_count)));
   if (g_slots == nullptr) {
     g_slot_count = 0;
+    CloseOpened();
     ReleaseLater();
     return false;
   }
@@ -162,7 +168,7 @@ bool Holds(const char* path, const unsigned char* data, int size, const unsigned
 }
 
 Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bool replacing,
-             const Pieces* pieces) {
+             const Pieces* pieces, int opened) {
   if (slot < 0 || slot >= g_slot_count || size < 0) return kWhyFailed;
   Slot& s = g_slots[slot];
   DiskPath target = Resolve(path);
@@ -176,7 +182,7 @@ Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bo
   if (s.disk == nullptr) return kWhyFailed;  // no such folder
   File like = -1;
   if (replacing) {
-    Why why = OpenReplaced(s, &like);
+    Why why = OpenReplaced(s, opened, &like);
     if (why != kWhyNone) return Told(why);
   }
   File file = -1;
@@ -312,6 +318,7 @@ void ForgetBatch() {
 
 void EndBatch() {
   for (int i = 0; i < g_slot_count; ++i) DropNew(i, nullptr);
+  CloseOpened();
   g_slot_count = 0;
   g_slots = nullptr;
   // An interruption that came meanwhile ends the run once the stage has

@@ -47,6 +47,12 @@ bool BesideName(const char* dir, const char* leaf, const char* suffix, char* out
 /// nothing is ever written through it; a folder there makes it fail.
 host::Why CreateOwn(const char* path, host::File* out);
 
+/// Takes the file LookAt kept open as `opened`, with what StatOpen said of
+/// it: false when there is none.
+bool TakeOpened(int opened, host::File* file, host::Stat* st);
+/// Closes every file LookAt kept open that no WriteNew took.
+void CloseOpened();
+
 /// Forget the batch and the held file (see BeginRun).
 void ForgetBatch();
 void ForgetHeld();

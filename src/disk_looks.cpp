@@ -40,6 +40,30 @@ Kind KindOf(const Stat& st) {
   }
 }
 
+// The files LookAt keeps open for the batch's WriteNew, so that a file
+// replaced is opened once from its look to its change: at most a quarter of
+// the files the program may hold open (the unnamed new files take half),
+// asked when the first is kept.
+const int kMostOpened = 4096;
+struct Opened {
+  File file;
+  Stat st;
+};
+Opened g_opened[kMostOpened];
+int g_opened_count = 0;
+int g_opened_allowed = 0;
+
+// Keeps `file` (a regular file at its own name, as `st` says) open; false
+// when there is no room for it.
+bool KeepOpened(File file, const Stat& st, int* handle) {
+  if (g_opened_count == 0) g_opened_allowed = host::OpenFilesAllowed() / 4;
+  if (g_opened_count >= kMostOpened || g_opened_count >= g_opened_allowed) return false;
+  g_opened[g_opened_count].file = file;
+  g_opened[g_opened_count].st = st;
+  *handle = g_opened_count++;
+  return true;
+}
+
 // Whether the name is a regular file at its own name, as it stands now.
 Why RegularFileAt(const char* full) {
   Stat st;
@@ -50,8 +74,23 @@ Why RegularFileAt(const char* full) {
 
 }  // namespace
 
+bool TakeOpened(int opened, File* file, Stat* st) {
+  if (opened < 0 || opened >= g_opened_count || g_opened[opened].file < 0) return false;
+  *file = g_opened[opened].file;
+  *st = g_opened[opened].st;
+  g_opened[opened].file = -1;
+  return true;
+}
+
+void CloseOpened() {
+  for (int i = 0; i < g_opened_count; ++i)
+    if (g_opened[i].file >= 0) host::Close(g_opened[i].file);
+  g_opened_count = 0;
+}
+
 void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
-            bool window_only) {
+            bool window_only, bool keep_open) {
+  out->opened = -1;
   out->kind = kNothing;
   out->why = kWhyNone;
   out->size = -1;
@@ -102,6 +141,9 @@ void LookAt(const char* path, long long window_offset, unsigned char* window, in
     CannotTell(out, why);
   } else {
     out->size = st.size;
+    // Only a file opened as it stands: what a link shows is opened again
+    // through it, as it was looked at.
+    if (keep_open && !link && out->kind == kFile && KeepOpened(file, st, &out->opened)) return;
   }
   host::Close(file);
 }
@@ -415,6 +457,7 @@ void BeginRun() {
   ForgetNames();
   ForgetDisks();
   ForgetBatch();
+  CloseOpened();
   ForgetHeld();
   ForgetHolds();
   g_lock = -1;

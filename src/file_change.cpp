@@ -51,7 +51,7 @@ Pending Prepare(Replacement& r, int i) {
     r.outcome = kAlreadyNew;
     return kNotReady;
   }
-  r.why = disk::WriteNew(i, r.path, r.data, r.size, replacing, r.pieces);
+  r.why = disk::WriteNew(i, r.path, r.data, r.size, replacing, r.pieces, r.looked ? r.found.opened : -1);
   if (r.why != host::kWhyNone) {
     disk::DropNew(i, r.path);
     return kNotReady;

@@ -336,7 +336,8 @@ void RecordBatch() {
     recorded[i] = change.backup == nullptr;
     if (recorded[i]) continue;
     disk::Look look;
-    disk::LookAt(change.path, 0, nullptr, 0, &look);
+    // Kept open for its change: the file is not opened again to be replaced.
+    disk::LookAt(change.path, 0, nullptr, 0, &look, false, true);
     change.looked = true;
     change.found = look;
     RecordEntry entry = {};

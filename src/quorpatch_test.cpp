@@ -337,6 +337,39 @@ TEST_F(QuorpatchTest, AFileThatAlreadyHoldsItsDataIsLeftAlone) {
   EXPECT_EQ(fake::files["d\\other.bak"].data, "neu");
 }
 
+// A file replaced is opened once, from its look for the record to its
+// change; a file put at its name in between is not the one the record
+// describes: it stays as it is, with no backup of the patch's.
+TEST_F(QuorpatchTest, AFileReplacedIsOpenedOnceAndOneSwappedInSinceStays) {
+  for (bool swapped : {false, true}) {
+    SetUp();
+    fake::AddFile("d\\old", "original");
+    fake::AddFile("d\\two", "second");
+    bool done = false;
+    if (swapped) {
+      fake::before_call = [&](size_t, const std::string& line) {
+        // Once both were looked at for the record, before either changes.
+        if (done || line.compare(0, 12, "open d\\two r") != 0) return;
+        done = true;
+        fake::files.erase("d\\old");
+        fake::AddFile("d\\old", "swapped in");
+      };
+    }
+    std::string out = Run(Archive({{"d\\old", "new"}, {"d\\two", "new two"}}));
+    fake::before_call = nullptr;
+    EXPECT_EQ(Count("open d\\old "), 1) << out;
+    EXPECT_EQ(Count("open d\\two "), 1);
+    EXPECT_EQ(fake::files["d\\old"].data, swapped ? "swapped in" : "new") << swapped;
+    EXPECT_EQ(fake::files.count("d\\old.bak"), swapped ? 0u : 1u) << swapped;
+    if (!swapped) {
+      EXPECT_EQ(fake::files["d\\old.bak"].data, "original");
+    }
+    EXPECT_EQ(fake::files["d\\two"].data, "new two");
+    EXPECT_EQ(fake::files["d\\two.bak"].data, "second");
+    EXPECT_EQ(out.find("{15 d\\old}") == std::string::npos, swapped) << out;
+  }
+}
+
 // A disk that cannot confirm what was written gets no file changed, and the
 // totals do not claim otherwise.
 TEST_F(QuorpatchTest, ADiskThatCannotConfirmTheFilesHasNoneCounted) {

@@ -50,7 +50,10 @@ TEST(FlushOrder, NothingChangesBeforeWhatItNeedsIsOnDisk) {
   const std::regex open_re(R"re(^openat\(AT_FDCWD, "([^"]*)", ([^,)]*).*= (\d+)$)re");
   const std::regex fd_call_re(R"re(^(write|pwrite64|close|fsync|syncfs)\((\d+)[,)])re");
   const std::regex copy_re(R"re(^copy_file_range\(\d+, NULL, (\d+),)re");
-  const std::regex place_re(R"re(^(rename|renameat2|linkat)\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)")re");
+  // A new file is named from its descriptor: linkat(N, "", ...) or, where
+  // the system refuses that, through /proc/self/fd/N.
+  const std::regex place_re(
+      R"re(^(rename|renameat2|linkat)\((?:AT_FDCWD, |(\d+), )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)")re");
   std::ifstream in(log);
   std::string line;
   std::smatch m;
@@ -64,7 +67,7 @@ TEST(FlushOrder, NothingChangesBeforeWhatItNeedsIsOnDisk) {
     } else if (std::regex_search(line, m, copy_re)) {
       if (open_files.count(std::stoi(m[1]))) unflushed.insert(open_files[std::stoi(m[1])]);
     } else if (std::regex_search(line, m, place_re)) {
-      std::string from = m[2], to = m[3];
+      std::string from = m[2].matched ? "/proc/self/fd/" + m[2].str() : m[3].str(), to = m[4];
       // A backup linked beside its name changes nothing yet.
       if (IsNeighbour(to) && !IsNeighbour(from)) continue;
       EXPECT_TRUE(unflushed.empty()) << line << "\n  before it reached the disk: " << *unflushed.begin();

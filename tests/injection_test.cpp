@@ -259,6 +259,20 @@ std::string Leftovers(const std::string& dir) {
   return found;
 }
 
+// A system that names no unnamed file by its descriptor alone (Linux before
+// 6.10 without a privilege, which says ENOENT): each is named through its
+// entry in /proc instead. On a fresh installation every link the run makes
+// names one of them, the first try of each refused.
+TEST_F(Injected, NewFilesAreNamedWhereTheirDescriptorCannotNameThem) {
+  TempDir dir;
+  WriteFile(dir / kTarget, target_);
+  RunResult r = RunPatcher(strace_, dir.path(), "oo", false,
+                           {"-f", "-o", "/dev/null", "-e", "inject=linkat:error=ENOENT:when=1+2", ZQ_PROGRAM});
+  EXPECT_NE(r.output.find(Msg(17, "34", "34")), std::string::npos) << r.output;
+  for (const StandIn& f : files_) EXPECT_EQ(OrNone(dir / f.relative), f.content) << f.relative;
+  EXPECT_EQ(Leftovers(dir.path()), "");
+}
+
 // The game's files spelt otherwise than the archive spells them, as an
 // installation copied from Windows may be: the patcher killed between the
 // two moves of one of them keeps its original beside the backup name the

@@ -24,8 +24,12 @@ using posix::WhyOf;
 Why NameFile(File file, const char* path) {
   char p[kDiskPathSize];
   if (!DiskPathOf(path, p)) return kWhyTooLong;
-  // A file without a name is reached through its descriptor's entry in
-  // /proc, which leads to the file itself.
+  // A file without a name is named through its descriptor where the
+  // system lets an account do that to a file it opened itself (since Linux
+  // 6.10; earlier ones ask for a privilege, and say ENOENT without it)...
+  if (linkat(file, "", AT_FDCWD, p, AT_EMPTY_PATH) == 0) return kWhyNone;
+  if (errno != ENOENT && errno != EPERM && errno != EINVAL) return WhyOf(errno);
+  // ...else through its entry in /proc, which leads to the file itself.
   char proc[32] = "/proc/self/fd/";
   char digits[12];
   int n = 0;
