@@ -142,6 +142,7 @@ NameFault JudgeName(const char* name, int name_length) {
   // The names the programs keep for their own files: what is on its way,
   // the record of what the patch did, and the folder's lock.
   if (EndsWithIgnoringCase(name, name_length, kPartSuffix) ||
+      EndsWithIgnoringCase(name, name_length, kSwapSuffix) ||
       EndsWithIgnoringCase(name, name_length, kRecordSuffix) ||
       EndsWithIgnoringCase(name, name_length, kRunLockSuffix))
     return kNamePartSuffix;

@@ -188,9 +188,14 @@ struct Pieces {
 /// and attributes, and kWhyDenied says the account may not change that one
 /// (read-only). Content that cannot be had whole is kWhyFailed. `opened`
 /// is the file LookAt kept open at `path` (or -1): it is the file replaced,
-/// its name not opened again, and it is closed here.
+/// its name not opened again, and it is closed here. With `by_swap`, where
+/// the disk swaps two names in one step, it is written as `path` +
+/// kSwapSuffix instead (Swapped then says so), to keep the old content by
+/// that swap: nothing that stands at that name is removed.
 Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bool replacing,
-             const Pieces* pieces = nullptr, int opened = -1);
+             const Pieces* pieces = nullptr, int opened = -1, bool by_swap = false);
+/// Whether slot `slot`'s new content was written to swap names with its file.
+bool Swapped(int slot);
 /// Keeps what the file at `path` holds now as the program's own file
 /// `name` + `kept`, complete before it takes that name: a second link where
 /// the disk has them, unless `path` is a link (`link`: what it shows is
@@ -202,8 +207,13 @@ Why KeepOld(const char* path, bool link, const char* name, const char* copying, 
 /// to; false when any of them cannot confirm it (nothing may then change).
 bool FlushBatch();
 /// Gives slot `slot`'s new content the name `path`: in one step over the
-/// file there when `replacing`, else only while the name is still free.
+/// file there when `replacing`, else only while the name is still free;
+/// for a slot Swapped, by swapping names with the file there, whose old
+/// content then lies at `path` + kSwapSuffix.
 Why PlaceNew(int slot, const char* path, bool replacing);
+/// Swaps back the names PlaceNew swapped for slot `slot`: the file is as
+/// it was, the new content beside it again (for DropNew).
+Why UnplaceNew(int slot);
 /// Lets slot `slot`'s new content of `path` go unplaced.
 void DropNew(int slot, const char* path);
 /// Ends the batch: an interruption that came during it waits until what

@@ -1,8 +1,9 @@
 // A batch's new contents and kept backups (file_change.cpp decides the
 // steps): each new content is written beside its file, or without a name
 // for a file not there yet where the disk can do that, so no unfinished file
-// is ever seen; each old content is kept as a second link where the disk
-// keeps links, else as a copy. Then one flush of each disk they went to (or,
+// is ever seen; each old content is kept by swapping names with the new one
+// where the disk swaps two names in one step, else as a second link where
+// the disk keeps links, else as a copy. Then one flush of each disk they went to (or,
 // where a disk cannot flush all at once, each file flushed as it was
 // written), then the moves into place.
 #include <string.h>
@@ -30,6 +31,8 @@ struct Slot {
   const char* full;
   File unnamed;      // a new file's content, not named yet
   const char* part;  // or its named neighbour (null: none)
+  bool swap;         // `part` is the file's kSwapSuffix name, to swap with it
+  const char* swapped;  // once swapped: that name, holding the old content
   host::Type was;    // what stood at the name when it was written (replacing)
   unsigned long long was_id;
 };
@@ -168,7 +171,7 @@ bool Holds(const char* path, const unsigned char* data, int size, const unsigned
 }
 
 Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bool replacing,
-             const Pieces* pieces, int opened) {
+             const Pieces* pieces, int opened, bool by_swap) {
   if (slot < 0 || slot >= g_slot_count || size < 0) return kWhyFailed;
   Slot& s = g_slots[slot];
   DiskPath target = Resolve(path);
@@ -196,12 +199,18 @@ Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bo
     unnamed = host::Open(s.dir, host::kOpenUnnamed | host::kOpenRead | host::kOpenWrite, &file) == kWhyNone;
   }
   Why why = kWhyNone;
+  // Swapped with the file it replaces, where the disk swaps names: the old
+  // content is then kept with no name of its own made for it. What stands at
+  // that name already (a stopped run's old content, which settling could
+  // not tell) is never removed: the file stays.
+  s.swap = replacing && by_swap && s.disk->facts.exchanges;
   if (!unnamed) {
     static char part[kDiskPathSize];
-    if (!BesideName(s.dir, s.leaf, kPartSuffix, part, sizeof part) ||
+    if (!BesideName(s.dir, s.leaf, s.swap ? kSwapSuffix : kPartSuffix, part, sizeof part) ||
         (s.part = Keep(&g_batch, part, strlen(part))) == nullptr) {
       why = kWhyFailed;
-    } else if ((why = CreateOwn(s.part, &file)) != kWhyNone) {
+    } else if ((why = s.swap ? OpenFile(s.part, host::kOpenRead | host::kOpenWrite | host::kOpenNew, &file)
+                             : CreateOwn(s.part, &file)) != kWhyNone) {
       s.part = nullptr;
     }
   }
@@ -289,7 +298,17 @@ Why PlaceNew(int slot, const char* path, bool replacing) {
       s.part = nullptr;
       return kWhyFailed;
     }
-    why = MoveName(s.part, s.full, replacing);
+    if (s.swap) {
+      // The names swapped: the file is new, its old content under the
+      // name the new one had, until it becomes the backup.
+      why = host::Exchange(s.part, s.full);
+      // A disk that said it could, and cannot after all: the next batches
+      // keep old contents otherwise.
+      if (why == host::kWhyUnsupported) s.disk->facts.exchanges = false;
+      if (why == kWhyNone) s.swapped = s.part;
+    } else {
+      why = MoveName(s.part, s.full, replacing);
+    }
     if (why != kWhyNone) host::Remove(s.part);
     s.part = nullptr;
   } else {
@@ -298,6 +317,19 @@ Why PlaceNew(int slot, const char* path, bool replacing) {
   if (why != kWhyNone) return Told(why);
   Touch();
   if (!replacing) NoteCreatedIn(s.dir, s.leaf, s.full, false);
+  return kWhyNone;
+}
+
+bool Swapped(int slot) { return slot >= 0 && slot < g_slot_count && g_slots[slot].swap; }
+
+Why UnplaceNew(int slot) {
+  if (slot < 0 || slot >= g_slot_count || g_slots[slot].swapped == nullptr) return kWhyFailed;
+  Slot& s = g_slots[slot];
+  Why why = host::Exchange(s.swapped, s.full);
+  if (why != kWhyNone) return Told(why);
+  // Its name holds the new content again, which DropNew lets go.
+  s.part = s.swapped;
+  s.swapped = nullptr;
   return kWhyNone;
 }
 

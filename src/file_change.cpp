@@ -11,8 +11,9 @@ namespace zq {
 
 namespace {
 
-// What one file of the batch has on its way.
-enum Pending { kNotReady, kNewFile, kReplacing };
+// What one file of the batch has on its way: with kSwapping, its new
+// content is to swap names with it, which keeps its old content.
+enum Pending { kNotReady, kNewFile, kReplacing, kSwapping };
 
 // Makes the folders above `path`, as one file after another would.
 void MakeFolders(const char* path) {
@@ -51,15 +52,20 @@ Pending Prepare(Replacement& r, int i) {
     r.outcome = kAlreadyNew;
     return kNotReady;
   }
-  r.why = disk::WriteNew(i, r.path, r.data, r.size, replacing, r.pieces, r.looked ? r.found.opened : -1);
+  // The old content of a file at its own name is kept by swapping names
+  // with the new one where the disk can: then no name of its own is made
+  // for it. What a link shows is kept as a copy.
+  bool link = look.kind == disk::kLink;
+  bool by_swap = replacing && !link && r.backup != nullptr;
+  r.why = disk::WriteNew(i, r.path, r.data, r.size, replacing, r.pieces, r.looked ? r.found.opened : -1, by_swap);
   if (r.why != host::kWhyNone) {
     disk::DropNew(i, r.path);
     return kNotReady;
   }
+  if (disk::Swapped(i)) return kSwapping;
   // Its old content, complete, beside the backup's name: a copy on its way
   // has a name of its own, which says unfinished to every program whatever
   // stands beside it.
-  bool link = look.kind == disk::kLink;
   if (replacing && r.backup != nullptr)
     r.why = disk::KeepOld(r.path, link, r.backup, kCopySuffix, kKeptSuffix);
   if (r.why != host::kWhyNone) {
@@ -99,6 +105,21 @@ Change Place(Replacement& r, Pending pending, int i) {
     Discard(r, pending, i);
     if (aside) disk::MoveAside(r.kept, r.backup);
     return kUnchanged;
+  }
+  if (pending == kSwapping) {
+    // The file is new, its old content under the name the new one had:
+    // that becomes the backup, over the older one.
+    r.why = disk::Place(r.path, kSwapSuffix, r.backup);
+    if (r.why == host::kWhyNone) return kChangedWithBackup;
+    // The file back as it was, its older backup kept. Should that fail too,
+    // the file is new and its old content waits beside it, where the next
+    // run makes it the backup.
+    if (disk::UnplaceNew(i) == host::kWhyNone) {
+      disk::DropNew(i, r.path);
+      if (aside) disk::MoveAside(r.kept, r.backup);
+      return kUnchanged;
+    }
+    return kChangedNoBackup;
   }
   if (r.backup == nullptr) return kChangedNoBackup;  // this run made it
   r.why = disk::Place(r.backup, kKeptSuffix, r.backup);

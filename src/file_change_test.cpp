@@ -45,7 +45,7 @@ long Last(const std::string& start) { return zq_test::LastStarting(start); }
 // Whether the call changes a name of the player's: a move or a naming whose
 // target is not one of the program's own names.
 bool ChangesPlayersName(const std::string& call) {
-  if (call.compare(0, 10, "name-file ") == 0) return true;
+  if (call.compare(0, 10, "name-file ") == 0 || call.compare(0, 9, "exchange ") == 0) return true;
   if (call.compare(0, 7, "rename ") != 0 && call.compare(0, 8, "rename! ") != 0) return false;
   size_t arrow = call.find(" -> ");
   return arrow != std::string::npos && !EndsWith(call, ".zq-part");
@@ -60,7 +60,8 @@ long FirstChange() {
 std::vector<std::string> Leftovers() {
   std::vector<std::string> left;
   for (const auto& [name, node] : fake::files)
-    if (node.type != zq::host::kTypeFolder && EndsWith(name, ".zq-part")) left.push_back(name);
+    if (node.type != zq::host::kTypeFolder && (EndsWith(name, ".zq-part") || EndsWith(name, ".zq-swap")))
+      left.push_back(name);
   return left;
 }
 
@@ -169,6 +170,30 @@ TEST_F(FileChangeTest, EverythingIsOnDiskBeforeAnyFileChanges) {
   EXPECT_EQ(First("link d\\again.txt"), -1);
 }
 
+// Where the disk swaps two names in one step, a file's new content is
+// written beside it under the swap's name, and swapping names with it once
+// the disk holds it keeps the old content, which then becomes the backup:
+// no second name is made for the old content first.
+TEST_F(FileChangeTest, WhereTheDiskSwapsNamesTheSwapKeepsTheOldContent) {
+  fake::disks[0].facts.exchanges = true;
+  Run();
+  EXPECT_EQ(files_[1].outcome, zq::kChangedWithBackup);
+  EXPECT_EQ(At("d\\old.txt"), "replaced");
+  EXPECT_EQ(At("d\\old.txt.bak"), "installed");
+  EXPECT_EQ(At("d\\again.txt.bak"), "what the player had");
+  EXPECT_TRUE(Leftovers().empty());
+  long flush = First("flush-disk 0");
+  long swapped = First("exchange d\\old.txt.zq-swap <-> d\\old.txt");
+  long backed = First("rename! d\\old.txt.zq-swap -> d\\old.txt.bak");
+  EXPECT_LT(First("write d\\old.txt.zq-swap"), flush);
+  EXPECT_LT(flush, swapped);
+  EXPECT_LT(swapped, backed);
+  EXPECT_EQ(First("link "), -1);
+  // The file this run already changed has no backup to keep: its new content
+  // is moved over it.
+  EXPECT_GE(First("rename! d\\again.txt.zq-part -> d\\again.txt"), 0);
+}
+
 // What stands at a name decides what may be done there: a folder, a link
 // to nothing, what cannot be told and a read-only file stay as they are.
 TEST_F(FileChangeTest, OnlyARegularFileOrALinkShowingOneIsReplaced) {
@@ -248,18 +273,24 @@ TEST_F(FileChangeTest, OnlyARegularFileOrALinkShowingOneIsReplaced) {
 // On a disk without unnamed files too, where a new file is written beside
 // its name.
 TEST_F(FileChangeTest, AFailureAtAnyCallLosesNothingAndIsToldAsItIs) {
-  for (bool unnamed : {true, false}) {
-    SetUp();
-    fake::disks[0].facts.unnamed_files = unnamed;
+  // Unnamed new files; named ones; named ones and names swapped.
+  for (int kind : {0, 1, 2}) {
+    bool unnamed = kind == 0;
+    auto lay = [&] {
+      SetUp();
+      fake::disks[0].facts.unnamed_files = unnamed;
+      fake::disks[0].facts.exchanges = kind == 2;
+    };
+    lay();
     Run();
     const size_t clean = fake::calls.size();
     ASSERT_GT(clean, 20u);
     for (size_t n = 0; n <= clean; ++n) {
-      SetUp();
-      fake::disks[0].facts.unnamed_files = unnamed;
+      lay();
       fake::FailNthCall(static_cast<int>(n), kWhyFailed);
       Run();
-      std::string what = std::string(unnamed ? "unnamed" : "named") + ", call " + std::to_string(n) + " (" +
+      std::string what = std::string(kind == 0 ? "unnamed" : kind == 1 ? "named" : "swapped") + ", call " +
+                         std::to_string(n) + " (" +
                          (n < fake::calls.size() ? fake::calls[n] : "none") + ")";
       ExpectWholeOrOld(what);
       EXPECT_EQ(Leftovers(), std::vector<std::string>()) << what;
@@ -294,6 +325,7 @@ TEST_F(FileChangeTest, WhatIsPlantedAtANameBeforeItsMoveStays) {
     const char* path;
     bool unnamed;
     bool link;  // a link to the other file, else a file
+    bool exchanges = false;
   };
   const Case cases[] = {
       {"a new file's name taken", "d\\new.txt", true, false},
@@ -302,10 +334,13 @@ TEST_F(FileChangeTest, WhatIsPlantedAtANameBeforeItsMoveStays) {
       {"a new file's name a link, written beside", "d\\new.txt", false, true},
       {"a file become a link", "d\\old.txt", true, true},
       {"a file become another", "d\\old.txt", true, false},
+      {"a file become a link, names to be swapped", "d\\old.txt", false, true, true},
+      {"a file become another, names to be swapped", "d\\old.txt", false, false, true},
   };
   for (const Case& c : cases) {
     SetUp();
     fake::disks[0].facts.unnamed_files = c.unnamed;
+    fake::disks[0].facts.exchanges = c.exchanges;
     fake::AddFile("e\\theirs.txt", "theirs");
     std::string path = c.path;
     AtFirst("flush-disk", [&] {
@@ -455,13 +490,18 @@ TEST_F(FileChangeTest, APowerCutAnywhereLeavesEachFileOldOrNewWithItsBackup) {
     const char* what;
     bool flushes_whole;
     bool links;
+    bool exchanges;
   };
-  const Disk kinds[] = {{"a plain disk", true, true}, {"no whole flush", false, true}, {"no links", true, false}};
+  const Disk kinds[] = {{"a plain disk", true, true, false},
+                        {"no whole flush", false, true, false},
+                        {"no links", true, false, false},
+                        {"names swapped", true, true, true}};
   for (const Disk& kind : kinds) {
     auto lay = [&] {
       SetUp();
       fake::disks[0].facts.flushes_whole = kind.flushes_whole;
       fake::disks[0].facts.links = kind.links;
+      fake::disks[0].facts.exchanges = kind.exchanges;
     };
     lay();
     Run();
@@ -559,6 +599,22 @@ TEST_F(FileChangeTest, AnOldContentThatCannotBecomeTheBackup) {
   EXPECT_EQ(At("d\\old.txt"), "replaced");
   EXPECT_EQ(At("d\\old.txt.bak"), "older backup");
   EXPECT_EQ(At("d\\old.txt.bak.ready.zq-part"), "installed");
+
+  // Names swapped: the swap is undone, the file as it was; where that fails
+  // too, the file is new and its old content waits under the swap's name,
+  // where the next run makes it the backup.
+  for (bool undone : {true, false}) {
+    SetUp();
+    fake::disks[0].facts.exchanges = true;
+    fake::FailCalls("rename!", "d\\old.txt.bak", kWhyFailed);
+    if (!undone) AtFirst("rename! d\\old.txt.zq-swap", [] { fake::FailCalls("exchange", "", kWhyFailed); });
+    Run();
+    fake::before_call = nullptr;
+    EXPECT_EQ(files_[1].outcome, undone ? zq::kUnchanged : zq::kChangedNoBackup) << undone;
+    EXPECT_EQ(At("d\\old.txt"), undone ? "installed" : "replaced") << undone;
+    EXPECT_EQ(At("d\\old.txt.bak"), "older backup") << undone;
+    EXPECT_EQ(At("d\\old.txt.zq-swap"), undone ? "<none>" : "installed") << undone;
+  }
 }
 
 // The program's own rules, not the disk's: a file the player marked

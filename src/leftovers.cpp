@@ -36,6 +36,12 @@ bool CutBefore(const char* name, int length, const char* suffix) {
 
 LeftoverName ReadLeftoverName(const char* name, int length) {
   LeftoverName read = {kNotLeftover, 0, false};
+  if (EndsIn(name, length, kSwapSuffix)) {
+    read.kind = kSwapped;
+    read.file_length = length - static_cast<int>(sizeof kSwapSuffix - 1);
+    read.cut = CutBefore(name, length, kSwapSuffix);
+    return read;
+  }
   if (!EndsIn(name, length, kPartSuffix)) return read;
   read.cut = CutBefore(name, length, kKeptSuffix) || CutBefore(name, length, kCopySuffix) ||
              CutBefore(name, length, kPartSuffix);
@@ -58,6 +64,12 @@ LeftoverName ReadLeftoverName(const char* name, int length) {
 Settling SettleLeftover(LeftoverKind kind, bool file_part_beside, bool same_as_file) {
   bool old_content = kind == kKeptOriginal || (kind == kBackupPart && !file_part_beside);
   return old_content && !same_as_file ? kMakeBackup : kRemoveLeftover;
+}
+
+Settling SettleSwap(bool recorded, bool swap_holds_before, bool file_holds_before) {
+  if (!recorded) return kLeaveLeftover;
+  if (swap_holds_before && !file_holds_before) return kMakeBackup;
+  return file_holds_before ? kRemoveLeftover : kLeaveLeftover;
 }
 
 int LeafBeside(const char* leaf, int length, const char* suffix, char* out, int out_size) {

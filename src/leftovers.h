@@ -18,7 +18,12 @@
 //                             complete once flushed: FILE was replaced when
 //                             it stands alone, never when FILE.zq-part
 //                             stands too;
-//   anything else ending in kPartSuffix: unfinished.
+//   anything else ending in kPartSuffix: unfinished;
+//   FILE.zq-swap              FILE's new content, to swap names with FILE
+//                             in one step, then FILE's old content on its
+//                             way to the backup: which of the two it holds
+//                             is told by the record's digest of what stood
+//                             at FILE before (SettleSwap).
 #ifndef ZQ_LEFTOVERS_H
 #define ZQ_LEFTOVERS_H
 
@@ -33,6 +38,7 @@ enum LeftoverKind {
   kFilePart,      // FILE.zq-part, or any other name of ours: unfinished
   kBackupPart,    // FILE.bak.zq-part
   kKeptOriginal,  // FILE.bak.ready.zq-part
+  kSwapped,       // FILE.zq-swap
 };
 
 /// A name of ours read: its kind, and the length of the name of the file it
@@ -54,12 +60,20 @@ LeftoverName ReadLeftoverName(const char* name, int length);
 enum Settling {
   kRemoveLeftover,  // unfinished, or holding just what its file holds
   kMakeBackup,      // its file's old content, complete: it becomes the backup
+  kLeaveLeftover,   // what it holds cannot be told: it stays, and so does its file
 };
 
 /// Settles a leftover of kind `kind`, given whether its file's own part
 /// (FILE.zq-part, in any letter case) stands beside it and whether it holds
 /// the same bytes as its file (false when the file is missing).
 Settling SettleLeftover(LeftoverKind kind, bool file_part_beside, bool same_as_file);
+
+/// Settles a FILE.zq-swap, given whether the record says what stood at FILE
+/// before the patch replaced it (`recorded`), and whether the leftover and
+/// FILE hold that (a missing FILE holds nothing): the old content, once
+/// swapped out, becomes the backup; the new content, not yet swapped in, or
+/// a copy of what FILE holds, goes; anything else stays.
+Settling SettleSwap(bool recorded, bool swap_holds_before, bool file_holds_before);
 
 
 /// Writes to `out` (`out_size` bytes, terminator included) the name beside

@@ -27,12 +27,16 @@ TEST(Leftovers, NamesTellTheFileTheyBelongTo) {
       {"File.TXT.Bak.Ready.Zq-Part", zq::kKeptOriginal, "File.TXT"},
       {"CŒUR.txt.bak.zq-part", zq::kBackupPart, "CŒUR.txt"},
       {".bak.zq-part", zq::kFilePart, ".bak"},
+      {"game.dat.zq-swap", zq::kSwapped, "game.dat"},
+      {"Game.DAT.ZQ-Swap", zq::kSwapped, "Game.DAT"},
+      {"game.dat.bak.zq-swap", zq::kSwapped, "game.dat.bak"},
       // Not ours.
       {"game.dat", zq::kNotLeftover, ""},
       {"game.dat.bak", zq::kNotLeftover, ""},
       {"game.zq-part.dat", zq::kNotLeftover, ""},
       {".zq-part", zq::kNotLeftover, ""},
       {"game.dat.zq-par", zq::kNotLeftover, ""},
+      {"game.zq-swap.dat", zq::kNotLeftover, ""},
   };
   for (const Case& c : cases) {
     std::string name = c.name;
@@ -72,6 +76,25 @@ TEST(Leftovers, EachIsRemovedOrMadeTheBackupByWhatStandsBesideIt) {
     EXPECT_EQ(zq::SettleLeftover(read.kind, c.file_part_beside, c.same_as_file), c.settling)
         << c.name << (c.file_part_beside ? " beside its file part" : "") << (c.same_as_file ? ", same as its file" : "");
   }
+}
+
+// A new content swapped with its file leaves, under the swap's name, what
+// the record says stood at the file: that becomes the backup. The new
+// content not yet swapped in (the file still holds that), or a copy of what
+// the file holds, goes. With no entry to tell by, or neither holding what it
+// says, it stays.
+TEST(Leftovers, ASwapLeftoverIsToldByTheRecord) {
+  struct Case {
+    bool recorded, swap_holds, file_holds;
+    zq::Settling settling;
+  } cases[] = {
+      {true, true, false, zq::kMakeBackup},       {true, false, true, zq::kRemoveLeftover},
+      {true, true, true, zq::kRemoveLeftover},    {true, false, false, zq::kLeaveLeftover},
+      {false, false, false, zq::kLeaveLeftover},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(zq::SettleSwap(c.recorded, c.swap_holds, c.file_holds), c.settling)
+        << c.recorded << c.swap_holds << c.file_holds;
 }
 
 }  // namespace

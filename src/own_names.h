@@ -34,6 +34,11 @@ const char kKeptSuffix[] = ".ready.zq-part";
 /// After a backup's name: a copy on its way to kKeptSuffix, or to the
 /// backup itself.
 const char kCopySuffix[] = ".copy.zq-part";
+/// After a file's name: its new content, written beside it to swap names
+/// with it in one step, after which the name holds the old content until it
+/// becomes the backup. Not a kPartSuffix name: programs that take any such
+/// name for unfinished never remove it, whatever it holds by then.
+const char kSwapSuffix[] = ".zq-swap";
 
 /// The record's name is kRecordPrefix, 16 hexadecimal digits of the patch
 /// identity, then kRecordSuffix.

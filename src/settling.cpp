@@ -6,6 +6,7 @@
 #include "misc.h"
 #include "names.h"
 #include "disk.h"
+#include "record.h"
 
 namespace zq {
 
@@ -38,6 +39,24 @@ int Stands(const char* path) {
   return found > 0 && look.kind == disk::kCannotTell ? -1 : found;
 }
 
+// Whether the regular file `name` holds what the record's entry `before`
+// says stood at its file.
+bool HoldsRecorded(const char* name, const RecordEntry& before) {
+  disk::Look look;
+  disk::LookAt(name, 0, nullptr, 0, &look);
+  return look.kind == disk::kFile && look.size == before.size &&
+         memcmp(look.digest, before.digest, kDigestSize) == 0;
+}
+
+// How the swap leftover `spelt` of the file `path` is settled: by what the
+// record says stood at `path` before the patch replaced it, against what
+// each of them holds.
+Settling SettleSwapped(const char* path, const char* spelt) {
+  const RecordEntry* before = FindInRecord(path, static_cast<int>(strlen(path)));
+  if (before == nullptr || before->before != kBeforeFile) return SettleSwap(false, false, false);
+  return SettleSwap(true, HoldsRecorded(spelt, *before), HoldsRecorded(path, *before));
+}
+
 // The names of ours beside a file, in the order they are settled. A backup
 // part goes before the file part that marks it unfinished: a run stopped in
 // between leaves the file part, which still says so, never the backup part
@@ -50,6 +69,7 @@ struct Neighbour {
 const Neighbour kNeighbours[] = {
     {true, kPartSuffix, kBackupPart},
     {true, kKeptSuffix, kKeptOriginal},
+    {false, kSwapSuffix, kSwapped},
     {false, kPartSuffix, kFilePart},
     {true, kCopySuffix, kFilePart},
 };
@@ -71,6 +91,14 @@ bool Settle(const char* path, const char* backup, bool place) {
       // Something of the player's under our name stays, and so does the
       // file; so does a name that cannot be told.
       if (look.kind != disk::kFile) return false;
+      if (neighbour.kind == kSwapped) {
+        Settling settling = SettleSwapped(path, spelt);
+        if (settling == kLeaveLeftover ||
+            (settling == kRemoveLeftover ? disk::RemoveFile(spelt) != host::kWhyNone
+                                         : !place || disk::Place(spelt, "", backup) != host::kWhyNone))
+          return false;
+        continue;
+      }
       int beside = Stands(file_part);
       if (beside < 0) return false;
       Settling settling = SettleLeftover(neighbour.kind, beside == 1, false);

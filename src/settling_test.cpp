@@ -3,8 +3,10 @@
 #include <functional>
 #include <memory>
 
+#include "digest.h"
 #include "disk.h"
 #include "leftovers.h"
+#include "record.h"
 #include "test_util.h"
 
 namespace {
@@ -16,6 +18,9 @@ using zq::host::kWhyFailed;
 void Fresh() {
   fake::Reset();
   zq::disk::BeginRun();
+  // No record on the fresh disk: none read, as a run would read it.
+  int why = 0;
+  zq::ReadRecord(&why);
 }
 
 // Runs `hook` before the first call that begins with `start`, once.
@@ -36,6 +41,22 @@ const char kBackup[] = "d\\f.txt.bak";
 std::string At(const std::string& name) {
   auto it = fake::files.find(name);
   return it != fake::files.end() && it->second.type == zq::host::kTypeFile ? it->second.data : "<none>";
+}
+
+// Notes in the patch's record, read back as a run reads it, that `content`
+// stood at kFile before the patch replaced it.
+void RecordStood(const std::string& content) {
+  zq::RecordEntry e = {};
+  e.before = zq::kBeforeFile;
+  e.name = kFile;
+  e.name_length = static_cast<int>(strlen(kFile));
+  e.size = static_cast<long long>(content.size());
+  zq::DigestOf(content.data(), content.size(), e.digest);
+  int why = 0;
+  zq::ReadRecord(&why);
+  ASSERT_TRUE(zq::AddToRecord(e));
+  ASSERT_TRUE(zq::CommitRecord());
+  ASSERT_EQ(zq::ReadRecord(&why), zq::kRecordFound);
 }
 
 // The names of ours left in the fake disk.
@@ -146,6 +167,37 @@ TEST(Settling, EachLeftoverIsFinishedOrUndoneAsItsStateSays) {
          fake::FailCalls("remove", "d\\f.txt.zq-part", kWhyFailed);
        },
        false, "older", {"d\\f.txt.zq-part"}},
+      // A new content beside its file to swap names with it, then its old
+      // content: which, the record's entry of what stood there tells.
+      {"the old content swapped out, the file new",
+       [] {
+         RecordStood("game");
+         fake::AddFile("d\\f.txt.zq-swap", "game");
+       },
+       true, "game", {}},
+      {"the new content not yet swapped in",
+       [] {
+         RecordStood("game");
+         fake::files[kFile].data = "game";
+         fake::AddFile("d\\f.txt.zq-swap", "new");
+       },
+       true, "older", {}},
+      {"a swap leftover spelt otherwise",
+       [] {
+         RecordStood("game");
+         fake::AddFile("d\\F.TXT.ZQ-SWAP", "game");
+       },
+       true, "game", {}},
+      // No entry (another patch's run left it), or neither holds what the
+      // entry says: nothing tells which is the player's.
+      {"a swap leftover the record says nothing of", [] { fake::AddFile("d\\f.txt.zq-swap", "game"); }, false,
+       "older", {"d\\f.txt.zq-swap"}},
+      {"a swap leftover holding neither",
+       [] {
+         RecordStood("game");
+         fake::AddFile("d\\f.txt.zq-swap", "other");
+       },
+       false, "older", {"d\\f.txt.zq-swap"}},
       {"a kept old content that cannot become the backup",
        [] {
          fake::AddFile("d\\f.txt.bak.ready.zq-part", "game");

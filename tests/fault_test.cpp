@@ -22,12 +22,15 @@ namespace {
 using namespace zq_e2e;
 
 const char kPart[] = ".zq-part";
+// A new content beside its file to swap names with it, then the file's
+// old content on its way to the backup.
+const char kSwap[] = ".zq-swap";
 
 // Unfinished files left in `dir`, one a line.
 std::string Leftovers(const std::string& dir) {
   std::string found;
   for (const std::string& p : ListTree(dir))
-    if (p.find(kPart) != std::string::npos) found += p + "\n";
+    if (p.find(kPart) != std::string::npos || p.find(kSwap) != std::string::npos) found += p + "\n";
   return found;
 }
 
@@ -89,11 +92,13 @@ class Interrupted : public testing::Test {
       std::string now = ReadFile(dir / files_[i].relative);
       std::string bak = OrNone(dir / (files_[i].relative + ".bak"));
       // Stopped between a file's two moves, its original waits beside the
-      // backup name for the next run, which makes it the backup.
+      // backup name (or, swapped out, beside the file) for the next run,
+      // which makes it the backup.
       std::string kept = OrNone(dir / (files_[i].relative + ".bak.ready" + kPart));
+      std::string swapped = OrNone(dir / (files_[i].relative + kSwap));
       bool is_new = now == files_[i].content;
       EXPECT_TRUE(is_new || now == Original(i)) << when << ": " << files_[i].name << " is cut";
-      EXPECT_TRUE(now == Original(i) || bak == Original(i) || kept == Original(i))
+      EXPECT_TRUE(now == Original(i) || bak == Original(i) || kept == Original(i) || swapped == Original(i))
           << when << ": " << files_[i].name << " lost";
       replaced += is_new;
     }

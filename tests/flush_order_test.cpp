@@ -18,9 +18,11 @@ namespace {
 
 using namespace zq_e2e;
 
-// A name the patcher writes beside a file before moving it into place.
+// A name the patcher writes beside a file before moving it into place (or
+// swapping names with it).
 bool IsNeighbour(const std::string& path) {
-  return path.size() > 8 && path.compare(path.size() - 8, 8, ".zq-part") == 0;
+  return path.size() > 8 &&
+         (path.compare(path.size() - 8, 8, ".zq-part") == 0 || path.compare(path.size() - 8, 8, ".zq-swap") == 0);
 }
 
 TEST(FlushOrder, NothingChangesBeforeWhatItNeedsIsOnDisk) {

@@ -71,10 +71,11 @@ class Injected : public testing::Test {
       std::string now = OrNone(dir / f.relative);
       std::string bak = OrNone(dir / (f.relative + ".bak"));
       std::string kept = OrNone(dir / (f.relative + ".bak.ready.zq-part"));
+      std::string swapped = OrNone(dir / (f.relative + ".zq-swap"));
       std::string before = original ? Original(i) : "<none>";
       EXPECT_TRUE(now == before || now == f.content) << run << ": " << f.relative << " is cut";
       if (original && now != before) {
-        EXPECT_TRUE(bak == before || kept == before) << run << ": " << f.relative << " lost";
+        EXPECT_TRUE(bak == before || kept == before || swapped == before) << run << ": " << f.relative << " lost";
       }
       if (now == before && i == 6) {
         // Or kept aside, under a name of the patch's, on its way.
@@ -101,7 +102,8 @@ constexpr size_t Injected::kOriginals[3];
 TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
   // The map's backup is the run's first rename and its flush the first
   // syncfs; the batch's flush is the second. Of the files the game had, the
-  // first is moved into place by the second rename, its backup by the third.
+  // first swaps names with its new content by the first renameat2, and its
+  // old content, swapped out, becomes its backup by the second rename.
   struct Case {
     const char* what;
     const char* inject;  // strace's injections, ';' between two
@@ -109,15 +111,15 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
   };
   const Case cases[] = {
       {"the map's backup cannot take its name", "rename:error=EIO:when=1", "Sauvegarde impossible"},
-      {"a new content cannot take its name", "rename:error=EIO:when=2", "Ecriture impossible"},
-      {"the backup cannot take its name", "rename:error=EIO:when=3", "Ecriture impossible"},
-      // The file is new then, its old content waiting beside the backup's
-      // name, where the next run makes it the backup.
-      {"nor can the file be put back", "rename:error=EIO:when=3..4", "34 sur 34"},
-      {"killed between a file's two moves", "rename:signal=SIGKILL:when=3", ""},
+      {"a new content cannot take its name", "renameat2:error=EIO:when=1", "Ecriture impossible"},
+      {"the backup cannot take its name", "rename:error=EIO:when=2", "Ecriture impossible"},
+      // The file is new then, its old content waiting beside it, where the
+      // next run makes it the backup.
+      {"nor can the file be put back", "rename:error=EIO:when=2;renameat2:error=EIO:when=2", "34 sur 34"},
+      {"killed between a file's two moves", "rename:signal=SIGKILL:when=2", ""},
       // The second of the game's files lies in a folder with no folder in
       // it, listed only when its file is reached.
-      {"killed between the moves of a file in a folder of its own", "rename:signal=SIGKILL:when=5", ""},
+      {"killed between the moves of a file in a folder of its own", "rename:signal=SIGKILL:when=3", ""},
       {"the map's backup cannot be confirmed", "syncfs:error=EIO:when=1", "Sauvegarde impossible"},
       {"killed as a new file is named", "linkat:signal=SIGKILL:when=5", ""},
       {"the flush before any file changes fails", "syncfs:error=EIO:when=2", "0 sur 34"},
@@ -137,12 +139,15 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
       // The first thirteen writes at an offset are the record's, the map's
       // backup and its correction, before the extraction.
       {"writes that take nothing", "pwrite64:retval=0:when=14..40", "Ecriture impossible"},
-      {"no second links", "linkat:error=EMLINK:when=1", ""},
+      // A disk that says it swaps names and cannot: its files stay this
+      // time; the next batches keep old contents as second links.
+      {"no names swapped after all", "renameat2:error=EINVAL", "Ecriture impossible"},
       // The player's older backup is moved aside, kept, by the run's only
-      // no-replace rename, just before its file's new content takes its
-      // name (the fourth rename): failing, or killed right after it.
-      {"an older backup cannot be kept aside", "renameat2:error=EIO:when=1", "Ecriture impossible"},
-      {"killed once an older backup is kept aside", "rename:signal=SIGKILL:when=4", ""},
+      // no-replace rename (the second renameat2), just before its file
+      // swaps names with its new content (the third): failing, or killed
+      // right after it.
+      {"an older backup cannot be kept aside", "renameat2:error=EIO:when=2", "Ecriture impossible"},
+      {"killed once an older backup is kept aside", "renameat2:signal=SIGKILL:when=3", ""},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -166,7 +171,8 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
     for (size_t i : kOriginals)
       EXPECT_EQ(ReadFile(dir / (files_[i].relative + ".bak")), Original(i)) << c.what << " " << i;
     for (const std::string& p : ListTree(dir.path()))
-      EXPECT_EQ(p.find(".zq-part"), std::string::npos) << c.what << ": " << p;
+      EXPECT_TRUE(p.find(".zq-part") == std::string::npos && p.find(".zq-swap") == std::string::npos)
+          << c.what << ": " << p;
   }
 }
 
@@ -255,7 +261,7 @@ std::string Differences(const std::map<std::string, std::string>& a, const std::
 std::string Leftovers(const std::string& dir) {
   std::string found;
   for (const std::string& p : ListTree(dir))
-    if (p.find(".zq-part") != std::string::npos) found += p + "\n";
+    if (p.find(".zq-part") != std::string::npos || p.find(".zq-swap") != std::string::npos) found += p + "\n";
   return found;
 }
 
@@ -286,7 +292,7 @@ TEST_F(Injected, KilledBetweenAFilesMovesWithTheGamesNamesSpeltOtherwise) {
     return path;
   };
   // The first of the game's files, then the second, in a folder of its own.
-  for (const char* when : {"3", "5"}) {
+  for (const char* when : {"2", "3"}) {
     TempDir dir;
     WriteFile(dir / kTarget, target_);
     std::map<std::string, std::string> before = {{kTarget, target_}};
@@ -365,11 +371,12 @@ TEST_F(Injected, KilledBetweenTheMovesOfAFileWithALongNameTheNextRunKeepsItsOrig
   }
 }
 
-// Killed while it copies a file's old content (the map's backup, or a
-// file's where the disk has no links), a run leaves the copy cut short; a
-// power cut may even keep the copy's name and lose the new content's beside
-// it. Either host reads that copy as unfinished, never as the old content
-// to make the backup of.
+// Killed while it copies a file's old content (the map's backup), a run
+// leaves the copy cut short; a power cut may even keep the copy's name and
+// lose the new content's beside it. Killed while it writes a file's new
+// content beside it to swap names with it, a run leaves that cut short.
+// Either host reads such a file as unfinished, never as the old content to
+// make the backup of.
 TEST_F(Injected, ACopyCutShortIsNeverTakenForABackup) {
   struct Case {
     const char* what;
@@ -377,12 +384,12 @@ TEST_F(Injected, ACopyCutShortIsNeverTakenForABackup) {
     const char* lost;  // a part that a power cut loses, "" for none
   } cases[] = {
       // The map's backup is the run's first copy, written right after the
-      // record's first write; a file's old content, where it cannot be a
-      // second link, is copied right after that file's new content is
-      // written, the run's fifteenth write at an offset.
+      // record's first write; the first file's new content is the run's
+      // fourteenth write at an offset. (Where a disk neither swaps names
+      // nor keeps second links, a file's old content is copied too: the
+      // unit tests cut that copy short.)
       {"the map's backup", {"pwrite64:signal=SIGKILL:when=2"}, ""},
-      {"a file's old content, its new content's name lost",
-       {"linkat:error=EMLINK:when=1", "pwrite64:signal=SIGKILL:when=15"}, ".zq-part"},
+      {"a file's new content to swap names with it", {"pwrite64:signal=SIGKILL:when=14"}, ""},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -61,7 +61,7 @@ TEST_F(PatchTest, ConfirmedRunCorrectsExtractsAndBacksUp) {
   int backups = 0;
   for (const std::string& p : tree) {
     backups += p.size() > 4 && p.compare(p.size() - 4, 4, ".bak") == 0;
-    EXPECT_EQ(p.find(".zq-part"), std::string::npos) << p;
+    EXPECT_TRUE(p.find(".zq-part") == std::string::npos && p.find(".zq-swap") == std::string::npos) << p;
     EXPECT_NE(p.rfind("quorlam", 0), 0u) << p;
   }
   EXPECT_EQ(backups, 3);
@@ -261,7 +261,7 @@ TEST(Variants, OddThingsAtTheNamesLoseNothing) {
       EXPECT_EQ(ReadFile(dir / "odd/Dup.txt.bak"), "ORIG");
     }
     for (const std::string& p : ListTree(dir.path())) {
-      EXPECT_EQ(p.find(".zq-part"), std::string::npos) << run << ": " << p;
+      EXPECT_TRUE(p.find(".zq-part") == std::string::npos && p.find(".zq-swap") == std::string::npos) << run << ": " << p;
       EXPECT_TRUE(p.find("Dup.txt") == std::string::npos || p == "odd/Dup.txt.bak") << run << ": " << p;
       EXPECT_EQ(p.find("DUP"), std::string::npos) << run << ": " << p;
     }

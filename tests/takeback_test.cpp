@@ -443,7 +443,7 @@ TEST_F(TakeBackRun, WhatAStoppedWindowsRunLeftIsSettledAsItMeantIt) {
     EXPECT_EQ(ReadFile(at(i) + ".bak"), "the game's own " + files_[i].name) << i;
   }
   for (const auto& [path, content] : ReadTree(dir_.path()))
-    EXPECT_EQ(path.find(".zq-part"), std::string::npos) << path;
+    EXPECT_TRUE(path.find(".zq-part") == std::string::npos && path.find(".zq-swap") == std::string::npos) << path;
   ASSERT_NE(RunPatcher(ZQ_TAKEBACK, dir_.path(), "o").output.find(Msg(39, "35", "35")), std::string::npos);
   EXPECT_TRUE(ReadTree(dir_.path()) == before);
 }

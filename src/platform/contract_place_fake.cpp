@@ -5,8 +5,11 @@
 
 namespace contract {
 
+// The disk in memory swaps names here, as the Linux disks do: the contract
+// holds it to that too.
 std::string EnterScratch(const std::string&) {
   fake::Reset();
+  fake::disks[0].facts.exchanges = true;
   return "";
 }
 

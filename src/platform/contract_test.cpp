@@ -115,25 +115,26 @@ struct KnownDisk {
   const char* kind;
   int links, unnamed_files, flushes_whole, flushes_files, flushes_folders, ignores_case;
   int keeps_modes;  // a file's read-only mark, set by the system's own call, holds
+  int exchanges;
 };
 const KnownDisk kKnownDisks[] = {
-    {"", -1, -1, -1, -1, -1, -1, 1},  // the test's own temporary folder
-    {"fake", 1, 1, 1, 1, 1, 0, 1},
-    {"ext4", 1, 1, 1, 1, 1, 0, 1},
-    {"xfs", 1, 1, 1, 1, 1, 0, 1},
-    {"btrfs", 1, 1, 1, 1, 1, 0, 1},
-    {"overlayfs", 1, -1, 1, 1, 1, 0, 1},
+    {"", -1, -1, -1, -1, -1, -1, 1, -1},  // the test's own temporary folder
+    {"fake", 1, 1, 1, 1, 1, 0, 1, 1},
+    {"ext4", 1, 1, 1, 1, 1, 0, 1, 1},
+    {"xfs", 1, 1, 1, 1, 1, 0, 1, 1},
+    {"btrfs", 1, 1, 1, 1, 1, 0, 1, 1},
+    {"overlayfs", 1, -1, 1, 1, 1, 0, 1, -1},
     // FUSE: syncfs does not reach the daemon's files, fsync does; whether
     // a second name is kept as such is the daemon's own, so a host may
-    // not count on it.
-    {"ntfs_3g", -1, -1, 0, 1, -1, -1, 0},
-    {"lowntfs_3g", -1, -1, 0, 1, -1, -1, 0},
-    {"exfat_fuse", 0, -1, 0, 1, -1, -1, 0},
-    {"fat_fusefat", 0, -1, 0, 1, -1, -1, 0},
+    // not count on it; nor on two names swapped.
+    {"ntfs_3g", -1, -1, 0, 1, -1, -1, 0, 0},
+    {"lowntfs_3g", -1, -1, 0, 1, -1, -1, 0, 0},
+    {"exfat_fuse", 0, -1, 0, 1, -1, -1, 0, 0},
+    {"fat_fusefat", 0, -1, 0, 1, -1, -1, 0, 0},
 };
 
 const KnownDisk& ThisDisk() {
-  static const KnownDisk unknown = {"unknown", -1, -1, -1, -1, -1, -1, -1};
+  static const KnownDisk unknown = {"unknown", -1, -1, -1, -1, -1, -1, -1, -1};
   for (const KnownDisk& known : kKnownDisks)
     if (contract::DiskKind() == known.kind) return known;
   return unknown;
@@ -216,6 +217,39 @@ TEST_F(Contract, RenameReplacesOnlyWhenAsked) {
   EXPECT_EQ(TypeAt("moved"), kTypeLink);
   EXPECT_EQ(TypeAt("target"), kTypeFile);
   EXPECT_EQ(Content("moved"), "target's");
+}
+
+// Where the disk says it swaps two names, it does, in one step, a link at
+// either swapped itself; where it does not say so, a swap is done or
+// refused as unsupported, never half done.
+TEST_F(Contract, ExchangeSwapsTwoNamesWhereTheDiskSaysItCan) {
+  const bool exchanges = FactsOf("").exchanges;
+  Put("a", "first");
+  Put("b", "second");
+  Why why = Exchange("a", "b");
+  if (!exchanges) {
+    ASSERT_TRUE(why == kWhyNone || why == kWhyUnsupported) << why;
+    if (why == kWhyUnsupported) {
+      EXPECT_EQ(Content("a"), "first");
+      EXPECT_EQ(Content("b"), "second");
+      Note("this disk swaps no names: the rest is left out");
+      return;
+    }
+  }
+  ASSERT_EQ(why, kWhyNone);
+  EXPECT_EQ(Content("a"), "second");
+  EXPECT_EQ(Content("b"), "first");
+  // Nothing to swap with: both stay.
+  EXPECT_EQ(Exchange("a", "missing"), kWhyMissing);
+  EXPECT_EQ(Content("a"), "second");
+  EXPECT_EQ(TypeAt("missing"), kTypeNone);
+  Put("target", "target's");
+  if (!Linked("target", "link")) return;
+  EXPECT_EQ(Exchange("a", "link"), kWhyNone);
+  EXPECT_EQ(TypeAt("a"), kTypeLink);
+  EXPECT_EQ(TypeAt("link"), kTypeFile);
+  EXPECT_EQ(Content("link"), "second");
+  EXPECT_EQ(Content("target"), "target's");
 }
 
 TEST_F(Contract, OpenNewRefusesAnythingAtTheName) {
@@ -529,6 +563,7 @@ TEST_F(Contract, DiskOfTellsWhatTheDiskIs) {
       {"flushes_files", facts.flushes_files, known.flushes_files},
       {"flushes_folders", facts.flushes_folders, known.flushes_folders},
       {"ignores_case", facts.ignores_case, known.ignores_case},
+      {"exchanges", facts.exchanges, known.exchanges},
   };
   for (const Fact& fact : told) {
     if (fact.known != -1) {

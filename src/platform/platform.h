@@ -164,6 +164,9 @@ Why NameFile(File file, const char* path);
 /// Moves `from` to `to` in one step: over what stands there when `replace`,
 /// else only while `to` is free. A link is moved itself.
 Why Rename(const char* from, const char* to, bool replace);
+/// Swaps what stands at `from` and at `to`, both there, in one step (a link
+/// is moved itself); kWhyUnsupported where the disk cannot.
+Why Exchange(const char* from, const char* to);
 /// Gives the file at `from` (not through a link) the second name `to`.
 Why Link(const char* from, const char* to);
 /// Removes the name `path` (a link itself, never what it leads to).
@@ -197,6 +200,7 @@ struct DiskFacts {
   bool flushes_folders;   // FlushFolder puts a folder's names on disk
   bool ignores_case;      // names that differ in letter case are one (false
                           // where the host cannot tell)
+  bool exchanges;         // Exchange works there
 };
 /// What the disk holding the folder `folder` is and can do.
 Why DiskOf(const char* folder, DiskFacts* out);

@@ -7,6 +7,7 @@
 
 #include <list>
 #include <set>
+#include <utility>
 
 #include "platform/platform.h"
 #include "seal.h"
@@ -1056,6 +1057,20 @@ Why Rename(const char* from, const char* to, bool replace) {
   fake::files.erase(source);
   fake::files[target] = moving;
   for (auto& entry : below) fake::files[entry.first] = entry.second;
+  return kWhyNone;
+}
+
+Why Exchange(const char* from, const char* to) {
+  int fault = Call(std::string("exchange ") + from + " <-> " + to, {from, to});
+  if (fault != kNoFault) return static_cast<Why>(fault);
+  std::string a, b;
+  if (!fake::Find(from, &a) || !fake::Find(to, &b) || a.empty() || b.empty()) return kWhyMissing;
+  if (fake::DiskNumber(fake::Parent(a)) != fake::DiskNumber(fake::Parent(b))) return kWhyUnsupported;
+  if (!fake::DiskAt(fake::DiskNumber(a)).facts.exchanges) return kWhyUnsupported;
+  if (a == b) return kWhyNone;
+  // Folders are not swapped here: nothing of the program's asks it.
+  if (fake::files[a].type == kTypeFolder || fake::files[b].type == kTypeFolder) return kWhyFailed;
+  std::swap(fake::files[a], fake::files[b]);
   return kWhyNone;
 }
 

@@ -49,8 +49,8 @@ struct DiskSpace {
   // What DiskOf says, and what the fake does by it: no Link without links,
   // no kOpenUnnamed without unnamed_files, kWhyUnsupported from FlushDisk,
   // Sync and FlushFolder without their flushes_*, lookups ignoring ASCII
-  // case with ignores_case.
-  zq::host::DiskFacts facts = {0, true, true, true, true, true, false};
+  // case with ignores_case, kWhyUnsupported from Exchange without exchanges.
+  zq::host::DiskFacts facts = {0, true, true, true, true, true, false, false};
 };
 extern std::vector<DiskSpace> disks;
 extern std::map<std::string, int> mounts;

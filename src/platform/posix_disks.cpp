@@ -38,7 +38,7 @@ int OpenFolder(const char* p) { return openat(AT_FDCWD, p, O_RDONLY | O_DIRECTOR
 Why DiskOf(const char* folder, DiskFacts* out) {
   out->id = 0;
   out->links = out->unnamed_files = out->flushes_whole = out->flushes_files = out->flushes_folders =
-      out->ignores_case = false;
+      out->ignores_case = out->exchanges = false;
   char p[kDiskPathSize];
   if (!DiskPathOf(folder, p)) return kWhyTooLong;
   // Followed: a folder that is a link lies on the disk it leads to.
@@ -59,6 +59,10 @@ Why DiskOf(const char* folder, DiskFacts* out) {
   out->flushes_files = true;
   out->flushes_folders = true;
   out->ignores_case = type == kFat;
+  // Two names swapped in one step (renameat2's RENAME_EXCHANGE), as the
+  // disks players install to on Linux do; FUSE, FAT, exFAT and NTFS drivers
+  // refuse it, or may.
+  out->exchanges = type == kExt || type == kXfs || type == kBtrfs || type == kF2fs || type == kTmpfs;
   return kWhyNone;
 }
 

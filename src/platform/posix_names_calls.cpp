@@ -42,6 +42,18 @@ Why NameFile(File file, const char* path) {
   return WhyOf(errno);
 }
 
+Why Exchange(const char* from, const char* to) {
+  char a[kDiskPathSize], b[kDiskPathSize];
+  if (!DiskPathOf(from, a) || !DiskPathOf(to, b)) return kWhyTooLong;
+  const unsigned kExchange = 2;  // RENAME_EXCHANGE
+  if (syscall(SYS_renameat2, AT_FDCWD, a, AT_FDCWD, b, kExchange) == 0) return kWhyNone;
+  int error = errno;
+  // EINVAL: a disk that cannot swap two names; ENOSYS: a system without
+  // renameat2.
+  if (error == EINVAL || error == ENOSYS) return kWhyUnsupported;
+  return WhyOf(error);
+}
+
 Why Rename(const char* from, const char* to, bool replace) {
   char a[kDiskPathSize], b[kDiskPathSize];
   if (!DiskPathOf(from, a) || !DiskPathOf(to, b)) return kWhyTooLong;

@@ -55,6 +55,7 @@ Why DiskOf(const char* folder, DiskFacts* out) {
   out->flushes_whole = false;
   out->flushes_files = true;
   out->flushes_folders = false;
+  out->exchanges = false;
   return kWhyNone;
 }
 

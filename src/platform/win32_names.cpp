@@ -79,6 +79,9 @@ Why RemoveName(const char* path, bool folder) {
 
 Why NameFile(File, const char*) { return kWhyUnsupported; }  // never unnamed here
 
+// No Win32 call swaps two names in one step.
+Why Exchange(const char*, const char*) { return kWhyUnsupported; }
+
 Why Rename(const char* from, const char* to, bool replace) {
   Why why = FromItself(from, to, true);
   if (why != kWhyNone) return why;
