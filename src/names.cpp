@@ -144,6 +144,13 @@ int FoldCase(const char* text, int length, char* out, int out_size) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   int written = 0;
   for (int i = 0; i < length;) {
+    // Most names are ASCII: a byte folds alone, as Lower folds it.
+    if (p[i] < 0x80) {
+      if (written + 1 > out_size) return -1;
+      out[written++] = static_cast<char>(p[i] >= 'A' && p[i] <= 'Z' ? p[i] + 32 : p[i]);
+      ++i;
+      continue;
+    }
     unsigned long c;
     int n = DecodeUtf8(p + i, length - i, &c);
     char bytes[4];

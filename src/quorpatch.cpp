@@ -20,8 +20,11 @@ namespace {
 // Files are changed a batch at a time so that one flush to disk serves many
 // of them: the host writes a batch's new contents and backups, flushes them,
 // then puts them in place; the stage then reports them in archive order.
+// Each flush ends with the disk's journal written out, which costs as much
+// as a few hundred small files: a batch takes up to 32 MiB (their contents
+// are let go as they are written, whatever the batch holds).
 const int kBatchFiles = 4096;
-const long long kBatchBytes = 6 << 20;
+const long long kBatchBytes = 32 << 20;
 // The UTF-8 names of one batch: each entry keeps its path, its backup name
 // and, when they differ, the path as shown.
 const int kPoolSize = 1 << 20;
