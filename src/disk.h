@@ -194,6 +194,8 @@ struct Pieces {
 /// that swap: nothing that stands at that name is removed.
 Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bool replacing,
              const Pieces* pieces = nullptr, int opened = -1, bool by_swap = false);
+/// Closes the files LookAt kept open that no WriteNew took.
+void CloseKeptOpen();
 /// Whether slot `slot`'s new content was written to swap names with its file.
 bool Swapped(int slot);
 /// Keeps what the file at `path` holds now as the program's own file

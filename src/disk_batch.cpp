@@ -203,7 +203,7 @@ Why WriteNew(int slot, const char* path, const unsigned char* data, int size, bo
   // content is then kept with no name of its own made for it. What stands at
   // that name already (a stopped run's old content, which settling could
   // not tell) is never removed: the file stays.
-  s.swap = replacing && by_swap && s.disk->facts.exchanges;
+  s.swap = replacing && by_swap && s.disk->facts.exchanges && s.was == host::kTypeFile;
   if (!unnamed) {
     static char part[kDiskPathSize];
     if (!BesideName(s.dir, s.leaf, s.swap ? kSwapSuffix : kPartSuffix, part, sizeof part) ||

@@ -88,6 +88,8 @@ void CloseOpened() {
   g_opened_count = 0;
 }
 
+void CloseKeptOpen() { CloseOpened(); }
+
 void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
             bool window_only, bool keep_open) {
   out->opened = -1;

@@ -72,7 +72,9 @@ Settling SettleLeftover(LeftoverKind kind, bool file_part_beside, bool same_as_f
 /// before the patch replaced it (`recorded`), and whether the leftover and
 /// FILE hold that (a missing FILE holds nothing): the old content, once
 /// swapped out, becomes the backup; the new content, not yet swapped in, or
-/// a copy of what FILE holds, goes; anything else stays.
+/// a copy of what FILE holds, goes; anything else stays. The entry is on
+/// disk before the new content is written: with none, the leftover is
+/// another patch's.
 Settling SettleSwap(bool recorded, bool swap_holds_before, bool file_holds_before);
 
 

@@ -20,11 +20,11 @@ namespace {
 // Files are changed a batch at a time so that one flush to disk serves many
 // of them: the host writes a batch's new contents and backups, flushes them,
 // then puts them in place; the stage then reports them in archive order.
-// Each flush ends with the disk's journal written out, which costs as much
-// as a few hundred small files: a batch takes up to 32 MiB (their contents
-// are let go as they are written, whatever the batch holds).
+// A batch of 6 MiB keeps the player's screen going on a slow disk and the
+// memory of a batch's names and record entries small; larger ones save a
+// few flushes (5% of a run of 20,000 small files), no more.
 const int kBatchFiles = 4096;
-const long long kBatchBytes = 32 << 20;
+const long long kBatchBytes = 6 << 20;
 // The UTF-8 names of one batch: each entry keeps its path, its backup name
 // and, when they differ, the path as shown.
 const int kPoolSize = 1 << 20;
@@ -233,11 +233,11 @@ bool Add(const RecordEntry& entry, bool* on_disk, bool names_folders) {
 // -1 when it cannot be kept (a link, a folder, what cannot be told or
 // named): the file is then left as it is.
 int BackupToKeep(const char* path, const char* backup, RecordEntry* out, char* kept, int kept_size) {
-  disk::Look saved;
-  disk::LookAt(backup, 0, nullptr, 0, &saved, true);
-  if (saved.kind == disk::kNothing) return 0;
-  // A stopped run's leftovers first: the backup may be what they leave.
+  // A stopped run's leftovers first: the backup may be what they leave. And
+  // before this run's entry of the file: a swap's leftover is told by the
+  // entries of the runs before, which an entry of this run would hide.
   if (!SettleLeftovers(path, backup)) return -1;
+  disk::Look saved;
   disk::LookAt(backup, 0, nullptr, 0, &saved);
   if (saved.kind == disk::kNothing) return 0;
   if (saved.kind != disk::kFile || saved.size < 0) return -1;
@@ -382,10 +382,11 @@ void RecordBatch() {
     if (!Add(entry, &on_disk, makes_folders)) continue;
     recorded[i] = true;
   }
-  // The batch's own flush, before any of its files changes, serves it;
-  // a batch that makes folders has its segment on disk first, since the
-  // folders are made before that flush.
-  Commit(makes_folders, &on_disk);
+  // On disk before any of the batch's new contents is written, not with the
+  // batch's flush: a new content written beside its file to swap names
+  // with it then always has its file's entry on disk, so a swap's leftover
+  // the record says nothing of is never this patch's, and stays.
+  Commit(true, &on_disk);
   // Entries that may not be on disk cover nothing: their files stay, and
   // the folders they name are looked at again.
   static bool lost[kBatchFiles];
@@ -411,6 +412,9 @@ void RecordBatch() {
 int PlaceBatch() {
   RecordBatch();
   ReplaceFiles(batch.changes, batch.change_count);
+  // The files looked at that the batch did not change (already new, left
+  // out) were kept open for it all the same.
+  disk::CloseKeptOpen();
   int written = 0;
   for (int i = 0; i < batch.pending_count; ++i) {
     const Pending& p = batch.pending[i];

@@ -370,6 +370,27 @@ TEST_F(QuorpatchTest, AFileReplacedIsOpenedOnceAndOneSwappedInSinceStays) {
   }
 }
 
+// Another run, another patch's maybe, stopped once it had swapped a file's
+// names with its new content: the file's original lies beside it as
+// FILE.zq-swap, and this patch's record says nothing of it. The file and
+// that original stay as they are, whatever an entry this run could make
+// of the file would say.
+TEST_F(QuorpatchTest, AnOriginalSwappedOutByAnotherRunStaysWithItsFile) {
+  fake::AddFile("d\\old", "the other patch's");
+  fake::AddFile("d\\old.zq-swap", "original");
+  fake::AddFile("d\\two", "second");
+  // Twice: the second run reads the record the first one left.
+  for (int run = 0; run < 2; ++run) {
+    zq::disk::BeginRun();
+    std::string out = Run(Archive({{"d\\old", "new"}, {"d\\two", "new two"}}));
+    EXPECT_EQ(fake::files["d\\old.zq-swap"].data, "original") << run << out;
+    EXPECT_EQ(fake::files["d\\old"].data, "the other patch's") << run;
+    EXPECT_EQ(fake::files.count("d\\old.bak"), 0u) << run;
+    EXPECT_EQ(out.find("{15 d\\old}"), std::string::npos) << run << out;
+    EXPECT_EQ(fake::files["d\\two"].data, "new two") << run;
+  }
+}
+
 // A disk that cannot confirm what was written gets no file changed, and the
 // totals do not claim otherwise.
 TEST_F(QuorpatchTest, ADiskThatCannotConfirmTheFilesHasNoneCounted) {

@@ -93,6 +93,8 @@ bool Settle(const char* path, const char* backup, bool place) {
       if (look.kind != disk::kFile) return false;
       if (neighbour.kind == kSwapped) {
         Settling settling = SettleSwapped(path, spelt);
+        // A backup this run made stays: an old content beside it waits.
+        if (settling == kMakeBackup && backup == nullptr) return false;
         if (settling == kLeaveLeftover ||
             (settling == kRemoveLeftover ? disk::RemoveFile(spelt) != host::kWhyNone
                                          : !place || disk::Place(spelt, "", backup) != host::kWhyNone))
