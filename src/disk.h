@@ -213,6 +213,10 @@ bool FlushBatch();
 /// for a slot Swapped, by swapping names with the file there, whose old
 /// content then lies at `path` + kSwapSuffix.
 Why PlaceNew(int slot, const char* path, bool replacing);
+/// Whether the disk refused the swap PlaceNew asked for slot `slot`: its
+/// new content still waits beside the file, for a PlaceNew that moves it
+/// over the file (replacing) once its old content is kept otherwise.
+bool SwapRefused(int slot);
 /// Swaps back the names PlaceNew swapped for slot `slot`: the file is as
 /// it was, the new content beside it again (for DropNew).
 Why UnplaceNew(int slot);

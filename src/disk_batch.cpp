@@ -32,6 +32,7 @@ struct Slot {
   File unnamed;      // a new file's content, not named yet
   const char* part;  // or its named neighbour (null: none)
   bool swap;         // `part` is the file's kSwapSuffix name, to swap with it
+  bool refused;      // the disk refused the swap: `part` waits to be moved
   const char* swapped;  // once swapped: that name, holding the old content
   host::Type was;    // what stood at the name when it was written (replacing)
   unsigned long long was_id;
@@ -302,9 +303,15 @@ Why PlaceNew(int slot, const char* path, bool replacing) {
       // The names swapped: the file is new, its old content under the
       // name the new one had, until it becomes the backup.
       why = host::Exchange(s.part, s.full);
-      // A disk that said it could, and cannot after all: the next batches
-      // keep old contents otherwise.
-      if (why == host::kWhyUnsupported) s.disk->facts.exchanges = false;
+      if (why == host::kWhyUnsupported) {
+        // A disk that said it could, and cannot after all: its old contents
+        // are kept otherwise from now on, this one's too, its new content
+        // moved over it once that is done (SwapRefused).
+        s.disk->facts.exchanges = false;
+        s.swap = false;
+        s.refused = true;
+        return kWhyFailed;
+      }
       if (why == kWhyNone) s.swapped = s.part;
     } else {
       why = MoveName(s.part, s.full, replacing);
@@ -321,6 +328,8 @@ Why PlaceNew(int slot, const char* path, bool replacing) {
 }
 
 bool Swapped(int slot) { return slot >= 0 && slot < g_slot_count && g_slots[slot].swap; }
+
+bool SwapRefused(int slot) { return slot >= 0 && slot < g_slot_count && g_slots[slot].refused; }
 
 Why UnplaceNew(int slot) {
   if (slot < 0 || slot >= g_slot_count || g_slots[slot].swapped == nullptr) return kWhyFailed;

@@ -101,6 +101,16 @@ Change Place(Replacement& r, Pending pending, int i) {
     return kUnchanged;
   }
   r.why = disk::PlaceNew(i, r.path, true);
+  if (r.why != host::kWhyNone && pending == kSwapping && disk::SwapRefused(i)) {
+    // A disk that cannot swap names after all: the old content is kept as
+    // elsewhere, on disk before the file changes, then the new content is
+    // moved over the file.
+    r.why = disk::KeepOld(r.path, false, r.backup, kCopySuffix, kKeptSuffix);
+    if (r.why == host::kWhyNone) {
+      pending = kReplacing;
+      r.why = disk::FlushChanges() ? disk::PlaceNew(i, r.path, true) : host::kWhyFailed;
+    }
+  }
   if (r.why != host::kWhyNone) {
     Discard(r, pending, i);
     if (aside) disk::MoveAside(r.kept, r.backup);

@@ -194,6 +194,41 @@ TEST_F(FileChangeTest, WhereTheDiskSwapsNamesTheSwapKeepsTheOldContent) {
   EXPECT_GE(First("rename! d\\again.txt.zq-part -> d\\again.txt"), 0);
 }
 
+// A disk that says it swaps names and refuses when asked: the file's old
+// content is then kept as a second link, on disk before the file changes,
+// and its new content moved over it; the disk's later batches go that way
+// from the start.
+TEST_F(FileChangeTest, ADiskThatRefusesTheSwapAfterAllKeepsTheOldContentOtherwise) {
+  fake::disks[0].facts.exchanges = true;
+  fake::FailCalls("exchange", "", zq::host::kWhyUnsupported);
+  fake::AddFile("d\\more.txt", "more installed");
+  fake::AddFile("d\\last.txt", "last installed");
+  files_[0] = Make("d\\old.txt", "d\\old.txt.bak", "replaced");
+  files_[1] = Make("d\\more.txt", "d\\more.txt.bak", "more replaced");
+  zq::ReplaceFiles(files_, 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(files_[i].outcome, zq::kChangedWithBackup) << i;
+  EXPECT_EQ(At("d\\old.txt"), "replaced");
+  EXPECT_EQ(At("d\\old.txt.bak"), "installed");
+  EXPECT_EQ(At("d\\more.txt"), "more replaced");
+  EXPECT_EQ(At("d\\more.txt.bak"), "more installed");
+  EXPECT_TRUE(Leftovers().empty());
+  long refused = First("exchange d\\old.txt.zq-swap <-> d\\old.txt");
+  long linked = First("link d\\old.txt -> d\\old.txt.bak.ready.zq-part");
+  long flushed = First("flush-disk", static_cast<size_t>(linked > 0 ? linked : 0));
+  long moved = First("rename! d\\old.txt.zq-swap -> d\\old.txt");
+  EXPECT_LT(refused, linked);
+  EXPECT_LT(linked, flushed);
+  EXPECT_LT(flushed, moved);
+  EXPECT_GE(moved, 0);
+  // The next batch keeps old contents as links from the start.
+  size_t mark = fake::Mark();
+  files_[0] = Make("d\\last.txt", "d\\last.txt.bak", "last replaced");
+  zq::ReplaceFiles(files_, 1);
+  EXPECT_EQ(files_[0].outcome, zq::kChangedWithBackup);
+  EXPECT_EQ(At("d\\last.txt.bak"), "last installed");
+  EXPECT_EQ(First("exchange ", mark), -1);
+}
+
 // What stands at a name decides what may be done there: a folder, a link
 // to nothing, what cannot be told and a read-only file stay as they are.
 TEST_F(FileChangeTest, OnlyARegularFileOrALinkShowingOneIsReplaced) {

@@ -139,9 +139,10 @@ TEST_F(Injected, EveryFailureLeavesEveryFileWholeAndTheNextRunFinishes) {
       // The first thirteen writes at an offset are the record's, the map's
       // backup and its correction, before the extraction.
       {"writes that take nothing", "pwrite64:retval=0:when=14..40", "Ecriture impossible"},
-      // A disk that says it swaps names and cannot: its files stay this
-      // time; the next batches keep old contents as second links.
-      {"no names swapped after all", "renameat2:error=EINVAL", "Ecriture impossible"},
+      // A disk that says it swaps names and cannot: each file's old content
+      // is kept as a second link instead, on disk before the file changes.
+      // (Its no-replace renames, refused too, are done another way.)
+      {"no names swapped after all", "renameat2:error=EINVAL", "34 sur 34"},
       // The player's older backup is moved aside, kept, by the run's only
       // no-replace rename (the second renameat2), just before its file
       // swaps names with its new content (the third): failing, or killed
