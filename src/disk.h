@@ -53,7 +53,7 @@ struct Look {
 /// read), the digest (DigestBegin) of every other byte in order. With
 /// `keep_open`, a regular file at its own name stays open for the batch's
 /// WriteNew, as many as the files the program may hold open allow
-/// (`opened`); EndBatch closes those no WriteNew took.
+/// (`opened`); CloseKeptOpen closes those no WriteNew took.
 void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
             bool window_only = false, bool keep_open = false);
 

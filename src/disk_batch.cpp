@@ -131,7 +131,6 @@ bool BeginBatch(int count) {
   g_slots = static_cast<Slot*>(Take(&g_batch, sizeof(Slot) * static_cast<size_t>(g_slot_count)));
   if (g_slots == nullptr) {
     g_slot_count = 0;
-    CloseOpened();
     ReleaseLater();
     return false;
   }
@@ -359,7 +358,6 @@ void ForgetBatch() {
 
 void EndBatch() {
   for (int i = 0; i < g_slot_count; ++i) DropNew(i, nullptr);
-  CloseOpened();
   g_slot_count = 0;
   g_slots = nullptr;
   // An interruption that came meanwhile ends the run once the stage has

@@ -50,9 +50,6 @@ host::Why CreateOwn(const char* path, host::File* out);
 /// Takes the file LookAt kept open as `opened`, with what StatOpen said of
 /// it: false when there is none.
 bool TakeOpened(int opened, host::File* file, host::Stat* st);
-/// Closes every file LookAt kept open that no WriteNew took.
-void CloseOpened();
-
 /// Forget the batch and the held file (see BeginRun).
 void ForgetBatch();
 void ForgetHeld();

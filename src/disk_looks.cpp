@@ -82,13 +82,11 @@ bool TakeOpened(int opened, File* file, Stat* st) {
   return true;
 }
 
-void CloseOpened() {
+void CloseKeptOpen() {
   for (int i = 0; i < g_opened_count; ++i)
     if (g_opened[i].file >= 0) host::Close(g_opened[i].file);
   g_opened_count = 0;
 }
-
-void CloseKeptOpen() { CloseOpened(); }
 
 void LookAt(const char* path, long long window_offset, unsigned char* window, int window_size, Look* out,
             bool window_only, bool keep_open) {
@@ -459,7 +457,7 @@ void BeginRun() {
   ForgetNames();
   ForgetDisks();
   ForgetBatch();
-  CloseOpened();
+  CloseKeptOpen();
   ForgetHeld();
   ForgetHolds();
   g_lock = -1;

@@ -207,12 +207,11 @@ bool ShowsNew(const Replacement& change, const disk::Look& look) {
 // Whether the record's disk said it was full while this batch was recorded.
 bool record_full = false;
 
-// Puts the segment in hand on disk (at once when it names folders the batch
-// makes, else with the batch's own flush); clears `*on_disk` when it may
-// not be there, noting a full disk.
-void Commit(bool names_folders, bool* on_disk) {
+// Puts the segment in hand on disk, at once or with the batch's own flush;
+// clears `*on_disk` when it may not be there, noting a full disk.
+void Commit(bool at_once, bool* on_disk) {
   int why = host::kWhyNone;
-  if (CommitRecord(&why, !names_folders)) return;
+  if (CommitRecord(&why, !at_once)) return;
   *on_disk = false;
   if (why == host::kWhyFull) record_full = true;
 }

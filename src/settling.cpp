@@ -74,6 +74,24 @@ const Neighbour kNeighbours[] = {
     {true, kCopySuffix, kFilePart},
 };
 
+// How the leftover `spelt` of kind `kind` beside the file `path` (whose own
+// part would be `file_part`) is settled: kLeaveLeftover when that cannot be
+// told.
+Settling Judge(LeftoverKind kind, const char* path, const char* spelt, const char* file_part) {
+  if (kind == kSwapped) return SettleSwapped(path, spelt);
+  int beside = Stands(file_part);
+  if (beside < 0) return kLeaveLeftover;
+  Settling settling = SettleLeftover(kind, beside == 1, false);
+  if (settling == kMakeBackup) {
+    // Whether it holds just what its file holds, or cannot be told: then
+    // both stay, so an older backup is never given up for a copy of it.
+    int same = disk::SameAs(spelt, path);
+    if (same < 0) return kLeaveLeftover;
+    settling = SettleLeftover(kind, beside == 1, same == 1);
+  }
+  return settling;
+}
+
 // See SettleLeftovers. With `place` false nothing becomes a backup, and
 // what would stays for the run that handles its file.
 bool Settle(const char* path, const char* backup, bool place) {
@@ -91,27 +109,9 @@ bool Settle(const char* path, const char* backup, bool place) {
       // Something of the player's under our name stays, and so does the
       // file; so does a name that cannot be told.
       if (look.kind != disk::kFile) return false;
-      if (neighbour.kind == kSwapped) {
-        Settling settling = SettleSwapped(path, spelt);
-        // A backup this run made stays: an old content beside it waits.
-        if (settling == kMakeBackup && backup == nullptr) return false;
-        if (settling == kLeaveLeftover ||
-            (settling == kRemoveLeftover ? disk::RemoveFile(spelt) != host::kWhyNone
-                                         : !place || disk::Place(spelt, "", backup) != host::kWhyNone))
-          return false;
-        continue;
-      }
-      int beside = Stands(file_part);
-      if (beside < 0) return false;
-      Settling settling = SettleLeftover(neighbour.kind, beside == 1, false);
-      if (settling == kMakeBackup) {
-        // Whether it holds just what its file holds, or cannot be told:
-        // then both stay, so an older backup is never given up for a copy
-        // of it.
-        int same = disk::SameAs(spelt, path);
-        if (same < 0) return false;
-        settling = SettleLeftover(neighbour.kind, beside == 1, same == 1);
-      }
+      Settling settling = Judge(neighbour.kind, path, spelt, file_part);
+      // A backup this run made stays: an old content beside it waits.
+      if (settling == kLeaveLeftover || (settling == kMakeBackup && backup == nullptr)) return false;
       if (settling == kRemoveLeftover ? disk::RemoveFile(spelt) != host::kWhyNone
                                       : !place || disk::Place(spelt, "", backup) != host::kWhyNone)
         return false;
